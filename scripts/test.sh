@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets everything up and runs every test: the unit and integration tests of the debug build,
+# the core built and tested without Qt, and the end-to-end tests under a private Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh --test
+
+# The core and the toolkit interface must build with no Qt at all.
+cmake --preset core >/dev/null
+cmake --build --preset core
+ctest --preset core
+
+cmake --preset debug >/dev/null
+cmake --build --preset debug
+ctest --preset debug

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <toolkit/canvas.h>
+#include <toolkit/platform.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace toolkit {
+class Button;
+class ComboBox;
+} // namespace toolkit
+
+namespace toolkit::headless {
+
+// A backend without a window system, for tests: a virtual clock that only the test moves,
+// timers that tick in time order on it, input the test posts, message boxes that are recorded
+// and stay open for as long as the test says, and a desktop picture that the test supplies.
+//
+// Dispatch works as a message loop does: a handler that processes pending messages, or opens a
+// message box, runs whatever falls due meanwhile nested inside itself, its own timer included.
+class HeadlessPlatform : public Platform {
+public:
+    using Millis = std::int64_t;
+
+    struct MessageBoxRecord {
+        std::string text;
+        Millis shownAt = 0;
+    };
+
+    HeadlessPlatform();
+    ~HeadlessPlatform() override;
+
+    Millis now() const { return now_; }
+    // Moves the clock forward by `ms`, dispatching everything that falls due, in time order.
+    void advance(Millis ms);
+    void advanceTo(Millis time);
+
+    // Input: a message that arrives at `time` (now, by default) and runs when dispatched.
+    void post(std::function<void()> message) { postAt(now_, std::move(message)); }
+    void postAt(Millis time, std::function<void()> message);
+    // A user's click or pick, delivered and dispatched at once.
+    void click(Button& button);
+    void select(ComboBox& combo, int index);
+
+    const std::vector<MessageBoxRecord>& messageBoxes() const { return messageBoxes_; }
+    std::vector<std::string> messageTexts() const;
+    // How long (virtual ms) the user takes to dismiss each box; 0 unless set.
+    void setMessageBoxDuration(std::function<Millis(const std::string&)> duration) {
+        messageBoxDuration_ = std::move(duration);
+    }
+    const std::vector<std::string>& exceptions() const { return exceptions_; }
+
+    void setDesktop(Canvas picture) { desktop_ = std::move(picture); }
+
+    // run() shows the form and then runs the loop on the virtual clock for this long, or until
+    // terminated; 0 (the default) returns at once.
+    void setRunFor(Millis ms) { runFor_ = ms; }
+    Form* shownForm() const { return shownForm_; }
+    bool terminated() const { return terminated_; }
+
+    // Platform
+    void timerChanged(Timer& timer) override;
+    void timerDestroyed(Timer& timer) override;
+    void processMessages() override;
+    void run(Form& mainForm) override;
+    void terminate() override;
+    void showMessage(const std::string& text) override;
+    void showException(const std::string& text) override;
+    const Canvas& desktop() override { return desktop_; }
+
+private:
+    struct Due {
+        Millis at;
+        std::uint64_t order;
+        friend auto operator<=>(const Due&, const Due&) = default;
+    };
+    struct Scheduled {
+        Due due;
+        Timer* timer = nullptr;             // a timer tick, or
+        std::function<void()> message;      // a posted message
+    };
+
+    // The earliest message due at or before `limit`, taken out of the queue (timers are
+    // rescheduled one interval on, as a message loop does before it runs the handler).
+    bool takeNext(Millis limit, Scheduled& next);
+    // Dispatches in time order up to `limit`, then sets the clock there; with
+    // `untilTerminated`, stops early (leaving the clock) once the application is terminated.
+    bool dispatchUntil(Millis limit, bool untilTerminated);
+
+    Millis now_ = 0;
+    std::uint64_t order_ = 0;
+    std::map<Timer*, Due> timers_;
+    std::vector<Scheduled> posted_;
+    std::vector<MessageBoxRecord> messageBoxes_;
+    std::function<Millis(const std::string&)> messageBoxDuration_;
+    std::vector<std::string> exceptions_;
+    Canvas desktop_;
+    Millis runFor_ = 0;
+    Form* shownForm_ = nullptr;
+    bool terminated_ = false;
+};
+
+} // namespace toolkit::headless

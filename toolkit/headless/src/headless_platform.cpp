@@ -1,0 +1,104 @@
+#include <toolkit/headless/headless_platform.h>
+
+#include <toolkit/button.h>
+#include <toolkit/combo_box.h>
+#include <toolkit/form.h>
+#include <toolkit/timer.h>
+
+#include <algorithm>
+
+namespace toolkit::headless {
+
+HeadlessPlatform::HeadlessPlatform() : desktop_(1280, 1024, rgb(0, 64, 128)) {}
+
+HeadlessPlatform::~HeadlessPlatform() = default;
+
+void HeadlessPlatform::timerChanged(Timer& timer) {
+    // As with the message-loop timers this stands for, an interval of 0 never ticks.
+    if (timer.Enabled() && timer.Interval() > 0)
+        timers_[&timer] = Due{now_ + timer.Interval(), ++order_};
+    else
+        timers_.erase(&timer);
+}
+
+void HeadlessPlatform::timerDestroyed(Timer& timer) { timers_.erase(&timer); }
+
+void HeadlessPlatform::postAt(Millis time, std::function<void()> message) {
+    posted_.push_back(Scheduled{Due{std::max(time, now_), ++order_}, nullptr, std::move(message)});
+}
+
+void HeadlessPlatform::click(Button& button) {
+    post([&button] { button.Click(); });
+    processMessages();
+}
+
+void HeadlessPlatform::select(ComboBox& combo, int index) {
+    post([&combo, index] { combo.Select(index); });
+    processMessages();
+}
+
+bool HeadlessPlatform::takeNext(Millis limit, Scheduled& next) {
+    auto timer = std::min_element(timers_.begin(), timers_.end(),
+                                  [](const auto& a, const auto& b) { return a.second < b.second; });
+    auto message = std::min_element(posted_.begin(), posted_.end(),
+                                    [](const auto& a, const auto& b) { return a.due < b.due; });
+    const bool timerDue = timer != timers_.end() && timer->second.at <= limit;
+    const bool messageDue = message != posted_.end() && message->due.at <= limit;
+    if (messageDue && (!timerDue || message->due < timer->second)) {
+        next = std::move(*message);
+        posted_.erase(message);
+        return true;
+    }
+    if (timerDue) {
+        next = Scheduled{timer->second, timer->first, {}};
+        timer->second = Due{std::max(now_, timer->second.at) + timer->first->Interval(), ++order_};
+        return true;
+    }
+    return false;
+}
+
+bool HeadlessPlatform::dispatchUntil(Millis limit, bool untilTerminated) {
+    Scheduled next;
+    while (!(untilTerminated && terminated_) && takeNext(limit, next)) {
+        now_ = std::max(now_, next.due.at);
+        if (next.timer != nullptr)
+            next.timer->Tick();
+        else
+            next.message();
+    }
+    if (untilTerminated && terminated_)
+        return false;
+    now_ = std::max(now_, limit);
+    return true;
+}
+
+void HeadlessPlatform::advanceTo(Millis time) { dispatchUntil(time, false); }
+
+void HeadlessPlatform::advance(Millis ms) { advanceTo(now_ + ms); }
+
+void HeadlessPlatform::processMessages() { advanceTo(now_); }
+
+void HeadlessPlatform::run(Form& mainForm) {
+    shownForm_ = &mainForm;
+    mainForm.SetVisible(true);
+    dispatchUntil(now_ + runFor_, true);
+}
+
+void HeadlessPlatform::terminate() { terminated_ = true; }
+
+void HeadlessPlatform::showMessage(const std::string& text) {
+    messageBoxes_.push_back({text, now_});
+    // The box's own loop keeps dispatching while it is open.
+    advance(messageBoxDuration_ ? messageBoxDuration_(text) : 0);
+}
+
+void HeadlessPlatform::showException(const std::string& text) { exceptions_.push_back(text); }
+
+std::vector<std::string> HeadlessPlatform::messageTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& box : messageBoxes_)
+        texts.push_back(box.text);
+    return texts;
+}
+
+} // namespace toolkit::headless

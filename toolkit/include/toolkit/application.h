@@ -1,0 +1,54 @@
+#pragma once
+
+#include <toolkit/component.h>
+
+#include <exception>
+#include <string>
+
+namespace toolkit {
+
+class Canvas;
+class Form;
+class Platform;
+
+// The application object: root owner of every component, home of the message loop.
+class Application : public Component {
+public:
+    explicit Application(Platform& platform);
+    ~Application() override;
+
+    Platform& Backend() const { return platform_; }
+
+    // Creates a form owned by the application; the first form created is the main one.
+    template <class T> T* CreateForm() {
+        T* form = Create<T>();
+        if (mainForm_ == nullptr)
+            mainForm_ = form;
+        return form;
+    }
+    Form* MainForm() const { return mainForm_; }
+
+    // Runs the message loop until Terminate(); returns at once after Terminate().
+    void Run();
+    void ProcessMessages();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+
+    // A modal box with a fixed text. While one of the program's boxes is open a second one is
+    // dropped, so a failure that repeats on every tick does not pile boxes on one another.
+    void ShowMessage(const std::string& text);
+    bool MessageBoxOpen() const { return messageBoxOpen_; }
+
+    void ShowException(const std::exception& e);
+
+    // The picture of the desktop, to block-copy from.
+    const Canvas& Desktop();
+
+private:
+    Platform& platform_;
+    Form* mainForm_ = nullptr;
+    bool terminated_ = false;
+    bool messageBoxOpen_ = false;
+};
+
+} // namespace toolkit

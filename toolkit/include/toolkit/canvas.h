@@ -1,0 +1,103 @@
+#pragma once
+
+#include <toolkit/types.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace toolkit {
+
+// A drawing bitmap of 0x00BBGGRR pixels: pixel read and write, and block copy.
+//
+// It keeps two records of what was written to it:
+// - the changed area, since the backend last took it, so a repaint shows only that;
+// - the area that differs from the canvas it was last restored from: a block copy of the
+//   whole canvas from that same, unchanged source copies only that area. The result is the
+//   same as a full copy, so callers may restore a whole pane on every frame at no cost.
+class Canvas {
+public:
+    Canvas() = default;
+    Canvas(int width, int height, Colour fill = clBlack);
+    Canvas(const Canvas& other);
+    Canvas& operator=(const Canvas& other);
+    Canvas(Canvas&& other) noexcept;
+    Canvas& operator=(Canvas&& other) noexcept;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    Rect Bounds() const { return {0, 0, width_, height_}; }
+
+    // Outside the bitmap a read gives 0 and a write has no effect.
+    Colour Pixel(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_)
+            return 0;
+        return pixels_[static_cast<std::size_t>(y) * width_ + x];
+    }
+    void SetPixel(int x, int y, Colour colour) {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_)
+            return;
+        pixels_[static_cast<std::size_t>(y) * width_ + x] = colour;
+        touch(x, y);
+    }
+
+    // Source copy of the width x height rectangle at sx,sy of `source` to x,y of this canvas.
+    // Parts that fall outside either bitmap are not copied.
+    void BlockCopy(int x, int y, int width, int height, const Canvas& source, int sx, int sy);
+
+    // A new size; the picture is cleared to black.
+    void SetSize(int width, int height, Colour fill = clBlack);
+
+    // The area changed since the last call (empty if none), for a repaint of just that.
+    Rect TakeChangedArea();
+    Rect ChangedArea() const { return changed_; }
+
+    const Colour* ScanLine(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+    const std::vector<Colour>& Pixels() const { return pixels_; }
+
+    // Turns the partial restore off, for checking that it never changes a picture.
+    void SetPartialRestore(bool on) { partialRestore_ = on; }
+
+private:
+    void touch(int x, int y) {
+        if (x < dirty_.left)
+            dirty_.left = x;
+        if (x >= dirty_.right)
+            dirty_.right = x + 1;
+        if (y < dirty_.top)
+            dirty_.top = y;
+        if (y >= dirty_.bottom)
+            dirty_.bottom = y + 1;
+        if (x < changed_.left)
+            changed_.left = x;
+        if (x >= changed_.right)
+            changed_.right = x + 1;
+        if (y < changed_.top)
+            changed_.top = y;
+        if (y >= changed_.bottom)
+            changed_.bottom = y + 1;
+        ++generation_;
+    }
+    void markWritten(const Rect& area);
+    void copyRows(const Rect& dest, const Canvas& source, int sx, int sy);
+
+    static std::uint64_t nextId();
+
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<Colour> pixels_;
+
+    // An empty rectangle that any touched pixel widens.
+    static constexpr Rect none{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    Rect changed_ = none;
+    Rect dirty_ = none;
+
+    // Each canvas has its own id and counts its writes, so a restore can tell that its source
+    // is the same picture as last time.
+    std::uint64_t id_ = nextId();
+    std::uint64_t generation_ = 0;
+    std::uint64_t restoredFrom_ = 0;
+    std::uint64_t restoredGeneration_ = 0;
+    bool partialRestore_ = true;
+};
+
+} // namespace toolkit

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <toolkit/types.h>
+
+#include <string>
+
+namespace toolkit {
+
+class Canvas;
+class Form;
+class Timer;
+
+// What a backend provides under the toolkit: a clock that drives timers, the message loop,
+// modal boxes, the desktop picture and on-screen windows. The headless backend does all of it
+// in memory on a virtual clock; a desktop backend maps it onto its window system.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // A timer's Enabled or Interval changed (or it is going away: then it is disabled). An
+    // enabled timer's next tick comes one full interval from now.
+    virtual void timerChanged(Timer& timer) = 0;
+    virtual void timerDestroyed(Timer& timer) = 0;
+
+    // Dispatches every message that is waiting (due timer ticks, input, paints) and returns.
+    virtual void processMessages() = 0;
+    // Shows the main form and runs the message loop until terminate().
+    virtual void run(Form& mainForm) = 0;
+    virtual void terminate() = 0;
+
+    // A modal box with one button. It runs its own message loop until it is dismissed.
+    virtual void showMessage(const std::string& text) = 0;
+    // The standard box for an exception that reached the entry point.
+    virtual void showException(const std::string& text) = 0;
+
+    // The desktop's picture. A backend takes it once, before any window of the program is
+    // shown, so the program's own window is never in it.
+    virtual const Canvas& desktop() = 0;
+};
+
+} // namespace toolkit

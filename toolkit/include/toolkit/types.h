@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace toolkit {
+
+// 8-bit text exactly as sent or received: zero bytes included, no code-page conversion.
+using AnsiString = std::string;
+
+// A byte array. It has value semantics, so an array a caller holds never changes afterwards.
+using ByteArray = std::vector<unsigned char>;
+
+// 0x00BBGGRR, the form the operating system's pixel calls take and return.
+using Colour = std::uint32_t;
+
+constexpr Colour rgb(unsigned r, unsigned g, unsigned b) {
+    return (r & 0xFFu) | ((g & 0xFFu) << 8) | ((b & 0xFFu) << 16);
+}
+constexpr unsigned redOf(Colour c) { return c & 0xFFu; }
+constexpr unsigned greenOf(Colour c) { return (c >> 8) & 0xFFu; }
+constexpr unsigned blueOf(Colour c) { return (c >> 16) & 0xFFu; }
+
+constexpr Colour clBlack = rgb(0, 0, 0);
+constexpr Colour clMaroon = rgb(128, 0, 0);
+constexpr Colour clGray = rgb(128, 128, 128);
+constexpr Colour clYellow = rgb(255, 255, 0);
+constexpr Colour clLime = rgb(0, 255, 0);
+constexpr Colour clWhite = rgb(255, 255, 255);
+constexpr Colour clBtnFace = rgb(240, 240, 240);
+constexpr Colour clWindowText = rgb(0, 0, 0);
+
+struct Point {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
+// Half-open: covers left <= x < right, top <= y < bottom.
+struct Rect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    static constexpr Rect ofSize(int x, int y, int width, int height) {
+        return {x, y, x + width, y + height};
+    }
+    constexpr int width() const { return right - left; }
+    constexpr int height() const { return bottom - top; }
+    constexpr bool empty() const { return right <= left || bottom <= top; }
+    constexpr bool contains(int x, int y) const {
+        return x >= left && x < right && y >= top && y < bottom;
+    }
+    Rect intersected(const Rect& other) const;
+    Rect united(const Rect& other) const;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+} // namespace toolkit

@@ -1,0 +1,43 @@
+#include <toolkit/application.h>
+#include <toolkit/form.h>
+#include <toolkit/platform.h>
+
+namespace toolkit {
+
+Application::Application(Platform& platform) : Component(*this), platform_(platform) {}
+
+Application::~Application() = default;
+
+void Application::Run() {
+    if (terminated_ || mainForm_ == nullptr)
+        return;
+    platform_.run(*mainForm_);
+}
+
+void Application::ProcessMessages() { platform_.processMessages(); }
+
+void Application::Terminate() {
+    if (terminated_)
+        return;
+    terminated_ = true;
+    platform_.terminate();
+}
+
+void Application::ShowMessage(const std::string& text) {
+    if (messageBoxOpen_)
+        return;
+    messageBoxOpen_ = true;
+    try {
+        platform_.showMessage(text);
+    } catch (...) {
+        messageBoxOpen_ = false;
+        throw;
+    }
+    messageBoxOpen_ = false;
+}
+
+void Application::ShowException(const std::exception& e) { platform_.showException(e.what()); }
+
+const Canvas& Application::Desktop() { return platform_.desktop(); }
+
+} // namespace toolkit

@@ -1,0 +1,129 @@
+#include <toolkit/canvas.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace toolkit {
+
+std::uint64_t Canvas::nextId() {
+    static std::uint64_t counter = 0;
+    return ++counter;
+}
+
+Canvas::Canvas(int width, int height, Colour fill) { SetSize(width, height, fill); }
+
+Canvas::Canvas(const Canvas& other)
+    : width_(other.width_), height_(other.height_), pixels_(other.pixels_),
+      changed_(other.Bounds()), partialRestore_(other.partialRestore_) {}
+
+Canvas& Canvas::operator=(const Canvas& other) {
+    if (this != &other) {
+        width_ = other.width_;
+        height_ = other.height_;
+        pixels_ = other.pixels_;
+        changed_ = Bounds();
+        dirty_ = none;
+        restoredFrom_ = 0;
+        ++generation_;
+    }
+    return *this;
+}
+
+Canvas::Canvas(Canvas&& other) noexcept
+    : width_(other.width_), height_(other.height_), pixels_(std::move(other.pixels_)),
+      changed_(other.Bounds()), partialRestore_(other.partialRestore_) {
+    other.width_ = other.height_ = 0;
+    other.pixels_.clear();
+    ++other.generation_;
+}
+
+Canvas& Canvas::operator=(Canvas&& other) noexcept {
+    if (this != &other) {
+        width_ = other.width_;
+        height_ = other.height_;
+        pixels_ = std::move(other.pixels_);
+        changed_ = Bounds();
+        dirty_ = none;
+        restoredFrom_ = 0;
+        ++generation_;
+        other.width_ = other.height_ = 0;
+        other.pixels_.clear();
+        ++other.generation_;
+    }
+    return *this;
+}
+
+void Canvas::SetSize(int width, int height, Colour fill) {
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    pixels_.assign(static_cast<std::size_t>(width_) * height_, fill);
+    changed_ = Bounds();
+    dirty_ = none;
+    restoredFrom_ = 0;
+    ++generation_;
+}
+
+Rect Canvas::TakeChangedArea() {
+    Rect area = changed_.empty() ? Rect{} : changed_.intersected(Bounds());
+    changed_ = none;
+    return area;
+}
+
+void Canvas::markWritten(const Rect& area) {
+    if (area.empty())
+        return;
+    dirty_ = dirty_.empty() ? area : dirty_.united(area);
+    changed_ = changed_.empty() ? area : changed_.united(area);
+    ++generation_;
+}
+
+void Canvas::copyRows(const Rect& dest, const Canvas& source, int sx, int sy) {
+    const std::size_t bytes = static_cast<std::size_t>(dest.width()) * sizeof(Colour);
+    for (int y = dest.top; y < dest.bottom; ++y) {
+        const Colour* from = source.pixels_.data() +
+                             static_cast<std::size_t>(sy + (y - dest.top)) * source.width_ + sx;
+        Colour* to = pixels_.data() + static_cast<std::size_t>(y) * width_ + dest.left;
+        std::memmove(to, from, bytes);
+    }
+}
+
+void Canvas::BlockCopy(int x, int y, int width, int height, const Canvas& source, int sx, int sy) {
+    // Clip in 64 bits: positions near the ends of the integer range must not wrap.
+    const long long x0 = std::max<long long>({x, 0LL, static_cast<long long>(x) - sx});
+    const long long y0 = std::max<long long>({y, 0LL, static_cast<long long>(y) - sy});
+    const long long x1 = std::min<long long>(
+        {static_cast<long long>(x) + std::max(width, 0), width_,
+         static_cast<long long>(x) - sx + source.width_});
+    const long long y1 = std::min<long long>(
+        {static_cast<long long>(y) + std::max(height, 0), height_,
+         static_cast<long long>(y) - sy + source.height_});
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    const Rect dest{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1),
+                    static_cast<int>(y1)};
+    const int srcLeft = static_cast<int>(x0 - x + sx);
+    const int srcTop = static_cast<int>(y0 - y + sy);
+
+    const bool restoresWhole = dest == Bounds() && x == sx && y == sy && &source != this;
+    if (!restoresWhole) {
+        copyRows(dest, source, srcLeft, srcTop);
+        markWritten(dest);
+        return;
+    }
+
+    // Copying the whole of an unchanged source that this canvas was last restored from: only
+    // what was written here since then can differ.
+    const bool sameSource = partialRestore_ && restoredFrom_ == source.id_ &&
+                            restoredGeneration_ == source.generation_;
+    const Rect stale = sameSource ? (dirty_.empty() ? Rect{} : dirty_.intersected(dest)) : dest;
+    if (!stale.empty()) {
+        copyRows(stale, source, stale.left, stale.top);
+        changed_ = changed_.empty() ? stale : changed_.united(stale);
+        ++generation_;
+    }
+    dirty_ = none;
+    restoredFrom_ = source.id_;
+    restoredGeneration_ = source.generation_;
+}
+
+} // namespace toolkit
