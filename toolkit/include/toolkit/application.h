@@ -20,8 +20,8 @@ public:
     Platform& Backend() const { return platform_; }
 
     // Creates a form owned by the application; the first form created is the main one.
-    template <class T> T* CreateForm() {
-        T* form = Create<T>();
+    template <class T, class... Args> T* CreateForm(Args&&... args) {
+        T* form = Create<T>(std::forward<Args>(args)...);
         if (mainForm_ == nullptr)
             mainForm_ = form;
         return form;

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The operations a serial port component needs from the operating system, shaped like the
+// Windows serial calls it was first written for, so that it runs unchanged over termios, a
+// Win32 handle or a fake.
+namespace serial {
+
+// The line-settings record (a Windows DCB). A backend keeps members it has no place for, so
+// that reading, changing one member and writing back never loses the others.
+struct LineSettings {
+    std::uint32_t DCBlength = 28;
+    std::uint32_t BaudRate = 9600;
+    bool fBinary = true;
+    bool fParity = false;
+    bool fOutxCtsFlow = false;
+    bool fOutxDsrFlow = false;
+    std::uint8_t fDtrControl = 1; // DTR_CONTROL_ENABLE
+    bool fDsrSensitivity = false;
+    bool fTXContinueOnXoff = false;
+    bool fOutX = false;
+    bool fInX = false;
+    bool fErrorChar = false;
+    bool fNull = false;
+    std::uint8_t fRtsControl = 1; // RTS_CONTROL_ENABLE
+    bool fAbortOnError = false;
+    std::uint16_t XonLim = 2048;
+    std::uint16_t XoffLim = 512;
+    std::uint8_t ByteSize = 8;
+    std::uint8_t Parity = 0;   // NOPARITY
+    std::uint8_t StopBits = 0; // ONESTOPBIT
+    char XonChar = 0x11;
+    char XoffChar = 0x13;
+    char ErrorChar = 0;
+    char EofChar = 0;
+    char EvtChar = 0;
+    friend bool operator==(const LineSettings&, const LineSettings&) = default;
+};
+
+// Parity and stop-bit codes of the record.
+enum : std::uint8_t { NOPARITY = 0, ODDPARITY = 1, EVENPARITY = 2, MARKPARITY = 3, SPACEPARITY = 4 };
+enum : std::uint8_t { ONESTOPBIT = 0, ONE5STOPBITS = 1, TWOSTOPBITS = 2 };
+enum : std::uint8_t { RTS_CONTROL_DISABLE = 0, RTS_CONTROL_ENABLE = 1, RTS_CONTROL_HANDSHAKE = 2 };
+
+// purge() flags.
+enum : std::uint32_t {
+    PURGE_TXABORT = 0x01,
+    PURGE_RXABORT = 0x02,
+    PURGE_TXCLEAR = 0x04,
+    PURGE_RXCLEAR = 0x08,
+};
+
+// Error bits of clearError().
+enum : std::uint32_t {
+    CE_RXOVER = 0x0001,
+    CE_OVERRUN = 0x0002,
+    CE_RXPARITY = 0x0004,
+    CE_FRAME = 0x0008,
+    CE_BREAK = 0x0010,
+};
+
+// Modem status bits of modemStatus().
+enum : std::uint32_t {
+    MS_CTS_ON = 0x0010,
+    MS_DSR_ON = 0x0020,
+    MS_RING_ON = 0x0040,
+    MS_RLSD_ON = 0x0080,
+};
+
+// escape() functions.
+enum : std::uint32_t { SETRTS = 3, CLRRTS = 4, SETDTR = 5, CLRDTR = 6 };
+
+struct CommStatus {
+    std::uint32_t cbInQue = 0;
+    std::uint32_t cbOutQue = 0;
+};
+
+// One open device, held exclusively. Every call returns false when it fails; a device that
+// has gone away fails every call from then on (without blocking).
+class SerialDevice {
+public:
+    virtual ~SerialDevice() = default;
+
+    virtual bool setupQueues(std::uint32_t inQueue, std::uint32_t outQueue) = 0;
+    virtual bool purge(std::uint32_t flags) = 0;
+    virtual bool getState(LineSettings& settings) = 0;
+    virtual bool setState(const LineSettings& settings) = 0;
+    // Reports and clears the error bits since the last call, and the queued byte counts.
+    virtual bool clearError(std::uint32_t& errors, CommStatus& status) = 0;
+    virtual bool modemStatus(std::uint32_t& bits) = 0;
+    virtual bool escape(std::uint32_t function) = 0;
+    // Synchronous: reads up to `count` bytes and reports how many it delivered.
+    virtual bool read(unsigned char* buffer, std::uint32_t count, std::uint32_t& delivered) = 0;
+    virtual bool write(const unsigned char* data, std::uint32_t count, std::uint32_t& written) = 0;
+    // Releases the device; any later call fails.
+    virtual bool close() = 0;
+};
+
+// Why a device could not be opened, in terms a user can act on.
+struct OpenFailure {
+    enum class Kind { NoSuchDevice, PermissionDenied, Busy, NotASerialDevice, Other };
+    Kind kind = Kind::Other;
+    std::string device; // what the name resolved to
+    std::string reason; // the system's own words
+};
+
+// Opens devices by the component's port names ("COM1" ... "COM16").
+class SerialPorts {
+public:
+    virtual ~SerialPorts() = default;
+    // An open device for exclusive reading and writing, or null with `failure` filled in.
+    virtual std::unique_ptr<SerialDevice> open(const std::string& name, OpenFailure& failure) = 0;
+};
+
+} // namespace serial
