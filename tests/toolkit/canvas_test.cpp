@@ -114,4 +114,25 @@ TEST(Canvas, ReportsTheAreaChangedSinceItWasLastTaken) {
     EXPECT_EQ(pane.TakeChangedArea(), (Rect{10, 20, 51, 51}));
 }
 
+// Pixels written straight into the rows count, once reported, as SetPixel's do: they are
+// repainted and the next restore takes them away.
+TEST(Canvas, DirectWritesCountOnceReported) {
+    const Canvas background = patterned(40, 30, 0x99);
+    Canvas pane(40, 30);
+    pane.BlockCopy(0, 0, 40, 30, background, 0, 0);
+    pane.TakeChangedArea();
+
+    pane.ScanLineToWrite(12)[7] = 0xABCDEF;
+    pane.ScanLineToWrite(14)[9] = 0xABCDEF;
+    pane.MarkWritten(Rect{7, 12, 10, 15});
+    EXPECT_EQ(pane.Pixel(7, 12), 0xABCDEFu);
+    EXPECT_EQ(pane.TakeChangedArea(), (Rect{7, 12, 10, 15}));
+
+    pane.MarkWritten(Rect{-5, 25, 3, 40}); // clipped to the bitmap
+    EXPECT_EQ(pane.TakeChangedArea(), (Rect{0, 25, 3, 30}));
+
+    pane.BlockCopy(0, 0, 40, 30, background, 0, 0);
+    EXPECT_EQ(pane.Pixels(), background.Pixels());
+}
+
 } // namespace

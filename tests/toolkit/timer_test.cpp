@@ -49,7 +49,7 @@ TEST_F(TimerTest, IntervalChangeRestartsOnlyWhenTheValueDiffers) {
     platform.advance(20);
     EXPECT_EQ(ticks, (std::vector<long long>{60}));
 
-    platform.advance(30); // now 100, next due at 120
+    platform.advance(30);   // now 100, next due at 120
     timer->SetInterval(20); // restart: next tick one full new interval later
     platform.advance(45);
     EXPECT_EQ(ticks, (std::vector<long long>{60, 120, 140}));

@@ -6,7 +6,9 @@ namespace toolkit {
 
 Application::Application(Platform& platform) : Component(*this), platform_(platform) {}
 
-Application::~Application() = default;
+Application::~Application() {
+    destroyOwned();
+}
 
 void Application::Run() {
     if (terminated_ || mainForm_ == nullptr)
@@ -14,7 +16,9 @@ void Application::Run() {
     platform_.run(*mainForm_);
 }
 
-void Application::ProcessMessages() { platform_.processMessages(); }
+void Application::ProcessMessages() {
+    platform_.processMessages();
+}
 
 void Application::Terminate() {
     if (terminated_)
@@ -36,8 +40,12 @@ void Application::ShowMessage(const std::string& text) {
     messageBoxOpen_ = false;
 }
 
-void Application::ShowException(const std::exception& e) { platform_.showException(e.what()); }
+void Application::ShowException(const std::exception& e) {
+    platform_.showException(e.what());
+}
 
-const Canvas& Application::Desktop() { return platform_.desktop(); }
+const Canvas& Application::Desktop() {
+    return platform_.desktop();
+}
 
 } // namespace toolkit

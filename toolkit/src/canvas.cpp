@@ -10,7 +10,9 @@ std::uint64_t Canvas::nextId() {
     return ++counter;
 }
 
-Canvas::Canvas(int width, int height, Colour fill) { SetSize(width, height, fill); }
+Canvas::Canvas(int width, int height, Colour fill) {
+    SetSize(width, height, fill);
+}
 
 Canvas::Canvas(const Canvas& other)
     : width_(other.width_), height_(other.height_), pixels_(other.pixels_),
@@ -91,12 +93,12 @@ void Canvas::BlockCopy(int x, int y, int width, int height, const Canvas& source
     // Clip in 64 bits: positions near the ends of the integer range must not wrap.
     const long long x0 = std::max<long long>({x, 0LL, static_cast<long long>(x) - sx});
     const long long y0 = std::max<long long>({y, 0LL, static_cast<long long>(y) - sy});
-    const long long x1 = std::min<long long>(
-        {static_cast<long long>(x) + std::max(width, 0), width_,
-         static_cast<long long>(x) - sx + source.width_});
-    const long long y1 = std::min<long long>(
-        {static_cast<long long>(y) + std::max(height, 0), height_,
-         static_cast<long long>(y) - sy + source.height_});
+    const long long x1 =
+        std::min<long long>({static_cast<long long>(x) + std::max(width, 0), width_,
+                             static_cast<long long>(x) - sx + source.width_});
+    const long long y1 =
+        std::min<long long>({static_cast<long long>(y) + std::max(height, 0), height_,
+                             static_cast<long long>(y) - sy + source.height_});
     if (x1 <= x0 || y1 <= y0)
         return;
     const Rect dest{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1),
@@ -113,8 +115,8 @@ void Canvas::BlockCopy(int x, int y, int width, int height, const Canvas& source
 
     // Copying the whole of an unchanged source that this canvas was last restored from: only
     // what was written here since then can differ.
-    const bool sameSource = partialRestore_ && restoredFrom_ == source.id_ &&
-                            restoredGeneration_ == source.generation_;
+    const bool sameSource =
+        partialRestore_ && restoredFrom_ == source.id_ && restoredGeneration_ == source.generation_;
     const Rect stale = sameSource ? (dirty_.empty() ? Rect{} : dirty_.intersected(dest)) : dest;
     if (!stale.empty()) {
         copyRows(stale, source, stale.left, stale.top);

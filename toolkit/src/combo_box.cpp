@@ -20,7 +20,9 @@ void ComboBox::SetItemIndex(int value) {
     changed();
 }
 
-std::string ComboBox::Text() const { return itemIndex_ >= 0 ? items_[itemIndex_] : text_; }
+std::string ComboBox::Text() const {
+    return itemIndex_ >= 0 ? items_[itemIndex_] : text_;
+}
 
 void ComboBox::SetText(std::string value) {
     text_ = std::move(value);

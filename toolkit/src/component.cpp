@@ -14,12 +14,20 @@ Component::Component(Component* Owner) : owner_(Owner) {
 Component::Component(Application& app) : app_(&app) {}
 
 Component::~Component() {
+    destroyOwned();
+}
+
+void Component::destroyOwned() {
     while (!owned_.empty())
         owned_.pop_back();
 }
 
-Application& Component::App() const { return *app_; }
+Application& Component::App() const {
+    return *app_;
+}
 
-void Component::adopt(std::unique_ptr<Component> child) { owned_.push_back(std::move(child)); }
+void Component::adopt(std::unique_ptr<Component> child) {
+    owned_.push_back(std::move(child));
+}
 
 } // namespace toolkit

@@ -4,7 +4,9 @@
 
 namespace toolkit {
 
-Timer::Timer(Component* Owner) : Component(Owner) { App().Backend().timerChanged(*this); }
+Timer::Timer(Component* Owner) : Component(Owner) {
+    App().Backend().timerChanged(*this);
+}
 
 Timer::~Timer() {
     enabled_ = false;

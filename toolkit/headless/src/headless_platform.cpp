@@ -1,8 +1,7 @@
-#include <toolkit/headless/headless_platform.h>
-
 #include <toolkit/button.h>
 #include <toolkit/combo_box.h>
 #include <toolkit/form.h>
+#include <toolkit/headless/headless_platform.h>
 #include <toolkit/timer.h>
 
 #include <algorithm>
@@ -21,7 +20,9 @@ void HeadlessPlatform::timerChanged(Timer& timer) {
         timers_.erase(&timer);
 }
 
-void HeadlessPlatform::timerDestroyed(Timer& timer) { timers_.erase(&timer); }
+void HeadlessPlatform::timerDestroyed(Timer& timer) {
+    timers_.erase(&timer);
+}
 
 void HeadlessPlatform::postAt(Millis time, std::function<void()> message) {
     posted_.push_back(Scheduled{Due{std::max(time, now_), ++order_}, nullptr, std::move(message)});
@@ -72,11 +73,17 @@ bool HeadlessPlatform::dispatchUntil(Millis limit, bool untilTerminated) {
     return true;
 }
 
-void HeadlessPlatform::advanceTo(Millis time) { dispatchUntil(time, false); }
+void HeadlessPlatform::advanceTo(Millis time) {
+    dispatchUntil(time, false);
+}
 
-void HeadlessPlatform::advance(Millis ms) { advanceTo(now_ + ms); }
+void HeadlessPlatform::advance(Millis ms) {
+    advanceTo(now_ + ms);
+}
 
-void HeadlessPlatform::processMessages() { advanceTo(now_); }
+void HeadlessPlatform::processMessages() {
+    advanceTo(now_);
+}
 
 void HeadlessPlatform::run(Form& mainForm) {
     shownForm_ = &mainForm;
@@ -84,7 +91,9 @@ void HeadlessPlatform::run(Form& mainForm) {
     dispatchUntil(now_ + runFor_, true);
 }
 
-void HeadlessPlatform::terminate() { terminated_ = true; }
+void HeadlessPlatform::terminate() {
+    terminated_ = true;
+}
 
 void HeadlessPlatform::showMessage(const std::string& text) {
     messageBoxes_.push_back({text, now_});
@@ -92,7 +101,9 @@ void HeadlessPlatform::showMessage(const std::string& text) {
     advance(messageBoxDuration_ ? messageBoxDuration_(text) : 0);
 }
 
-void HeadlessPlatform::showException(const std::string& text) { exceptions_.push_back(text); }
+void HeadlessPlatform::showException(const std::string& text) {
+    exceptions_.push_back(text);
+}
 
 std::vector<std::string> HeadlessPlatform::messageTexts() const {
     std::vector<std::string> texts;

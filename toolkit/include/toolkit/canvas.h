@@ -51,8 +51,17 @@ public:
     Rect TakeChangedArea();
     Rect ChangedArea() const { return changed_; }
 
-    const Colour* ScanLine(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+    const Colour* ScanLine(int y) const {
+        return pixels_.data() + static_cast<std::size_t>(y) * width_;
+    }
     const std::vector<Colour>& Pixels() const { return pixels_; }
+
+    // Drawing many pixels at once, at a fraction of SetPixel's cost: write row y (0 <= y <
+    // Height()) through ScanLineToWrite, then report the area written with MarkWritten, which
+    // records it as SetPixel records each pixel. Unreported writes go unseen by repaints and
+    // restores.
+    Colour* ScanLineToWrite(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+    void MarkWritten(const Rect& area) { markWritten(area.intersected(Bounds())); }
 
     // Turns the partial restore off, for checking that it never changes a picture.
     void SetPartialRestore(bool on) { partialRestore_ = on; }

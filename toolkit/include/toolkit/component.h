@@ -34,6 +34,9 @@ public:
 protected:
     // For the application object, which has no owner.
     explicit Component(Application& app);
+    // Destroys the owned components now. The application calls it while it is still whole,
+    // since components reach the backend through it as they go.
+    void destroyOwned();
 
 private:
     void adopt(std::unique_ptr<Component> child);

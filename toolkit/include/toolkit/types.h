@@ -18,9 +18,15 @@ using Colour = std::uint32_t;
 constexpr Colour rgb(unsigned r, unsigned g, unsigned b) {
     return (r & 0xFFu) | ((g & 0xFFu) << 8) | ((b & 0xFFu) << 16);
 }
-constexpr unsigned redOf(Colour c) { return c & 0xFFu; }
-constexpr unsigned greenOf(Colour c) { return (c >> 8) & 0xFFu; }
-constexpr unsigned blueOf(Colour c) { return (c >> 16) & 0xFFu; }
+constexpr unsigned redOf(Colour c) {
+    return c & 0xFFu;
+}
+constexpr unsigned greenOf(Colour c) {
+    return (c >> 8) & 0xFFu;
+}
+constexpr unsigned blueOf(Colour c) {
+    return (c >> 16) & 0xFFu;
+}
 
 constexpr Colour clBlack = rgb(0, 0, 0);
 constexpr Colour clMaroon = rgb(128, 0, 0);

@@ -80,8 +80,8 @@ private:
     };
     struct Scheduled {
         Due due;
-        Timer* timer = nullptr;             // a timer tick, or
-        std::function<void()> message;      // a posted message
+        Timer* timer = nullptr;        // a timer tick, or
+        std::function<void()> message; // a posted message
     };
 
     // The earliest message due at or before `limit`, taken out of the queue (timers are

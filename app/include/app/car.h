@@ -1,0 +1,65 @@
+#pragma once
+
+#include <app/car_box.h>
+#include <toolkit/canvas.h>
+#include <toolkit/control.h>
+#include <toolkit/image.h>
+
+#include <array>
+
+// The car: where it is and how it moves, the sine and cosine tables by angle index, the two
+// sprites, and the drawing of one frame over the desktop snapshot.
+//
+// Everything starts at zero, as the plain variables it stands for do, until InitCarState,
+// BuildAngleTables and CaptureSprites give it its start state.
+class Car {
+public:
+    static constexpr int SpriteWidth = 119;
+    static constexpr int SpriteHeight = 54;
+    // Angle indices 0 to 360: index 360 is a little more than a full turn, not index 0.
+    static constexpr int AngleCount = 361;
+
+    // Colours indexed [x][y]; 0 is transparent.
+    using Sprite = std::array<std::array<toolkit::Colour, SpriteHeight>, SpriteWidth>;
+
+    // `background` holds the desktop snapshot that every frame restores; `window` is the pane
+    // whose current size the restore covers.
+    Car(toolkit::Image& background, const toolkit::Control& window);
+
+    int CarX = 0;
+    int CarY = 0;
+    int Heading = 0;
+    int TurnRate = 0;
+    int Direction = 0;
+    int StepLength = 0;
+    // True draws the lamp-off colours.
+    bool LampPhase = false;
+    int InitTicks = 0;
+
+    std::array<float, AngleCount> SinTable{};
+    std::array<float, AngleCount> CosTable{};
+
+    // SpriteOff is also the transparency mask in both lamp phases.
+    Sprite SpriteOff{};
+    Sprite SpriteOn{};
+
+    void InitCarState();
+    void BuildAngleTables();
+    // Copies the two car pictures into the sprites, leaving out every pixel that touches black
+    // so the blended edge of the artwork never shows on the desktop.
+    void CaptureSprites(const toolkit::Canvas& carOff, const toolkit::Canvas& carOn);
+    // Turns, steps and draws the car.
+    void MoveCar(toolkit::Image& Target);
+    // Restores the pane and draws the car turned by Angle, centred on X, Y. Angles outside 0 to
+    // 359 are taken modulo 360; any X and Y are safe, and what falls off the pane is clipped.
+    void DrawCar(toolkit::Image& Target, int X, int Y, int Angle);
+
+    // The working values DrawCar uses for Angle.
+    CarBox turnedBox(int Angle) const;
+
+private:
+    void drawTurned(toolkit::Canvas& pane, const CarBox& box, int X, int Y) const;
+
+    toolkit::Image& background_;
+    const toolkit::Control& window_;
+};

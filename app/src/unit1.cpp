@@ -1,0 +1,378 @@
+#include "app/unit1.h"
+
+#include "app/form_design.h"
+
+#include <assets/assets.h>
+#include <toolkit/application.h>
+
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+using Handler = void (TForm1::*)(toolkit::Object*);
+
+// The handlers a design may name, as a form description's loader finds published methods.
+const std::map<std::string_view, Handler>& publishedHandlers() {
+    static const std::map<std::string_view, Handler> handlers{
+        {"Button1Click", &TForm1::Button1Click},
+        {"Button2Click", &TForm1::Button2Click},
+        {"btnConnectClick", &TForm1::btnConnectClick},
+        {"TimerCarTimer", &TForm1::TimerCarTimer},
+        {"TimerInitTimer", &TForm1::TimerInitTimer},
+        {"TimerLightTimer", &TForm1::TimerLightTimer},
+        {"Comm1ReceiveData", &TForm1::Comm1ReceiveData},
+    };
+    return handlers;
+}
+
+toolkit::NotifyEvent bind(TForm1* form, std::string_view name) {
+    if (name.empty())
+        return {};
+    const auto found = publishedHandlers().find(name);
+    if (found == publishedHandlers().end())
+        throw std::logic_error("the design names an unknown handler " + std::string(name));
+    return [form, handler = found->second](toolkit::Object* sender) { (form->*handler)(sender); };
+}
+
+toolkit::Control* create(TForm1* form, design::Kind kind, toolkit::Control* parent) {
+    switch (kind) {
+    case design::Kind::Image:
+        return form->Create<toolkit::Image>(parent);
+    case design::Kind::Label:
+        return form->Create<toolkit::Label>(parent);
+    case design::Kind::Button:
+        return form->Create<toolkit::Button>(parent);
+    case design::Kind::Edit:
+        return form->Create<toolkit::Edit>(parent);
+    case design::Kind::Panel:
+        return form->Create<toolkit::Panel>(parent);
+    case design::Kind::ComboBox:
+        return form->Create<toolkit::ComboBox>(parent);
+    }
+    throw std::logic_error("the design names an unknown kind of control");
+}
+
+toolkit::Canvas pictureOf(design::Picture picture) {
+    switch (picture) {
+    case design::Picture::CarOff:
+        return assets::carOff();
+    case design::Picture::CarOn:
+        return assets::carOn();
+    case design::Picture::Connect:
+        return assets::connectBubble();
+    case design::Picture::KeyLegend:
+        return assets::keyLegend();
+    case design::Picture::None:
+        break;
+    }
+    return {};
+}
+
+template <class T> void assign(T*& member, toolkit::Control* control) {
+    member = dynamic_cast<T*>(control);
+    if (member == nullptr)
+        throw std::logic_error("the design's controls do not match the window's members");
+}
+
+constexpr char quote = '"';
+
+struct Speed {
+    char key;
+    const char* command; // both %c become double quotes
+    unsigned interval;
+};
+
+constexpr Speed speeds[] = {
+    {'*', "AT*EAID=1,2,%cBluetooth Car Speed=1%c,100", 60},
+    {'0', "AT*EAID=1,2,%cBluetooth Car Speed=2%c,100", 40},
+    {'#', "AT*EAID=1,2,%cBluetooth Car Speed=3%c,100", 20},
+};
+
+std::string withQuotes(const char* format) {
+    char text[128];
+    std::snprintf(text, sizeof text, format, quote, quote);
+    return text;
+}
+
+} // namespace
+
+TForm1::TForm1(toolkit::Component* Owner, serial::SerialPorts& ports) : toolkit::Form(Owner) {
+    buildFromDesign(ports);
+
+    PhoneLink = std::make_unique<phone::TPhoneLink>(Comm1);
+    car.emplace(*imgBackground, *this);
+    car->InitCarState();
+    car->BuildAngleTables();
+    car->CaptureSprites(imgCarOff->GetCanvas(), imgCarOn->GetCanvas());
+
+    SetBounds(0, 0, 1280, 1024);
+    imgBackground->SetBounds(imgBackground->Left(), imgBackground->Top(), Width(), Height());
+    Image1->SetBounds(Image1->Left(), Image1->Top(), Width(), Height());
+
+    // The window is not shown yet, so the desktop's picture does not contain it.
+    imgBackground->GetCanvas().BlockCopy(0, 0, 1280, 1024, App().Desktop(), 0, 0);
+    imgBackground->Repaint();
+    Image1->GetCanvas().BlockCopy(0, 0, 1280, 1024, imgBackground->GetCanvas(), 0, 0);
+    Image1->Repaint();
+
+    SetBorderStyle(toolkit::BorderStyle::bsNone);
+
+    TimerCarTimer(this);
+
+    // The port selector's bubble, drawn on the desktop picture: its black pixels leave the
+    // picture showing. The next frame after driving starts restores the pane without it.
+    const toolkit::Canvas& bubble = imgConnect->GetCanvas();
+    toolkit::Canvas& pane = Image1->GetCanvas();
+    for (int x = 0; x < bubble.Width(); ++x) {
+        for (int y = 0; y < bubble.Height(); ++y) {
+            const toolkit::Colour colour = bubble.Pixel(x, y);
+            if (colour != 0)
+                pane.SetPixel(x + 355, y + 384, colour);
+        }
+    }
+    Image1->Repaint();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildFromDesign(serial::SerialPorts& ports) {
+    const design::FormDesign& f = design::form();
+    SetCaption(std::string(f.caption));
+    SetBounds(f.left, f.top, f.width, f.height);
+    SetColor(f.color);
+    SetFont(f.font);
+    SetVisible(false);
+
+    std::map<std::string_view, toolkit::Control*> byName;
+    for (const design::ControlDesign& d : design::controls()) {
+        toolkit::Control* parent = d.parent.empty() ? this : byName.at(d.parent);
+        toolkit::Control* control = create(this, d.kind, parent);
+        control->SetName(std::string(d.name));
+        control->SetBounds(d.left, d.top, d.width, d.height);
+        control->SetColor(d.color);
+        control->SetFont(d.font != nullptr ? *d.font : f.font);
+        control->SetVisible(d.visible);
+        if (auto* image = dynamic_cast<toolkit::Image*>(control)) {
+            image->SetAutoSize(d.autoSize);
+            if (d.picture != design::Picture::None)
+                image->SetPicture(pictureOf(d.picture));
+        } else if (auto* label = dynamic_cast<toolkit::Label*>(control)) {
+            label->SetCaption(std::string(d.caption));
+            label->SetTransparent(d.transparent);
+        } else if (auto* button = dynamic_cast<toolkit::Button*>(control)) {
+            button->SetCaption(std::string(d.caption));
+            button->OnClick = bind(this, d.onClick);
+        } else if (auto* edit = dynamic_cast<toolkit::Edit*>(control)) {
+            edit->SetText(std::string(d.caption));
+        } else if (auto* panel = dynamic_cast<toolkit::Panel*>(control)) {
+            panel->SetBevelWidth(d.bevelWidth);
+        } else if (auto* combo = dynamic_cast<toolkit::ComboBox*>(control)) {
+            combo->SetItems({design::portItems().begin(), design::portItems().end()});
+            combo->SetText(std::string(d.caption));
+            combo->SetItemHeight(d.itemHeight);
+        }
+        byName[d.name] = control;
+    }
+
+    assign(imgCarOff, byName.at("imgCarOff"));
+    assign(Image1, byName.at("Image1"));
+    assign(imgBackground, byName.at("imgBackground"));
+    assign(imgCarOn, byName.at("imgCarOn"));
+    assign(imgConnect, byName.at("imgConnect"));
+    assign(Label1, byName.at("Label1"));
+    assign(Button1, byName.at("Button1"));
+    assign(Edit1, byName.at("Edit1"));
+    assign(Panel2, byName.at("Panel2"));
+    assign(Image2, byName.at("Image2"));
+    assign(Button2, byName.at("Button2"));
+    assign(ComboPort, byName.at("ComboPort"));
+    assign(btnConnect, byName.at("btnConnect"));
+
+    const design::CommDesign& c = design::comm();
+    Comm1 = Create<comm::TComm>(ports);
+    Comm1->SetName("Comm1");
+    Comm1->SetCommPort(static_cast<comm::TComPortNumber>(c.commPort));
+    Comm1->SetRThreshold(c.rThreshold);
+    Comm1->OnReceiveData = bind(this, c.onReceiveData);
+
+    std::map<std::string_view, toolkit::Timer*> timers;
+    for (const design::TimerDesign& t : design::timers()) {
+        auto* timer = Create<toolkit::Timer>();
+        timer->SetName(std::string(t.name));
+        timer->SetEnabled(t.enabled);
+        timer->SetInterval(t.interval);
+        timer->OnTimer = bind(this, t.onTimer);
+        timers[t.name] = timer;
+    }
+    TimerCar = timers.at("TimerCar");
+    TimerInit = timers.at("TimerInit");
+    TimerLight = timers.at("TimerLight");
+
+    if (f.onClose != "FormClose")
+        throw std::logic_error("the design names an unknown close handler");
+    OnClose = [this](toolkit::Object* sender, toolkit::CloseAction& action) {
+        FormClose(sender, action);
+    };
+}
+
+void TForm1::FormClose(toolkit::Object*, toolkit::CloseAction&) {
+    Comm1->SetPortOpen(false);
+}
+
+void TForm1::Button2Click(toolkit::Object*) {
+    Close();
+}
+
+void TForm1::btnConnectClick(toolkit::Object*) {
+    if (ComboPort->ItemIndex() < 0) {
+        App().ShowMessage("請先選擇通訊埠編號。");
+        return;
+    }
+    btnConnect->SetEnabled(false);
+    PhoneLink->TogglePort(ComboPort->ItemIndex());
+    if (!Comm1->PortOpen()) {
+        // Without a port the handshake would drive a car that nothing can steer and that has
+        // no way back to the selector: say why and leave the selector as it was.
+        btnConnect->SetEnabled(true);
+        reportOpenFailure();
+        return;
+    }
+    TimerInit->SetEnabled(true);
+    btnConnect->SetVisible(false);
+    ComboPort->SetVisible(false);
+    Label1->SetVisible(true);
+}
+
+void TForm1::reportOpenFailure() {
+    const std::string port = ComboPort->Text();
+    const serial::OpenFailure* failure = Comm1->LastOpenFailure();
+    std::string text = "Cannot open " + port;
+    if (failure == nullptr) {
+        App().ShowMessage(text + ".");
+        return;
+    }
+    if (!failure->device.empty())
+        text += " (" + failure->device + ")";
+    switch (failure->kind) {
+    case serial::OpenFailure::Kind::NoSuchDevice:
+        text += ": there is no such device. Check that the phone is connected, or map " + port +
+                " to its serial device in ~/.config/deskcar/ports.";
+        break;
+    case serial::OpenFailure::Kind::PermissionDenied:
+        text += ": permission denied. Your user must be allowed to use serial devices: on "
+                "Debian, add it to the dialout group (sudo adduser $USER dialout) and log in "
+                "again.";
+        break;
+    case serial::OpenFailure::Kind::Busy:
+        text += ": the port is busy. Another program holds it; close that program and try again.";
+        break;
+    case serial::OpenFailure::Kind::NotASerialDevice:
+        text += ": this is not a serial device.";
+        break;
+    case serial::OpenFailure::Kind::Other:
+        text += ": " + failure->reason + ".";
+        break;
+    }
+    App().ShowMessage(text);
+}
+
+void TForm1::TimerInitTimer(toolkit::Object*) {
+    ++car->InitTicks;
+    switch (car->InitTicks) {
+    case 4:
+        PhoneLink->SendCommand(withQuotes("AT*EAM=%cRuvelta%c"));
+        break;
+    case 5:
+        PhoneLink->SendCommand(withQuotes("AT*EAID=1,2,%cBluetooth Car Speed=3%c,100"));
+        break;
+    case 7:
+        PhoneLink->SendCommand("AT+CMER=3,2,0,0,0");
+        TimerCar->SetEnabled(true);
+        TimerLight->SetEnabled(true);
+        TimerInit->SetEnabled(false);
+        ComboPort->SetVisible(false);
+        btnConnect->SetVisible(false);
+        Label1->SetVisible(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::Comm1ReceiveData(toolkit::Object*) {
+    // No modem line held: the link has dropped, so it is cut before anything more is read.
+    if (Comm1->ReadCommEvent() == 0)
+        Comm1->SetPortOpen(false);
+    PhoneLink->Receive(Comm1->ReadInputData());
+}
+
+void TForm1::Button1Click(toolkit::Object*) {
+    PhoneLink->SendCommand(Edit1->Text());
+}
+
+void TForm1::TimerLightTimer(toolkit::Object*) {
+    car->LampPhase = !car->LampPhase;
+}
+
+void TForm1::TimerCarTimer(toolkit::Object*) {
+    ApplyKeyState();
+    car->MoveCar(*Image1);
+}
+
+void TForm1::changeSpeed(char key) {
+    for (const Speed& speed : speeds) {
+        if (speed.key == key) {
+            const std::string text = withQuotes(speed.command);
+            TimerCar->SetInterval(speed.interval);
+            PhoneLink->SendCommand(text);
+        }
+    }
+}
+
+void TForm1::ApplyKeyState() {
+    const char key = PhoneLink->Key;
+    const bool pressed = PhoneLink->Pressed;
+    switch (key) {
+    case 27:
+        car->Direction = -1;
+        break;
+    case 'v':
+        car->Direction = +1;
+        break;
+    case '1':
+        if (pressed)
+            car->Direction = -1;
+        break;
+    case '4':
+        if (pressed)
+            car->Direction = +1;
+        break;
+    case '2':
+    case '<':
+        car->TurnRate = -5;
+        break;
+    case '3':
+    case '>':
+        car->TurnRate = +5;
+        break;
+    case '*':
+    case '0':
+    case '#':
+        if (pressed)
+            changeSpeed(key);
+        break;
+    default:
+        break;
+    }
+    if (!pressed)
+        car->TurnRate = 0;
+    if (key == ':')
+        car->Direction = 0;
+    if (!pressed && (key == '1' || key == '4'))
+        car->Direction = 0;
+}

@@ -1,0 +1,171 @@
+#pragma once
+
+#include <serial/serial_device.h>
+#include <toolkit/component.h>
+#include <toolkit/types.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace toolkit {
+class Timer;
+}
+
+namespace comm {
+
+// Each held in one byte, counting from 0 in this order. The parity and stop-bit values are the
+// device record's own codes.
+enum TComPortNumber : std::uint8_t {
+    pnCOM1,
+    pnCOM2,
+    pnCOM3,
+    pnCOM4,
+    pnCOM5,
+    pnCOM6,
+    pnCOM7,
+    pnCOM8,
+    pnCOM9,
+    pnCOM10,
+    pnCOM11,
+    pnCOM12,
+    pnCOM13,
+    pnCOM14,
+    pnCOM15,
+    pnCOM16,
+};
+enum THwHandShaking : std::uint8_t { hhNone, hhNoneRTSON, hhRTSCTS };
+enum TSwHandShaking : std::uint8_t { shNone, shXonXoff };
+enum TDataBits : std::uint8_t { DB5, DB6, DB7, DB8 };
+enum TParity : std::uint8_t { None, Odd, Even, Mark, Space };
+enum TStopBits : std::uint8_t { SB1, SB1_5, SB2 };
+
+// Bits per second, 100 to 115200; nothing checks the range.
+using TBaudRate = std::int32_t;
+
+using ReceiveEvent = toolkit::NotifyEvent;
+using MaskEvent = std::function<void(toolkit::Object* Sender, std::uint32_t EventMask)>;
+
+// One serial port: its line settings, its lifetime, and a 10 ms poll that raises the receive,
+// modem-state and error events and moves the data. The device itself comes from `ports`, so
+// the component knows nothing of the platform.
+class TComm : public toolkit::Component {
+public:
+    static constexpr std::size_t ReceiveBufferSize = 4096;
+
+    TComm(toolkit::Component* Owner, serial::SerialPorts& ports);
+    // An open device is not closed here: the owner closes the port first.
+    ~TComm() override;
+
+    // Properties. A setter that is given the stored value does nothing; otherwise it stores
+    // the value and, while a device is held, writes the line settings at once.
+    TComPortNumber CommPort() const { return commPort_; }
+    void SetCommPort(TComPortNumber value);
+    TBaudRate BaudRate() const { return baudRate_; }
+    void SetBaudRate(TBaudRate value);
+    THwHandShaking GetHwHandShaking() const { return hwHandShaking_; }
+    void SetHwHandShaking(THwHandShaking value);
+    TSwHandShaking GetSwHandShaking() const { return swHandShaking_; }
+    void SetSwHandShaking(TSwHandShaking value);
+    TDataBits DataBits() const { return dataBits_; }
+    void SetDataBits(TDataBits value);
+    TParity Parity() const { return parity_; }
+    void SetParity(TParity value);
+    TStopBits StopBits() const { return stopBits_; }
+    void SetStopBits(TStopBits value);
+    // Bytes to read in one receive step; 0 (or less) reads all that are queued.
+    int InputLen() const { return inputLen_; }
+    void SetInputLen(int value) { inputLen_ = value; }
+    // OnReceiveData fires on each tick that finds at least this many bytes queued; 0 or less
+    // switches it off.
+    int RThreshold() const { return rThreshold_; }
+    void SetRThreshold(int value) { rThreshold_ = value; }
+
+    // Lifetime.
+    void SetPortOpen(bool Open);
+    bool PortOpen() const { return portOpen_; }
+    void OpenComm();
+    void CloseComm();
+    void _SetCommState();
+    // Why the last open failed: the device the name led to and the system's words. Null when
+    // the last open succeeded, or none has been tried.
+    const serial::OpenFailure* LastOpenFailure() const {
+        return lastOpenFailure_ ? &*lastOpenFailure_ : nullptr;
+    }
+
+    // The DTR and RTS levels last asked for.
+    bool GetDTRStatus() const { return dtrState_; }
+    void SetDTRStatus(bool value);
+    bool GetRTSStatus() const { return rtsState_; }
+    void SetRTSStatus(bool value);
+
+    // Polling and events.
+    void ProcTimer(toolkit::Object* Sender);
+    void GetModemState();
+    void ReceiveData();
+    void ModemStateChange(unsigned long EventMask);
+    void ReceiveError(unsigned long EventMask);
+
+    // Input and output.
+    void ReadProcess();
+    toolkit::AnsiString ReadInputData();
+    toolkit::ByteArray ReadInputByte();
+    unsigned long ReadInDataCount();
+    void SetInDataCount(unsigned long count);
+    bool OutputString(const toolkit::AnsiString& text);
+    bool OutputByte(const toolkit::ByteArray& bytes);
+
+    // Stored values only: no device call, no message.
+    unsigned long ReadCommEvent() const { return eventMask_; }
+    unsigned long ReadCommError() const { return errorMask_; }
+    bool ReadCDHolding() const { return cdHeld_; }
+    bool ReadDSRHolding() const { return dsrHeld_; }
+    bool ReadRIHolding() const { return riHeld_; }
+    bool ReadCTSHolding() const { return ctsHeld_; }
+
+    ReceiveEvent OnReceiveData;
+    MaskEvent OnReceiveError;
+    MaskEvent OnModemStateChange;
+
+private:
+    struct Status {
+        std::uint32_t errors = 0;
+        std::uint32_t queued = 0;
+    };
+    // The error-and-queue query; a failed query, or no device, counts as no errors and
+    // nothing queued.
+    Status queryStatus();
+    void settingChanged();
+    void notOpenMessage();
+
+    serial::SerialPorts& ports_;
+    toolkit::Timer* timer_ = nullptr;
+    std::array<unsigned char, ReceiveBufferSize> buffer_{};
+    std::unique_ptr<serial::SerialDevice> device_;
+    std::optional<serial::OpenFailure> lastOpenFailure_;
+    TComPortNumber commPort_ = pnCOM1;
+    bool portOpen_ = false;
+    TBaudRate baudRate_ = 9600;
+    bool parityCheck_ = false;
+    THwHandShaking hwHandShaking_ = hhNone;
+    TSwHandShaking swHandShaking_ = shNone;
+    TDataBits dataBits_ = DB8;
+    TParity parity_ = None;
+    TStopBits stopBits_ = SB1;
+    int inputLen_ = 0;
+    int rThreshold_ = 0;
+    bool dtrState_ = false;
+    bool rtsState_ = false;
+    toolkit::AnsiString inputText_;
+    toolkit::ByteArray inputBytes_;
+    std::uint32_t eventMask_ = 0;
+    std::uint32_t errorMask_ = 0;
+    bool cdHeld_ = false;
+    bool ctsHeld_ = false;
+    bool dsrHeld_ = false;
+    bool riHeld_ = false;
+};
+
+} // namespace comm

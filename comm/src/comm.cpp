@@ -1,0 +1,325 @@
+#include <comm/comm.h>
+#include <toolkit/application.h>
+#include <toolkit/timer.h>
+
+#include <algorithm>
+#include <string>
+
+namespace comm {
+
+namespace {
+
+const char* const NotOpenedText = "COM Port is not opened yet!";
+const char* const AlreadyOpenedText = "COM Port has been opened!";
+
+constexpr unsigned PollInterval = 10; // ms
+constexpr std::uint32_t QueueSize = 4096;
+
+// Weights in the event mask: the values of the Windows EV_ constants for the same lines.
+constexpr std::uint32_t EvCts = 0x0008;
+constexpr std::uint32_t EvDsr = 0x0010;
+constexpr std::uint32_t EvRlsd = 0x0020;
+constexpr std::uint32_t EvRing = 0x0100;
+
+} // namespace
+
+TComm::TComm(toolkit::Component* Owner, serial::SerialPorts& ports)
+    : toolkit::Component(Owner), ports_(ports) {
+    timer_ = Create<toolkit::Timer>();
+    timer_->SetEnabled(false);
+    timer_->SetInterval(PollInterval);
+    timer_->OnTimer = [this](toolkit::Object* Sender) { ProcTimer(Sender); };
+}
+
+TComm::~TComm() = default;
+
+void TComm::SetCommPort(TComPortNumber value) {
+    // Takes effect at the next open; the device in use stays.
+    commPort_ = value;
+}
+
+void TComm::settingChanged() {
+    if (device_)
+        _SetCommState();
+}
+
+void TComm::SetBaudRate(TBaudRate value) {
+    if (value == baudRate_)
+        return;
+    baudRate_ = value;
+    settingChanged();
+}
+
+void TComm::SetHwHandShaking(THwHandShaking value) {
+    if (value == hwHandShaking_)
+        return;
+    hwHandShaking_ = value;
+    settingChanged();
+}
+
+void TComm::SetSwHandShaking(TSwHandShaking value) {
+    if (value == swHandShaking_)
+        return;
+    swHandShaking_ = value;
+    settingChanged();
+}
+
+void TComm::SetDataBits(TDataBits value) {
+    if (value == dataBits_)
+        return;
+    dataBits_ = value;
+    settingChanged();
+}
+
+void TComm::SetParity(TParity value) {
+    if (value == parity_)
+        return;
+    parity_ = value;
+    settingChanged();
+}
+
+void TComm::SetStopBits(TStopBits value) {
+    if (value == stopBits_)
+        return;
+    stopBits_ = value;
+    settingChanged();
+}
+
+void TComm::_SetCommState() {
+    serial::LineSettings dcb;
+    if (!device_ || !device_->getState(dcb))
+        return;
+    dcb.BaudRate = static_cast<std::uint32_t>(baudRate_);
+    dcb.fBinary = true;
+    dcb.Parity = parity_;
+    parityCheck_ = parity_ != None;
+    // The parity bit is generated, but received bytes are not tested against it.
+    if (parityCheck_)
+        dcb.fParity = false;
+    // "No handshaking" must clear what the device may come up with (a pty, and some ports,
+    // start with XON/XOFF on), or the flow-control bytes 0x11 and 0x13 never arrive.
+    switch (hwHandShaking_) {
+    case hhNone:
+        dcb.fRtsControl = serial::RTS_CONTROL_DISABLE;
+        dcb.fOutxCtsFlow = false;
+        break;
+    case hhNoneRTSON:
+        dcb.fRtsControl = serial::RTS_CONTROL_ENABLE;
+        dcb.fOutxCtsFlow = false;
+        break;
+    case hhRTSCTS:
+        dcb.fRtsControl = serial::RTS_CONTROL_HANDSHAKE;
+        dcb.fOutxCtsFlow = true;
+        break;
+    }
+    const bool xonXoff = swHandShaking_ != shNone;
+    dcb.fOutX = xonXoff;
+    dcb.fInX = xonXoff;
+    dcb.ByteSize = static_cast<std::uint8_t>(dataBits_ + 5);
+    dcb.StopBits = stopBits_;
+    device_->setState(dcb);
+}
+
+void TComm::OpenComm() {
+    const std::string name = "COM" + std::to_string(static_cast<unsigned>(commPort_) + 1);
+    serial::OpenFailure failure;
+    auto device = ports_.open(name, failure);
+    if (!device) {
+        // Stay Closed: with no device there is nothing to poll, and the caller can say why.
+        lastOpenFailure_ = std::move(failure);
+        return;
+    }
+    lastOpenFailure_.reset();
+    device->setupQueues(QueueSize, QueueSize);
+    device_ = std::move(device);
+    device_->purge(serial::PURGE_TXABORT | serial::PURGE_RXABORT | serial::PURGE_TXCLEAR |
+                   serial::PURGE_RXCLEAR);
+    _SetCommState();
+    dtrState_ = true;
+    SetDTRStatus(true);
+    SetRTSStatus(rtsState_);
+    portOpen_ = true;
+    timer_->SetEnabled(true);
+    // Without this, a receive on the first tick would see the lines as all low and the main
+    // window would cut a live link.
+    GetModemState();
+}
+
+void TComm::CloseComm() {
+    if (!device_)
+        return;
+    device_->close();
+    device_.reset();
+    portOpen_ = false;
+}
+
+void TComm::SetPortOpen(bool Open) {
+    timer_->SetEnabled(false);
+    if (!Open) {
+        CloseComm();
+        return;
+    }
+    if (portOpen_) {
+        App().ShowMessage(AlreadyOpenedText);
+        return;
+    }
+    OpenComm();
+}
+
+void TComm::SetDTRStatus(bool value) {
+    dtrState_ = value;
+    if (device_)
+        device_->escape(value ? serial::SETDTR : serial::CLRDTR);
+}
+
+void TComm::SetRTSStatus(bool value) {
+    rtsState_ = value;
+    if (device_)
+        device_->escape(value ? serial::SETRTS : serial::CLRRTS);
+}
+
+TComm::Status TComm::queryStatus() {
+    Status result;
+    serial::CommStatus status;
+    if (!device_ || !device_->clearError(result.errors, status))
+        return {};
+    result.queued = status.cbInQue;
+    return result;
+}
+
+void TComm::notOpenMessage() {
+    App().ShowMessage(NotOpenedText);
+}
+
+void TComm::ProcTimer(toolkit::Object*) {
+    if (!device_)
+        return;
+    const Status status = queryStatus();
+    errorMask_ = status.errors;
+    if (rThreshold_ > 0 && status.queued >= static_cast<std::uint32_t>(rThreshold_))
+        ReceiveData();
+    // Handlers may close the port or read from it from here on; each step looks again.
+    GetModemState();
+    App().ProcessMessages();
+    if (eventMask_ != 0)
+        ModemStateChange(eventMask_);
+    App().ProcessMessages();
+    if (errorMask_ != 0)
+        ReceiveError(errorMask_);
+    App().ProcessMessages();
+}
+
+void TComm::GetModemState() {
+    if (!device_) {
+        notOpenMessage();
+        return;
+    }
+    std::uint32_t bits = 0;
+    if (!device_->modemStatus(bits))
+        return;
+    struct Line {
+        std::uint32_t statusBit;
+        bool TComm::*held;
+        std::uint32_t weight;
+    };
+    static constexpr Line lines[] = {
+        {serial::MS_RLSD_ON, &TComm::cdHeld_, EvRlsd},
+        {serial::MS_DSR_ON, &TComm::dsrHeld_, EvDsr},
+        {serial::MS_RING_ON, &TComm::riHeld_, EvRing},
+        {serial::MS_CTS_ON, &TComm::ctsHeld_, EvCts},
+    };
+    for (const Line& line : lines) {
+        bool& held = this->*line.held;
+        const bool on = (bits & line.statusBit) != 0;
+        if (on && !held)
+            eventMask_ += line.weight;
+        else if (!on && held)
+            eventMask_ -= line.weight;
+        held = on;
+    }
+}
+
+void TComm::ReceiveData() {
+    // A copy, so that a handler may replace itself while it runs.
+    if (auto handler = OnReceiveData)
+        handler(this);
+}
+
+void TComm::ModemStateChange(unsigned long EventMask) {
+    if (auto handler = OnModemStateChange)
+        handler(this, static_cast<std::uint32_t>(EventMask));
+}
+
+void TComm::ReceiveError(unsigned long EventMask) {
+    if (auto handler = OnReceiveError)
+        handler(this, static_cast<std::uint32_t>(EventMask));
+}
+
+void TComm::ReadProcess() {
+    const Status status = queryStatus();
+    errorMask_ = status.errors;
+    if (status.queued == 0)
+        return;
+    if (status.queued > ReceiveBufferSize) {
+        device_->purge(serial::PURGE_RXCLEAR);
+        return;
+    }
+    // Never more than is queued, so the synchronous read returns at once instead of waiting
+    // on the device with the GUI thread.
+    std::uint32_t count = status.queued;
+    if (inputLen_ > 0)
+        count = std::min(count, static_cast<std::uint32_t>(inputLen_));
+    std::uint32_t delivered = 0;
+    if (!device_->read(buffer_.data(), count, delivered))
+        return;
+    delivered = std::min(delivered, count);
+    inputText_.assign(reinterpret_cast<const char*>(buffer_.data()), delivered);
+    inputBytes_ = toolkit::ByteArray(buffer_.begin(), buffer_.begin() + delivered);
+}
+
+toolkit::AnsiString TComm::ReadInputData() {
+    if (!device_)
+        notOpenMessage();
+    ReadProcess();
+    return inputText_;
+}
+
+toolkit::ByteArray TComm::ReadInputByte() {
+    if (!device_)
+        notOpenMessage();
+    ReadProcess();
+    return inputBytes_;
+}
+
+unsigned long TComm::ReadInDataCount() {
+    return queryStatus().queued;
+}
+
+void TComm::SetInDataCount(unsigned long count) {
+    if (count == 0 && device_)
+        device_->purge(serial::PURGE_RXCLEAR);
+}
+
+bool TComm::OutputString(const toolkit::AnsiString& text) {
+    if (!device_) {
+        notOpenMessage();
+        return false;
+    }
+    std::uint32_t written = 0;
+    return device_->write(reinterpret_cast<const unsigned char*>(text.data()),
+                          static_cast<std::uint32_t>(text.size()), written);
+}
+
+bool TComm::OutputByte(const toolkit::ByteArray& bytes) {
+    if (!device_) {
+        notOpenMessage();
+        return false;
+    }
+    for (unsigned char byte : bytes) {
+        std::uint32_t written = 0;
+        device_->write(&byte, 1, written);
+    }
+    return true;
+}
+
+} // namespace comm

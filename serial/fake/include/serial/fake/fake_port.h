@@ -1,0 +1,45 @@
+#pragma once
+
+#include <serial/fake/call.h>
+#include <serial/serial_device.h>
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
+
+namespace serial::fake {
+
+// What is on the far side of one port name. The test sets the input, the lines, the errors
+// and the calls that fail; the device opened on the name reads and changes it.
+struct FakePort {
+    void queueInput(std::string_view bytes) {
+        input.insert(input.end(), bytes.begin(), bytes.end());
+    }
+    void queueInput(const std::vector<unsigned char>& bytes) {
+        input.insert(input.end(), bytes.begin(), bytes.end());
+    }
+    std::size_t queued() const { return input.size(); }
+    // Everything written so far, as text.
+    std::string writtenText() const { return {written.begin(), written.end()}; }
+
+    // Set by the test.
+    std::deque<unsigned char> input;
+    std::uint32_t modemBits = 0;
+    std::uint32_t errors = 0; // reported, and cleared, by the next clearError
+    LineSettings settings;    // the device's own record, as getState reads it
+    std::set<Op> failing;     // these calls fail (Open fails with openFailure, or Other)
+    std::optional<OpenFailure> openFailure;
+
+    // Changed by the device.
+    bool isOpen = false;
+    bool dtr = false;
+    bool rts = false;
+    std::uint32_t inQueueSize = 0;
+    std::uint32_t outQueueSize = 0;
+    std::vector<unsigned char> written;
+};
+
+} // namespace serial::fake

@@ -1,0 +1,192 @@
+#include "main_window_fixture.h"
+
+#include <optional>
+
+namespace {
+
+struct Driving : MainWindowFixture {
+    serial::fake::FakePort* phone = nullptr;
+
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        phone = &drive();
+        phone->written.clear();
+    }
+
+    // The phone reports a key; the next poll delivers it.
+    void send(const std::string& text) {
+        phone->queueInput(text);
+        platform.advance(10);
+        ASSERT_EQ(phone->queued(), 0u);
+    }
+};
+
+constexpr int unchanged = 99;
+
+struct Row {
+    std::string key;
+    bool pressed;
+    int turnRate;  // after the drive tick's key stage, or `unchanged`
+    int direction; // likewise
+};
+
+// The last report's net effect on steering and motion.
+const Row table[] = {
+    {"1", true, unchanged, -1},        {"1", false, 0, 0},
+    {"4", true, unchanged, +1},        {"4", false, 0, 0},
+    {"2", true, -5, unchanged},        {"<", true, -5, unchanged},
+    {"3", true, +5, unchanged},        {">", true, +5, unchanged},
+    {"2", false, 0, unchanged},        {"<", false, 0, unchanged},
+    {"3", false, 0, unchanged},        {">", false, 0, unchanged},
+    {"\x1b\x14", true, unchanged, -1}, {"\x1b\x14", false, 0, -1},
+    {"v", true, unchanged, +1},        {"v", false, 0, +1},
+    {":J", true, unchanged, 0},        {":J", false, 0, 0},
+    {"5", true, unchanged, unchanged}, {"5", false, 0, unchanged},
+};
+
+TEST_F(Driving, EachReportHasItsNetEffect) {
+    form->TimerCar->SetEnabled(false); // one drive tick at a time, by hand
+    for (const Row& row : table) {
+        for (auto [turn, direction] : {std::pair{+5, +1}, std::pair{-5, -1}}) {
+            send(report(row.key, row.pressed));
+            form->car->TurnRate = turn;
+            form->car->Direction = direction;
+            form->TimerCarTimer(form->TimerCar);
+            const int expectedTurn = row.turnRate == unchanged ? turn : row.turnRate;
+            const int expectedDirection = row.direction == unchanged ? direction : row.direction;
+            EXPECT_EQ(form->car->TurnRate, expectedTurn)
+                << "key " << row.key << (row.pressed ? " pressed" : " released");
+            EXPECT_EQ(form->car->Direction, expectedDirection)
+                << "key " << row.key << (row.pressed ? " pressed" : " released");
+        }
+    }
+    EXPECT_TRUE(phone->written.empty());
+}
+
+TEST_F(Driving, SpeedKeysSetTheIntervalAndTellThePhone) {
+    form->TimerCar->SetEnabled(false);
+    struct Speed {
+        std::string key;
+        unsigned interval;
+        std::string command;
+    };
+    for (const Speed& s : {Speed{"*", 60, "AT*EAID=1,2,\"Bluetooth Car Speed=1\",100\r"},
+                           Speed{"0", 40, "AT*EAID=1,2,\"Bluetooth Car Speed=2\",100\r"},
+                           Speed{"#", 20, "AT*EAID=1,2,\"Bluetooth Car Speed=3\",100\r"}}) {
+        phone->written.clear();
+        send(report(s.key, true));
+        form->TimerCarTimer(form->TimerCar);
+        EXPECT_EQ(form->TimerCar->Interval(), s.interval);
+        EXPECT_EQ(phone->writtenText(), s.command);
+        send(report(s.key, false)); // a release sends nothing
+        form->TimerCarTimer(form->TimerCar);
+        EXPECT_EQ(phone->writtenText(), s.command);
+    }
+}
+
+TEST_F(Driving, StarThenHashChangesTheTickFrom60To20Ms) {
+    send(report("*", true));
+    platform.advance(20);
+    EXPECT_EQ(form->TimerCar->Interval(), 60u);
+    send(report("#", true));
+    platform.advance(60);
+    EXPECT_EQ(form->TimerCar->Interval(), 20u);
+    const std::string written = phone->writtenText();
+    EXPECT_NE(written.find("Speed=1"), std::string::npos);
+    EXPECT_NE(written.find("Speed=3"), std::string::npos);
+    EXPECT_LT(written.find("Speed=1"), written.find("Speed=3"));
+}
+
+TEST_F(Driving, HoldingOneMovesTenPixelsATickUntilItsRelease) {
+    form->TimerCar->SetEnabled(false);
+    send(report("1", true));
+    for (int y : {374, 364, 354}) {
+        form->TimerCarTimer(form->TimerCar);
+        EXPECT_EQ(form->car->CarX, 512);
+        EXPECT_EQ(form->car->CarY, y);
+    }
+    send(report("1", false));
+    form->TimerCarTimer(form->TimerCar);
+    form->TimerCarTimer(form->TimerCar);
+    EXPECT_EQ(form->car->CarY, 354);
+}
+
+TEST_F(Driving, ReverseLastsPastItsReleaseUntilAColon) {
+    form->TimerCar->SetEnabled(false);
+    send(report("v", true));
+    send(report("v", false));
+    for (int y : {394, 404}) {
+        form->TimerCarTimer(form->TimerCar);
+        EXPECT_EQ(form->car->CarY, y);
+    }
+    send(report(":J", true));
+    form->TimerCarTimer(form->TimerCar);
+    EXPECT_EQ(form->car->CarY, 404);
+}
+
+TEST_F(Driving, OneHeldWithTwoTurnsLeftByFiveStepsATick) {
+    form->TimerCar->SetEnabled(false);
+    send(report("1", true));
+    form->TimerCarTimer(form->TimerCar);
+    send(report("2", true));
+    for (int heading : {5, 10, 15}) {
+        form->TimerCarTimer(form->TimerCar);
+        EXPECT_EQ(form->car->Heading, heading);
+        EXPECT_EQ(form->car->Direction, -1);
+    }
+    send(report("2", false)); // the turn ends; the car drives on
+    form->TimerCarTimer(form->TimerCar);
+    EXPECT_EQ(form->car->Heading, 15);
+    EXPECT_EQ(form->car->Direction, -1);
+}
+
+TEST_F(Driving, LampsAlternateEvery500MsOnePhasePerFrame) {
+    // Driving started at 3500 ms after "Go !!": the lamps are off for the first 500 ms.
+    const auto start = platform.now();
+    for (int step = 0; step < 4; ++step) {
+        platform.advanceTo(start + step * 500 + 480);
+        const bool phase = step % 2 == 0;
+        EXPECT_EQ(form->car->LampPhase, phase) << step;
+        EXPECT_EQ(form->Image1->GetCanvas().Pixels(),
+                  expectedFrame(form->car->CarX, form->car->CarY, 270, phase).Pixels())
+            << step;
+    }
+}
+
+TEST_F(Driving, LinesDownCloseThePortAndTheCarGoesOnUnderTheLastReport) {
+    send(report("1", true));
+    phone->modemBits = 0;
+    platform.advance(10); // a poll that finds every line low
+    phone->queueInput(report("1", false));
+    const std::size_t before = platform.messageBoxes().size();
+    platform.advance(10);
+    EXPECT_FALSE(form->Comm1->PortOpen());
+    EXPECT_FALSE(phone->isOpen);
+    EXPECT_EQ(platform.messageBoxes().size(), before + 2);
+    EXPECT_EQ(platform.messageBoxes().back().text, "COM Port is not opened yet!");
+    EXPECT_EQ(form->PhoneLink->Key, '1');
+    EXPECT_TRUE(form->PhoneLink->Pressed);
+    const int y = form->car->CarY;
+    platform.advance(100);
+    EXPECT_EQ(form->car->CarY, y - 50);
+}
+
+TEST_F(Driving, ASpeedKeyHeldOnAClosedPortReportsOneFailureAtATime) {
+    send(report("#", true));
+    phone->modemBits = 0;
+    platform.advance(10);
+    phone->queueInput("x");
+    platform.setMessageBoxDuration([](const std::string&) { return 1000; });
+    platform.advance(10);
+    ASSERT_FALSE(form->Comm1->PortOpen());
+    // The drive tick keeps sending on every tick while each box is open for a second: boxes
+    // follow one another, they never pile up.
+    const std::size_t before = platform.messageBoxes().size();
+    platform.advance(3000);
+    const auto& boxes = platform.messageBoxes();
+    EXPECT_LE(boxes.size() - before, 4u);
+    for (std::size_t i = before + 1; i < boxes.size(); ++i)
+        EXPECT_GE(boxes[i].shownAt - boxes[i - 1].shownAt, 1000);
+}
+
+} // namespace

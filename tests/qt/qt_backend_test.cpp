@@ -1,0 +1,390 @@
+// The Qt backend's widgets on Qt's offscreen platform: no X server and no waiting. Each test
+// builds a form, lets run() give its controls their widgets, and looks at the widgets; what
+// needs a real screen or real time (the snapshot, painting, ticking) is the end-to-end test's.
+
+#include "button_peer.h"
+#include "combo_box_peer.h"
+#include "conversions.h"
+#include "desktop_snapshot.h"
+#include "edit_peer.h"
+#include "form_window.h"
+#include "image_peer.h"
+#include "label_peer.h"
+#include "panel_peer.h"
+#include "timer_binding.h"
+
+#include <toolkit/application.h>
+#include <toolkit/button.h>
+#include <toolkit/combo_box.h>
+#include <toolkit/edit.h>
+#include <toolkit/form.h>
+#include <toolkit/image.h>
+#include <toolkit/label.h>
+#include <toolkit/panel.h>
+#include <toolkit/qt/qt_platform.h>
+#include <toolkit/timer.h>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QFontInfo>
+#include <QGlyphRun>
+#include <QLineEdit>
+#include <QRawFont>
+#include <QTextLayout>
+#include <QTimer>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+
+using namespace toolkit;
+using namespace toolkit::qt;
+
+namespace {
+
+QtPlatform* thePlatform = nullptr;
+
+struct QtBackendTest : ::testing::Test {
+    QtPlatform& platform = *thePlatform;
+    Application app{platform};
+    Form* form = app.CreateForm<Form>();
+
+    // Shows the form and runs `body` inside the message loop, which ends after it.
+    void runLoop(const std::function<void()>& body = [] {}) {
+        QTimer::singleShot(0, [this, body] {
+            body();
+            if (!app.Terminated())
+                app.Terminate();
+        });
+        platform.run(*form);
+    }
+
+    template <class W> W& widgetOf(Control& control) {
+        auto* widget = dynamic_cast<W*>(control.Peer());
+        if (widget == nullptr)
+            throw std::logic_error("the control has no widget of that kind");
+        return *widget;
+    }
+};
+
+TEST_F(QtBackendTest, ABorderlessFormIsAFixedWindowOfExactlyItsBounds) {
+    form->SetCaption("Form1");
+    form->SetBounds(193, 143, 726, 540);
+    form->SetBounds(0, 0, 1280, 1024);
+    form->SetBorderStyle(BorderStyle::bsNone);
+    runLoop();
+
+    auto& window = widgetOf<FormWindow>(*form);
+    EXPECT_EQ(window.geometry(), QRect(0, 0, 1280, 1024));
+    EXPECT_EQ(window.frameGeometry(), QRect(0, 0, 1280, 1024));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(window.windowTitle(), "Form1");
+    EXPECT_EQ(window.devicePixelRatioF(), 1.0);
+}
+
+TEST_F(QtBackendTest, GraphicControlsLieBeneathWindowedOnesEachKindInCreationOrder) {
+    auto* button = form->Create<Button>(form);
+    auto* image = form->Create<Image>(form);
+    auto* panel = form->Create<Panel>(form);
+    auto* legend = form->Create<Image>(panel);
+    auto* exit = form->Create<Button>(panel);
+    auto* label = form->Create<Label>(form);
+    auto* combo = form->Create<ComboBox>(form);
+    runLoop();
+
+    // Qt paints sibling widgets in the order of the parent's child list, last on top.
+    auto order = [](QWidget& parent) {
+        std::vector<QObject*> widgets;
+        for (QObject* child : parent.children())
+            if (child->isWidgetType() && !static_cast<QWidget*>(child)->isWindow())
+                widgets.push_back(child);
+        return widgets;
+    };
+    EXPECT_EQ(order(widgetOf<FormWindow>(*form)),
+              (std::vector<QObject*>{&widgetOf<ImagePeer>(*image), &widgetOf<LabelPeer>(*label),
+                                     &widgetOf<ButtonPeer>(*button), &widgetOf<PanelPeer>(*panel),
+                                     &widgetOf<ComboBoxPeer>(*combo)}));
+    EXPECT_EQ(order(widgetOf<PanelPeer>(*panel)),
+              (std::vector<QObject*>{&widgetOf<ImagePeer>(*legend), &widgetOf<ButtonPeer>(*exit)}));
+}
+
+TEST_F(QtBackendTest, AnImageShowsItsPictureAndARepaintConvertsOnlyTheGivenArea) {
+    auto* image = form->Create<Image>(form);
+    image->SetBounds(10, 20, 4, 3);
+    image->GetCanvas().SetPixel(1, 1, rgb(0x12, 0x34, 0x56));
+    runLoop();
+
+    auto& widget = widgetOf<ImagePeer>(*image);
+    EXPECT_EQ(widget.geometry(), QRect(10, 20, 4, 3));
+    ASSERT_EQ(widget.shown().size(), QSize(4, 3));
+    EXPECT_EQ(widget.shown().pixel(1, 1), qRgb(0x12, 0x34, 0x56));
+
+    Canvas& canvas = image->GetCanvas();
+    canvas.SetPixel(0, 0, rgb(0xAA, 0xBB, 0xCC));
+    canvas.SetPixel(3, 2, rgb(0x01, 0x02, 0x03));
+    widget.repaint(*image, Rect{0, 0, 1, 1});
+    EXPECT_EQ(widget.shown().pixel(0, 0), qRgb(0xAA, 0xBB, 0xCC));
+    EXPECT_EQ(widget.shown().pixel(3, 2), qRgb(0, 0, 0));
+
+    image->Repaint();
+    EXPECT_EQ(widget.shown().pixel(3, 2), qRgb(0x01, 0x02, 0x03));
+}
+
+TEST_F(QtBackendTest, AHiddenImageKeepsNoCopyUntilItIsShown) {
+    auto* image = form->Create<Image>(form);
+    image->SetBounds(0, 0, 8, 8);
+    image->SetVisible(false);
+    image->GetCanvas().SetPixel(2, 2, clWhite);
+    runLoop();
+
+    auto& widget = widgetOf<ImagePeer>(*image);
+    EXPECT_TRUE(widget.shown().isNull());
+    image->Repaint();
+    EXPECT_TRUE(widget.shown().isNull());
+
+    image->SetVisible(true);
+    ASSERT_FALSE(widget.shown().isNull());
+    EXPECT_EQ(widget.shown().pixel(2, 2), qRgb(255, 255, 255));
+}
+
+TEST_F(QtBackendTest, LabelsShowTheirCaptionInTheirFontAndOnlyOpaqueOnesFillTheirBounds) {
+    auto* label = form->Create<Label>(form);
+    label->SetBounds(376, 400, 73, 15);
+    label->SetCaption("Connecting...");
+    label->SetColor(clYellow);
+    label->SetTransparent(true);
+    label->SetFont(Font{"Arial", -12, true, clMaroon});
+    runLoop();
+
+    auto& widget = widgetOf<LabelPeer>(*label);
+    EXPECT_EQ(widget.text(), "Connecting...");
+    EXPECT_FALSE(widget.autoFillBackground());
+    EXPECT_EQ(widget.palette().color(QPalette::WindowText), QColor(128, 0, 0));
+    EXPECT_EQ(widget.font().pixelSize(), 12);
+    EXPECT_TRUE(widget.font().bold());
+
+    label->SetTransparent(false);
+    EXPECT_TRUE(widget.autoFillBackground());
+    EXPECT_EQ(widget.palette().color(QPalette::Window), QColor(255, 255, 0));
+}
+
+TEST_F(QtBackendTest, APressOfAButtonIsItsClickWhileItIsEnabled) {
+    auto* button = form->Create<Button>(form);
+    button->SetCaption("Go !!");
+    int clicks = 0;
+    button->OnClick = [&](Object* sender) {
+        EXPECT_EQ(sender, button);
+        ++clicks;
+    };
+    runLoop();
+
+    auto& widget = widgetOf<ButtonPeer>(*button);
+    EXPECT_EQ(widget.text(), "Go !!");
+    widget.click();
+    EXPECT_EQ(clicks, 1);
+    button->SetEnabled(false);
+    EXPECT_FALSE(widget.isEnabled());
+    widget.click();
+    EXPECT_EQ(clicks, 1);
+}
+
+struct ComboBoxTest : QtBackendTest {
+    ComboBox* combo = form->Create<ComboBox>(form);
+    int changes = 0;
+
+    ComboBoxTest() {
+        combo->SetBounds(364, 388, 105, 23);
+        combo->SetColor(clBlack);
+        combo->SetFont(Font{"Arial", -12, false, clLime});
+        combo->SetItemHeight(15);
+        combo->SetItems({"COM1", "COM2", "COM3"});
+        combo->SetText("請選擇通訊埠");
+        combo->OnChange = [this](Object*) { ++changes; };
+        runLoop();
+    }
+};
+
+TEST_F(ComboBoxTest, ShowsItsTextInItsColoursUntilAnItemIsPicked) {
+    auto& widget = widgetOf<ComboBoxPeer>(*combo);
+    EXPECT_EQ(widget.count(), 3);
+    EXPECT_EQ(widget.currentIndex(), -1);
+    EXPECT_EQ(widget.currentText(), QString::fromUtf8("請選擇通訊埠"));
+    EXPECT_EQ(widget.palette().color(QPalette::Base), QColor(0, 0, 0));
+    EXPECT_EQ(widget.palette().color(QPalette::Text), QColor(0, 255, 0));
+    EXPECT_EQ(widget.view()->palette().color(QPalette::Base), QColor(0, 0, 0));
+    EXPECT_EQ(widget.itemData(2, Qt::SizeHintRole).toSize().height(), 15);
+    EXPECT_TRUE(widget.lineEdit()->isReadOnly());
+}
+
+TEST_F(ComboBoxTest, AUsersPickIsTheControlsSelectButItsOwnChangesAreNotReported) {
+    auto& widget = widgetOf<ComboBoxPeer>(*combo);
+    emit widget.activated(2);
+    EXPECT_EQ(combo->ItemIndex(), 2);
+    EXPECT_EQ(combo->Text(), "COM3");
+    EXPECT_EQ(changes, 1);
+
+    combo->SetItemIndex(0);
+    EXPECT_EQ(widget.currentIndex(), 0);
+    EXPECT_EQ(widget.currentText(), "COM1");
+    combo->SetItems({"COM7"});
+    EXPECT_EQ(widget.count(), 1);
+    EXPECT_EQ(widget.currentText(), "COM7");
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(QtBackendTest, AnEditBoxAndItsControlShareOneText) {
+    auto* edit = form->Create<Edit>(form);
+    edit->SetText("AT+CMER=3,2,0,0,0");
+    runLoop();
+
+    auto& widget = widgetOf<EditPeer>(*edit);
+    EXPECT_EQ(widget.text(), "AT+CMER=3,2,0,0,0");
+    // What typing does: the box changes its text, then reports the edit.
+    widget.setText("AT+CKPD");
+    widget.setCursorPosition(2);
+    emit widget.textEdited("AT+CKPD");
+    EXPECT_EQ(edit->Text(), "AT+CKPD");
+    EXPECT_EQ(widget.cursorPosition(), 2);
+}
+
+struct ClosingTest : QtBackendTest {
+    int closes = 0;
+    CloseAction answer = CloseAction::caHide;
+
+    ClosingTest() {
+        form->OnClose = [this](Object*, CloseAction& action) {
+            ++closes;
+            if (answer == CloseAction::caNone)
+                action = CloseAction::caNone;
+        };
+    }
+};
+
+TEST_F(ClosingTest, ClosingTheWindowRunsTheFormsCloseOnceAndEndsTheLoop) {
+    bool loopEnded = false;
+    runLoop([&] {
+        widgetOf<FormWindow>(*form).close();
+        // Terminated: the loop must end without the test's help.
+        loopEnded = app.Terminated();
+    });
+    EXPECT_TRUE(loopEnded);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(form->Visible());
+    EXPECT_FALSE(widgetOf<FormWindow>(*form).isVisible());
+}
+
+TEST_F(ClosingTest, AFormThatRefusesToCloseStaysOpen) {
+    answer = CloseAction::caNone;
+    bool stillOpen = false;
+    runLoop([&] {
+        widgetOf<FormWindow>(*form).close();
+        stillOpen = !app.Terminated() && widgetOf<FormWindow>(*form).isVisible();
+    });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(closes, 1);
+}
+
+struct ExceptionTest : QtBackendTest {
+    Button* button = form->Create<Button>(form);
+    int clicks = 0;
+
+    ExceptionTest() {
+        button->OnClick = [this](Object*) {
+            ++clicks;
+            throw std::runtime_error("boom");
+        };
+    }
+};
+
+TEST_F(ExceptionTest, AnExceptionInAHandlerEndsTheLoopAndLeavesRun) {
+    EXPECT_THROW(runLoop([&] { widgetOf<ButtonPeer>(*button).click(); }), std::runtime_error);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ExceptionTest, AnExceptionCaughtOutsideTheLoopLeavesProcessMessagesOnce) {
+    runLoop();
+    auto& widget = widgetOf<ButtonPeer>(*button);
+    widget.click();
+    // While the exception is on its way out, nothing else reaches the program.
+    widget.click();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_THROW(platform.processMessages(), std::runtime_error);
+    EXPECT_NO_THROW(platform.processMessages());
+}
+
+TEST_F(QtBackendTest, ATimerRunsOnAPreciseQtTimerOnlyWhileEnabledWithAnInterval) {
+    auto* timer = app.Create<Timer>();
+    const QTimer& qtimer = static_cast<TimerBinding*>(timer->backendData)->qtimer();
+    EXPECT_EQ(qtimer.timerType(), Qt::PreciseTimer);
+    EXPECT_TRUE(qtimer.isActive());
+
+    timer->SetEnabled(false);
+    timer->SetInterval(20);
+    EXPECT_FALSE(qtimer.isActive());
+    timer->SetEnabled(true);
+    EXPECT_TRUE(qtimer.isActive());
+    EXPECT_EQ(qtimer.interval(), 20);
+    // A Qt timer of 0 ms fires whenever the loop is idle; the program's timers never do.
+    timer->SetInterval(0);
+    EXPECT_FALSE(qtimer.isActive());
+}
+
+TEST(QtFonts, TheDesignsFontsMapToDebiansFaces) {
+    struct Case {
+        Font font;
+        const char* family;
+        int pixelSize;
+        bool bold;
+    };
+    const Case cases[] = {
+        {Font{"MS Sans Serif", -11, false, clBlack}, "Liberation Sans", 11, false},
+        {Font{"Arial", -12, true, clMaroon}, "Liberation Sans", 12, true},
+        {Font{"Arial Black", -12, false, clBlack}, "DejaVu Sans", 12, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font.Name);
+        const QFontInfo info(toQFont(c.font));
+        EXPECT_EQ(info.family(), c.family);
+        EXPECT_EQ(info.pixelSize(), c.pixelSize);
+        EXPECT_EQ(info.bold(), c.bold);
+    }
+}
+
+TEST(QtFonts, TraditionalChineseIsDrawnFromATraditionalChineseFace) {
+    QTextLayout layout(QString::fromUtf8("請選擇通訊埠"),
+                       toQFont(Font{"Arial", -12, false, clLime}));
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    ASSERT_FALSE(runs.isEmpty());
+    for (const QGlyphRun& run : runs) {
+        EXPECT_EQ(run.rawFont().familyName(), "Noto Sans CJK TC");
+        for (const quint32 glyph : run.glyphIndexes())
+            EXPECT_NE(glyph, 0u) << "a character without a glyph";
+    }
+}
+
+TEST(QtDesktop, WithoutAnX11DisplayThereIsNoSnapshotButAPlainPictureOfAtLeastThePane) {
+    const DesktopSnapshot snapshot = takeDesktopSnapshot();
+    EXPECT_FALSE(snapshot.picture);
+    EXPECT_NE(snapshot.failure.find("offscreen"), std::string::npos) << snapshot.failure;
+
+    const Canvas& desktop = thePlatform->desktop();
+    EXPECT_GE(desktop.Width(), 1280);
+    EXPECT_GE(desktop.Height(), 1024);
+    EXPECT_NE(desktop.Pixel(640, 512), clBlack);
+    EXPECT_EQ(&desktop, &thePlatform->desktop());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QtPlatform platform(argc, argv);
+    thePlatform = &platform;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,136 @@
+// The Qt backend's message loop in real time, on Qt's offscreen platform: timers tick inside a
+// handler that processes messages and behind a modal box, and a restart waits a full interval.
+// Bounds are loose and one-sided, so a slow machine cannot fail them by being slow.
+
+#include <toolkit/application.h>
+#include <toolkit/form.h>
+#include <toolkit/qt/qt_platform.h>
+#include <toolkit/timer.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+#include <cstdlib>
+#include <functional>
+
+using namespace toolkit;
+
+namespace {
+
+qt::QtPlatform* thePlatform = nullptr;
+
+struct QtLoopTest : ::testing::Test {
+    Application app{*thePlatform};
+    Form* form = app.CreateForm<Form>();
+
+    Timer* makeTimer(unsigned interval, std::function<void()> onTick) {
+        auto* timer = app.Create<Timer>();
+        timer->SetEnabled(false);
+        timer->SetInterval(interval);
+        timer->OnTimer = [onTick = std::move(onTick)](Object*) { onTick(); };
+        return timer;
+    }
+
+    // Runs the loop until the program terminates, or for `limitMs` at most.
+    void runFor(int limitMs) {
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [this] { app.Terminate(); });
+        limit.start(limitMs);
+        app.Run();
+    }
+};
+
+TEST_F(QtLoopTest, OtherTimersTickInsideAHandlerThatProcessesMessages) {
+    int fastTicks = 0;
+    int nestedTicks = 0;
+    bool inside = false;
+    makeTimer(10, [&] {
+        ++fastTicks;
+        if (inside)
+            ++nestedTicks;
+    })->SetEnabled(true);
+    Timer* slow = nullptr;
+    slow = makeTimer(30, [&] {
+        slow->SetEnabled(false);
+        inside = true;
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.elapsed() < 300)
+            app.ProcessMessages();
+        inside = false;
+        app.Terminate();
+    });
+    slow->SetEnabled(true);
+    runFor(5000);
+    EXPECT_GE(nestedTicks, 5) << "of " << fastTicks;
+}
+
+TEST_F(QtLoopTest, TimersKeepTickingBehindAMessageBoxOpenedFromATickWhichWaits) {
+    int boxes = 0;
+    int ticksBehindBox = 0;
+    int boxTicksWhileOpen = 0;
+    bool open = false;
+    Timer* opener = makeTimer(20, [&] {
+        if (open) {
+            ++boxTicksWhileOpen;
+            return;
+        }
+        if (boxes++ > 0) {
+            app.Terminate();
+            return;
+        }
+        // Dismiss the box as a user would, a while after it opened.
+        QTimer::singleShot(300, [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                box->close();
+        });
+        open = true;
+        app.ShowMessage("COM Port is not opened yet!");
+        open = false;
+    });
+    makeTimer(10, [&] {
+        if (open)
+            ++ticksBehindBox;
+    })->SetEnabled(true);
+    opener->SetEnabled(true);
+    runFor(5000);
+    EXPECT_EQ(boxes, 2);
+    EXPECT_GE(ticksBehindBox, 5);
+    EXPECT_EQ(boxTicksWhileOpen, 0);
+}
+
+TEST_F(QtLoopTest, ANewIntervalOnARunningTimerWaitsOneFullNewIntervalFromTheChange) {
+    QElapsedTimer clock;
+    qint64 changedAt = -1;
+    qint64 tickedAt = -1;
+    Timer* timer = makeTimer(40, [&] {
+        tickedAt = clock.elapsed();
+        app.Terminate();
+    });
+    makeTimer(30, [&] {
+        if (changedAt < 0) {
+            changedAt = clock.elapsed();
+            timer->SetInterval(200);
+        }
+    })->SetEnabled(true);
+    clock.start();
+    timer->SetEnabled(true);
+    runFor(5000);
+    ASSERT_GE(changedAt, 0);
+    ASSERT_GE(tickedAt, 0);
+    EXPECT_GE(tickedAt - changedAt, 195);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qt::QtPlatform platform(argc, argv);
+    thePlatform = &platform;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,149 @@
+#include "test_environment.h"
+
+#include <serial/port_map.h>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+
+using serial::configPortsDirectory;
+using serial::resolvePortName;
+using serial::runtimePortsDirectory;
+using serial_test::ScopedVariable;
+using serial_test::TemporaryDirectory;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct PortMapTest : ::testing::Test {
+    TemporaryDirectory root;
+    fs::path runtime = root.path() / "run";
+    fs::path config = root.path() / "config";
+    ScopedVariable runtimeVariable{"XDG_RUNTIME_DIR", runtime.string()};
+    ScopedVariable configVariable{"XDG_CONFIG_HOME", config.string()};
+    fs::path runtimePorts = runtime / "deskcar" / "ports";
+    fs::path configPorts = config / "deskcar" / "ports";
+
+    void SetUp() override {
+        for (const auto& directory :
+             {runtime, runtime / "deskcar", runtimePorts, config, config / "deskcar", configPorts})
+            ASSERT_EQ(mkdir(directory.c_str(), 0700), 0) << directory;
+    }
+};
+
+TEST_F(PortMapTest, ResolvesRuntimeLinkThenConfigLinkThenSerialPort) {
+    fs::create_symlink("/dev/pts/7", runtimePorts / "COM3");
+    fs::create_symlink("/dev/rfcomm0", configPorts / "COM3");
+    // A link to nothing still wins: opening it reports the missing device.
+    EXPECT_EQ(resolvePortName("COM3"), runtimePorts / "COM3");
+
+    fs::remove(runtimePorts / "COM3");
+    EXPECT_EQ(resolvePortName("COM3"), configPorts / "COM3");
+
+    fs::remove(configPorts / "COM3");
+    EXPECT_EQ(resolvePortName("COM3"), "/dev/ttyS2");
+    EXPECT_EQ(resolvePortName("COM1"), "/dev/ttyS0");
+    EXPECT_EQ(resolvePortName("COM16"), "/dev/ttyS15");
+}
+
+TEST_F(PortMapTest, OnlySymlinksArePorts) {
+    std::ofstream(runtimePorts / "COM2") << "not a link";
+    fs::create_directory(configPorts / "COM2");
+    EXPECT_EQ(resolvePortName("COM2"), "/dev/ttyS1");
+}
+
+TEST_F(PortMapTest, RefusesNamesOtherThanCom1ToCom16) {
+    fs::create_symlink("/dev/null", runtimePorts / "COM17");
+    for (const char* name : {"", "COM", "COM0", "COM17", "COM01", "COM100", "com1", "Com1", "COM1 ",
+                             " COM1", "COM1a", "COM-1", "COM+1", "LPT1", "COM1/x", "../COM1"})
+        EXPECT_EQ(resolvePortName(name), fs::path()) << '"' << name << '"';
+}
+
+// Each way a ports directory can be out of the user's sole control; the runtime link must
+// then be ignored in favour of the user's own map.
+TEST_F(PortMapTest, IgnoresPortsDirectoriesOthersCanChange) {
+    fs::create_symlink("/dev/pts/9", runtimePorts / "COM4");
+    fs::create_symlink("/dev/rfcomm1", configPorts / "COM4");
+    const fs::path privateElsewhere = root.path() / "elsewhere";
+    ASSERT_EQ(mkdir(privateElsewhere.c_str(), 0700), 0);
+    fs::create_symlink("/dev/pts/9", privateElsewhere / "COM4");
+
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+    };
+    const std::vector<Case> cases{
+        {"group-writable ports directory", [&] { chmod(runtimePorts.c_str(), 0770); },
+         [&] { chmod(runtimePorts.c_str(), 0700); }},
+        {"world-writable ports directory", [&] { chmod(runtimePorts.c_str(), 0702); },
+         [&] { chmod(runtimePorts.c_str(), 0700); }},
+        {"group-writable parent", [&] { chmod((runtime / "deskcar").c_str(), 0720); },
+         [&] { chmod((runtime / "deskcar").c_str(), 0700); }},
+        {"ports directory is a symlink",
+         [&] {
+             fs::rename(runtimePorts, root.path() / "moved");
+             fs::create_directory_symlink(privateElsewhere, runtimePorts);
+         },
+         [&] {
+             fs::remove(runtimePorts);
+             fs::rename(root.path() / "moved", runtimePorts);
+         }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(resolvePortName("COM4"), runtimePorts / "COM4") << "before: " << c.what;
+        c.spoil();
+        EXPECT_EQ(resolvePortName("COM4"), configPorts / "COM4") << c.what;
+        c.mend();
+    }
+}
+
+TEST_F(PortMapTest, IgnoresAPortsDirectoryOwnedBySomeoneElse) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a directory away";
+    fs::create_symlink("/dev/pts/9", runtimePorts / "COM4");
+    ASSERT_EQ(chown(runtimePorts.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(resolvePortName("COM4"), "/dev/ttyS3");
+}
+
+TEST_F(PortMapTest, RuntimeDirectoryIsCreatedPrivateAndRefusedWhenNot) {
+    fs::remove_all(runtime / "deskcar");
+    const fs::path ports = runtimePortsDirectory(true);
+    EXPECT_EQ(ports, runtimePorts);
+    for (const auto& directory : {runtime / "deskcar", runtimePorts}) {
+        struct stat info {};
+        ASSERT_EQ(lstat(directory.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0700u) << directory;
+    }
+    EXPECT_EQ(runtimePortsDirectory(true), runtimePorts) << "an existing private one is fine";
+
+    chmod(runtimePorts.c_str(), 0777);
+    EXPECT_THROW(runtimePortsDirectory(true), std::runtime_error);
+    EXPECT_EQ(runtimePortsDirectory(false), runtimePorts) << "without create it only names it";
+}
+
+TEST_F(PortMapTest, RuntimeDirectoryFallsBackToAPrivateTmpDirectory) {
+    const fs::path fallback = "/tmp/deskcar-" + std::to_string(geteuid()) + "/ports";
+    {
+        ScopedVariable unset{"XDG_RUNTIME_DIR", std::nullopt};
+        EXPECT_EQ(runtimePortsDirectory(false), fallback);
+    }
+    ScopedVariable relative{"XDG_RUNTIME_DIR", "run"};
+    EXPECT_EQ(runtimePortsDirectory(false), fallback);
+}
+
+TEST_F(PortMapTest, ConfigDirectoryDefaultsToDotConfigUnderHome) {
+    EXPECT_EQ(configPortsDirectory(), configPorts);
+    ScopedVariable home{"HOME", root.path().string()};
+    for (const std::optional<std::string>& value :
+         {std::optional<std::string>{}, std::optional<std::string>{"relative"}}) {
+        ScopedVariable configHome{"XDG_CONFIG_HOME", value};
+        EXPECT_EQ(configPortsDirectory(), root.path() / ".config" / "deskcar" / "ports");
+    }
+}
+
+} // namespace

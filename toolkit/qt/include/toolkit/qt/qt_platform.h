@@ -1,0 +1,39 @@
+#pragma once
+
+#include <toolkit/platform.h>
+
+#include <memory>
+
+namespace toolkit::qt {
+
+// The toolkit on Qt 6 Widgets. The program's entry point holds one for the whole run, created
+// before the application object and destroyed after it (controls and timers keep pointers into
+// it). Everything Qt stays behind this header, so the entry point needs no Qt.
+//
+// Before Qt starts it prefers the X11 platform when an X display is present, and it turns off
+// high-DPI scaling for the process: the program's window and its picture are laid out in
+// device pixels.
+class QtPlatform : public Platform {
+public:
+    // `argc` must stay alive as long as the platform (Qt keeps a reference to it).
+    QtPlatform(int& argc, char** argv);
+    ~QtPlatform() override;
+
+    QtPlatform(const QtPlatform&) = delete;
+    QtPlatform& operator=(const QtPlatform&) = delete;
+
+    void timerChanged(Timer& timer) override;
+    void timerDestroyed(Timer& timer) override;
+    void processMessages() override;
+    void run(Form& mainForm) override;
+    void terminate() override;
+    void showMessage(const std::string& text) override;
+    void showException(const std::string& text) override;
+    const Canvas& desktop() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace toolkit::qt

@@ -1,0 +1,84 @@
+#include "combo_box_peer.h"
+
+#include "conversions.h"
+#include "core_guard.h"
+#include "widget_sync.h"
+
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace toolkit::qt {
+
+ComboBoxPeer::ComboBoxPeer(ComboBox& combo, QWidget* parent, CoreGuard& guard)
+    : QComboBox(parent), combo_(&combo) {
+    // An editable box draws its text on the control's colour, which a plain drop-down list
+    // would paint in the button's; typing stays off.
+    setEditable(true);
+    lineEdit()->setReadOnly(true);
+    lineEdit()->installEventFilter(this);
+    setInsertPolicy(QComboBox::NoInsert);
+    // As many rows as the program's toolkit shows before the list scrolls.
+    setMaxVisibleItems(8);
+    connect(this, &QComboBox::activated, this, [this, &guard](int index) {
+        guard.call([this, index] {
+            if (combo_ != nullptr)
+                combo_->Select(index);
+        });
+    });
+    controlChanged(combo);
+    combo.SetPeer(this);
+}
+
+ComboBoxPeer::~ComboBoxPeer() {
+    if (combo_ != nullptr)
+        combo_->SetPeer(nullptr);
+}
+
+void ComboBoxPeer::controlChanged(Control&) {
+    if (combo_ == nullptr)
+        return;
+    // Only the user's picks are reported to the control, not the changes it makes itself.
+    const QSignalBlocker quiet(this);
+    syncPlacement(*this, *combo_);
+    syncFont(*this, *combo_, {QPalette::Text});
+    syncBackground(*this, *combo_, QPalette::Base);
+    view()->setPalette(palette());
+
+    if (combo_->Items() != items_ || combo_->ItemHeight() != itemHeight_) {
+        items_ = combo_->Items();
+        itemHeight_ = combo_->ItemHeight();
+        clear();
+        for (const std::string& item : items_)
+            addItem(toQString(item));
+        for (int i = 0; i < count(); ++i)
+            setItemData(i, QSize(0, itemHeight_), Qt::SizeHintRole);
+    }
+    setCurrentIndex(combo_->ItemIndex());
+    const QString text = toQString(combo_->Text());
+    if (currentText() != text)
+        setEditText(text);
+}
+
+void ComboBoxPeer::controlDestroyed(Control&) {
+    combo_ = nullptr;
+    hide();
+    deleteLater();
+}
+
+bool ComboBoxPeer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lineEdit() && isEnabled()) {
+        // Open on the release: a list opened by the press would close on the release that
+        // follows it outside the list.
+        if (event->type() == QEvent::MouseButtonRelease)
+            showPopup();
+        if (event->type() == QEvent::MouseButtonPress ||
+            event->type() == QEvent::MouseButtonRelease ||
+            event->type() == QEvent::MouseButtonDblClick)
+            return true;
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+} // namespace toolkit::qt

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <toolkit/control.h>
+
+#include <QWidget>
+
+namespace toolkit::qt {
+
+class CoreGuard;
+
+// Gives every control under `parent` (a form or a panel), and theirs in turn, its widget as a
+// child of `parentWidget`. Qt stacks sibling widgets in the order they are created, so the
+// graphic controls come first, beneath the windowed ones, each kind in creation order.
+void createControlWidgets(Control& parent, QWidget& parentWidget, CoreGuard& guard);
+
+} // namespace toolkit::qt

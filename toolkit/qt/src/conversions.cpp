@@ -1,0 +1,91 @@
+#include "conversions.h"
+
+#include <QFontMetricsF>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
+namespace toolkit::qt {
+
+void copyToImage(const Canvas& canvas, QImage& image, const Rect& area) {
+    const Rect clip =
+        area.intersected(canvas.Bounds()).intersected(Rect{0, 0, image.width(), image.height()});
+    if (clip.empty())
+        return;
+    for (int y = clip.top; y < clip.bottom; ++y) {
+        const Colour* from = canvas.ScanLine(y) + clip.left;
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y)) + clip.left;
+        for (int x = clip.width(); x > 0; --x, ++from, ++to) {
+            const Colour c = *from;
+            *to = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+        }
+    }
+}
+
+QImage toImage(const Canvas& canvas) {
+    QImage image(canvas.Width(), canvas.Height(), QImage::Format_RGB32);
+    copyToImage(canvas, image, canvas.Bounds());
+    return image;
+}
+
+Canvas toCanvas(const QImage& image) {
+    const QImage rgb32 = image.convertToFormat(QImage::Format_RGB32);
+    Canvas canvas(rgb32.width(), rgb32.height());
+    for (int y = 0; y < rgb32.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
+        for (int x = 0; x < rgb32.width(); ++x)
+            canvas.SetPixel(x, y, rgb(qRed(line[x]), qGreen(line[x]), qBlue(line[x])));
+    }
+    return canvas;
+}
+
+namespace {
+
+// Liberation Sans has Arial's metrics, so texts fit the boxes the design gave them; DejaVu
+// Sans stands in where it is missing. No Debian font has a black weight: DejaVu Sans Bold, wide
+// and heavy, comes closest. Noto Sans CJK TC draws the Traditional Chinese texts in their
+// traditional glyph forms (another CJK face might pick the Japanese or simplified ones).
+const QStringList sansFamilies{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
+const QStringList heavyFamilies{QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")};
+const QString chineseFamily = QStringLiteral("Noto Sans CJK TC");
+
+} // namespace
+
+QFont withChineseFallback(const QFont& font) {
+    QFont q = font;
+    q.setFamilies(QStringList{font.families().isEmpty() ? font.family() : font.families().first()}
+                  << chineseFamily);
+    return q;
+}
+
+QFont toQFont(const Font& font) {
+    QFont q;
+    QStringList families;
+    const bool black = font.Name == "Arial Black";
+    if (black)
+        families << heavyFamilies;
+    else if (font.Name == "Arial" || font.Name == "MS Sans Serif")
+        families << sansFamilies;
+    else
+        families << toQString(font.Name) << sansFamilies;
+    families << chineseFamily;
+    q.setFamilies(families);
+    q.setStyleHint(QFont::SansSerif);
+
+    if (font.Height < 0) {
+        // Negative: the character height in pixels, which is what a pixel size means here.
+        q.setPixelSize(-font.Height);
+    } else if (font.Height > 0) {
+        // Positive: the whole cell, leading included; shrink the character to fit it.
+        q.setPixelSize(font.Height);
+        const QFontMetricsF metrics(q);
+        const double cell = metrics.ascent() + metrics.descent();
+        q.setPixelSize(
+            std::max(1, static_cast<int>(std::lround(font.Height * font.Height / cell))));
+    }
+
+    q.setWeight(black ? QFont::Black : font.Bold ? QFont::Bold : QFont::Normal);
+    return q;
+}
+
+} // namespace toolkit::qt

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <toolkit/canvas.h>
+#include <toolkit/font.h>
+#include <toolkit/types.h>
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <string>
+
+// The one place where the program's forms of colours, pictures, fonts and texts meet Qt's.
+namespace toolkit::qt {
+
+inline QColor toQColor(Colour colour) {
+    return QColor(static_cast<int>(redOf(colour)), static_cast<int>(greenOf(colour)),
+                  static_cast<int>(blueOf(colour)));
+}
+
+inline QRect toQRect(const Rect& r) {
+    return QRect(r.left, r.top, r.width(), r.height());
+}
+
+// The program's texts are UTF-8.
+inline QString toQString(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Copies `area` of `canvas` into `image` (Format_RGB32, at least the canvas's size), turning
+// 0x00BBGGRR into 0xFFRRGGBB. Parts of `area` outside either are skipped.
+void copyToImage(const Canvas& canvas, QImage& image, const Rect& area);
+
+// The whole canvas as a new Format_RGB32 image.
+QImage toImage(const Canvas& canvas);
+
+// Any image as a canvas of its size.
+Canvas toCanvas(const QImage& image);
+
+// The nearest face Debian offers for one of the program's fonts, with a Traditional Chinese
+// face behind it for the characters the Latin faces lack.
+QFont toQFont(const Font& font);
+
+// `font` with the same Traditional Chinese face behind it.
+QFont withChineseFallback(const QFont& font);
+
+} // namespace toolkit::qt

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace phone_tool {
+
+// A pseudo-terminal published as a COM port: the symlink `COMn` in a ports directory points
+// at the terminal's device, so that a program opening "COMn" reaches this phone. The link
+// and its lock are removed again when the publisher is destroyed.
+class PtyPublisher {
+public:
+    // "COM1" to "COM16", the port names a serial port component builds.
+    static bool isPortName(std::string_view name);
+
+    // A pseudo-terminal in raw mode, published as `portName` in `directory`; null, with
+    // `error` saying why, when the port is held by another phone or the name is taken by
+    // something that is not a phone's.
+    static std::unique_ptr<PtyPublisher> publish(const std::filesystem::path& directory,
+                                                 const std::string& portName, std::string& error);
+
+    ~PtyPublisher();
+    PtyPublisher(const PtyPublisher&) = delete;
+    PtyPublisher& operator=(const PtyPublisher&) = delete;
+
+    // The controlling side, non-blocking; the phone reads and writes here.
+    int masterFd() const { return master_; }
+    // The terminal device the link points at.
+    const std::string& devicePath() const { return device_; }
+    const std::filesystem::path& linkPath() const { return link_; }
+
+private:
+    PtyPublisher() = default;
+
+    int master_ = -1;
+    int lock_ = -1;
+    std::string device_;
+    std::filesystem::path link_;
+    std::filesystem::path lockPath_;
+};
+
+} // namespace phone_tool

@@ -1,0 +1,154 @@
+// deskcar-phone: a virtual phone on a pseudo-terminal published as a COM port, driven from
+// its window or by a script. See README.md.
+#include <serial/port_map.h>
+
+#include <phone_tool/json_log.h>
+#include <phone_tool/phone_window.h>
+#include <phone_tool/pty_publisher.h>
+#include <phone_tool/quit_signals.h>
+#include <phone_tool/script_parser.h>
+#include <phone_tool/script_session.h>
+#include <phone_tool/virtual_phone.h>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <csignal>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using namespace phone_tool;
+
+// 1 is a failed script, reported by the script session.
+enum ExitCode { Success = 0, Usage = 2, PortUnavailable = 3 };
+
+bool readScript(const std::string& name, std::string& text) {
+    if (name == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), {});
+        return !std::cin.bad();
+    }
+    std::ifstream file(name, std::ios::binary);
+    if (!file) {
+        return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(file), {});
+    return !file.bad();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A log reader that goes away must not take the phone down before it removes its port.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    QCommandLineParser options;
+    options.setApplicationDescription(
+        "A virtual phone for deskcar: answers AT commands and reports its keys on a "
+        "pseudo-terminal published as a COM port.");
+    const QCommandLineOption help = options.addHelpOption();
+    const QCommandLineOption version = options.addVersionOption();
+    QCommandLineOption port("port", "The port to publish, COM1 to COM16 (default COM1).", "COMn",
+                            "COM1");
+    QCommandLineOption burst("burst", "Write each report whole instead of at 9600 baud.");
+    QCommandLineOption script("script",
+                              "Run FILE (- for standard input) without a window instead of "
+                              "showing the phone.",
+                              "FILE");
+    options.addOptions({port, burst, script});
+    // Read before Qt starts: the window needs a display and a script must run without one,
+    // so the options decide which application to make.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    if (!options.parse(arguments)) {
+        std::cerr << "deskcar-phone: " << options.errorText().toStdString() << '\n';
+        return Usage;
+    }
+    if (options.isSet(help)) {
+        std::cout << options.helpText().replace("<executable_name>", "deskcar-phone").toStdString();
+        return Success;
+    }
+    if (options.isSet(version)) {
+        std::cout << "deskcar-phone " DESKCAR_PHONE_VERSION "\n";
+        return Success;
+    }
+
+    const bool scripted = options.isSet(script);
+    std::unique_ptr<QCoreApplication> app;
+    if (scripted) {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+
+    const std::string portName = options.value(port).toStdString();
+    if (!PtyPublisher::isPortName(portName)) {
+        std::cerr << "deskcar-phone: '" << portName << "' is not a port name (COM1 to COM16)\n";
+        return Usage;
+    }
+
+    std::vector<ScriptStep> steps;
+    if (scripted) {
+        std::string text;
+        const std::string scriptName = options.value(script).toStdString();
+        if (!readScript(scriptName, text)) {
+            std::cerr << "deskcar-phone: cannot read the script " << scriptName << '\n';
+            return Usage;
+        }
+        ScriptParser::Result parsed = ScriptParser::parse(text);
+        if (!parsed.ok()) {
+            std::cerr << "deskcar-phone: " << scriptName << ": " << parsed.error << '\n';
+            return Usage;
+        }
+        steps = std::move(parsed.steps);
+    }
+
+    std::unique_ptr<PtyPublisher> publisher;
+    std::string error;
+    try {
+        publisher = PtyPublisher::publish(serial::runtimePortsDirectory(true), portName, error);
+    } catch (const std::runtime_error& e) {
+        error = e.what();
+    }
+    if (!publisher) {
+        std::cerr << "deskcar-phone: " << error << '\n';
+        return PortUnavailable;
+    }
+
+    JsonLog log(std::cout);
+    log.write("started", {{"port", portName},
+                          {"link", publisher->linkPath().string()},
+                          {"device", publisher->devicePath()},
+                          {"output", options.isSet(burst) ? "burst" : "paced"},
+                          {"pid", static_cast<std::int64_t>(QCoreApplication::applicationPid())}});
+
+    QuitSignals quitSignals({SIGINT, SIGTERM, SIGHUP});
+    QObject::connect(&quitSignals, &QuitSignals::received, [&log](int number) {
+        log.write("signal", {{"signal", number}});
+        QCoreApplication::exit(Success);
+    });
+
+    VirtualPhone phone(publisher->masterFd(), options.isSet(burst), log);
+    std::unique_ptr<ScriptSession> session;
+    std::unique_ptr<PhoneWindow> window;
+    if (scripted) {
+        session = std::make_unique<ScriptSession>(phone, std::move(steps), log);
+        QObject::connect(session.get(), &ScriptSession::finished,
+                         [](int code) { QCoreApplication::exit(code); });
+        session->start();
+    } else {
+        window = std::make_unique<PhoneWindow>(phone, QString::fromStdString(portName));
+        window->show();
+    }
+
+    const int code = QCoreApplication::exec();
+    log.write("stopped", {{"exit_code", code}});
+    return code;
+}
