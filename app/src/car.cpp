@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 namespace {
 
@@ -17,10 +16,10 @@ int clampTo(long long value, int lo, int hi) {
 }
 
 // The first j in [lo, hi] from which `holds(j)` is true, for a predicate that stays true once
-// it holds (hi if it never does). It walks from `guess`, so a close guess costs a test or two;
-// a poor one costs time, never the answer.
+// it holds (hi if it never does). It walks from `guess`, the real j where the predicate turns,
+// so a close guess costs two tests; a poor one costs time, never the answer.
 template <class Pred> int firstHolding(int lo, int hi, double guess, Pred holds) {
-    int j = guess <= lo ? lo : guess >= hi ? hi : static_cast<int>(guess);
+    int j = guess <= lo ? lo : guess >= hi ? hi : static_cast<int>(std::ceil(guess));
     while (j > lo && holds(j - 1))
         --j;
     while (j < hi && !holds(j))
@@ -44,7 +43,7 @@ Span between(int lo, int hi, F f, bool rising, double lower, double upper, Near 
             firstHolding(lo, hi, near(lower), [&](int j) { return f(j) <= lower; })};
 }
 
-void capture(const toolkit::Canvas& picture, Car::Sprite& sprite) {
+void capture(const toolkit::Canvas& picture, Sprite& sprite) {
     // Beyond the right and bottom edges counts as car, so the car may touch those edges.
     const auto blackAt = [&picture](int x, int y) {
         return x < picture.Width() && y < picture.Height() && picture.Pixel(x, y) == 0;
@@ -181,7 +180,8 @@ void Car::drawTurned(toolkit::Canvas& pane, const CarBox& box, int X, int Y) con
     const double s = box.s;
     const double minX = box.minX;
     const double minY = box.minY;
-    const Sprite& colours = LampPhase ? SpriteOff : SpriteOn;
+    const toolkit::Colour* const maskPixels = SpriteOff.data();
+    const toolkit::Colour* const colourPixels = (LampPhase ? SpriteOff : SpriteOn).data();
 
     // Pane positions in 64 bits: a car far off the pane must not overflow them.
     const long long left = static_cast<long long>(X) - hw;
@@ -230,33 +230,31 @@ void Car::drawTurned(toolkit::Canvas& pane, const CarBox& box, int X, int Y) con
         const int from = std::max(inU.begin, inV.begin);
         const int to = std::min(inU.end, inV.end);
 
-        // The sprite positions of the run first, which vectorises; then the writes, without
-        // branches, which the car's transparent edges would mispredict.
-        std::array<int, maxBoxSide> spriteX;
-        std::array<int, maxBoxSide> spriteY;
+        // In passes that the compiler can vectorise, all but the second: the sprite pixel of
+        // each box pixel of the run; its mask and colour; the colour laid over the row where
+        // the mask is set. Nothing branches on the mask, which changes at every edge of the car.
+        std::array<int, maxBoxSide> at;
+        for (int i = from; i < to; ++i)
+            at[i] = static_cast<int>(u(i)) * SpriteHeight + static_cast<int>(v(i));
+        std::array<toolkit::Colour, maxBoxSide> mask;
+        std::array<toolkit::Colour, maxBoxSide> colour;
         for (int i = from; i < to; ++i) {
-            spriteX[i] = static_cast<int>(u(i));
-            spriteY[i] = static_cast<int>(v(i));
+            mask[i] = maskPixels[at[i]];
+            colour[i] = colourPixels[at[i]];
         }
         toolkit::Colour* const rowPixels =
             pane.ScanLineToWrite(static_cast<int>(box.mirrored ? rowBase - j : rowBase + j)) + left;
-        int first = to;
-        int last = -1;
-        const auto write = [&](auto sameSprite) {
-            for (int i = from; i < to; ++i) {
-                const toolkit::Colour mask = SpriteOff[spriteX[i]][spriteY[i]];
-                const toolkit::Colour colour =
-                    sameSprite ? mask : colours[spriteX[i]][spriteY[i]];
-                rowPixels[i] = mask != 0 ? colour : rowPixels[i];
-                first = mask != 0 && first == to ? i : first;
-                last = mask != 0 ? i : last;
-            }
-        };
-        if (&colours == &SpriteOff)
-            write(std::true_type{});
-        else
-            write(std::false_type{});
-        if (last >= 0) {
+        for (int i = from; i < to; ++i) {
+            const toolkit::Colour keep = mask[i] == 0 ? ~toolkit::Colour{0} : 0;
+            rowPixels[i] = (colour[i] & ~keep) | (rowPixels[i] & keep);
+        }
+        int first = from;
+        while (first < to && mask[first] == 0)
+            ++first;
+        int last = to - 1;
+        while (last >= first && mask[last] == 0)
+            --last;
+        if (first <= last) {
             jFirst = std::min(jFirst, j);
             jLast = j;
             iFirst = std::min(iFirst, first);

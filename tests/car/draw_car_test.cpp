@@ -3,6 +3,7 @@
 #include <assets/assets.h>
 #include <toolkit/control.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <map>
@@ -100,7 +101,7 @@ TEST_F(DrawCar, FirstFramePointsUpWithinItsBounds) {
 
     // Only the nose, sprite columns 110 to 118.
     for (int x = 0; x < 110; ++x)
-        car.SpriteOff[x].fill(0);
+        std::fill_n(car.SpriteOff[x], Car::SpriteHeight, 0u);
     car.DrawCar(*pane, 512, 384, 270);
     const Rect nose = drawnBounds();
     EXPECT_FALSE(nose.empty());

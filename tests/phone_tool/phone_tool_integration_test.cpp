@@ -49,9 +49,9 @@ public:
     PhoneProcess(const fs::path& runtimeDir, const std::vector<std::string>& args,
                  const std::string& standardInput = {}) {
         int in[2], out[2], err[2];
-        EXPECT_EQ(::pipe(in), 0);
-        EXPECT_EQ(::pipe(out), 0);
-        EXPECT_EQ(::pipe(err), 0);
+        EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+        EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 &&

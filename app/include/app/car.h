@@ -1,6 +1,7 @@
 #pragma once
 
 #include <app/car_box.h>
+#include <app/sprite.h>
 #include <toolkit/canvas.h>
 #include <toolkit/control.h>
 #include <toolkit/image.h>
@@ -14,13 +15,10 @@
 // BuildAngleTables and CaptureSprites give it its start state.
 class Car {
 public:
-    static constexpr int SpriteWidth = 119;
-    static constexpr int SpriteHeight = 54;
+    static constexpr int SpriteWidth = Sprite::Width;
+    static constexpr int SpriteHeight = Sprite::Height;
     // Angle indices 0 to 360: index 360 is a little more than a full turn, not index 0.
     static constexpr int AngleCount = 361;
-
-    // Colours indexed [x][y]; 0 is transparent.
-    using Sprite = std::array<std::array<toolkit::Colour, SpriteHeight>, SpriteWidth>;
 
     // `background` holds the desktop snapshot that every frame restores; `window` is the pane
     // whose current size the restore covers.

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <toolkit/types.h>
+
+#include <array>
+
+// A car sprite: 119 x 54 colours indexed [x][y], 0 meaning transparent, held column after
+// column in one run of memory so that the drawing can address a pixel by one index.
+class Sprite {
+public:
+    static constexpr int Width = 119;
+    static constexpr int Height = 54;
+
+    toolkit::Colour* operator[](int x) { return pixels_.data() + x * Height; }
+    const toolkit::Colour* operator[](int x) const { return pixels_.data() + x * Height; }
+
+    // Pixel x, y is element x * Height + y.
+    const toolkit::Colour* data() const { return pixels_.data(); }
+
+    friend bool operator==(const Sprite&, const Sprite&) = default;
+
+private:
+    std::array<toolkit::Colour, Width * Height> pixels_{};
+};

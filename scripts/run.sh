@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Sets everything up and runs deskcar.
+#
+# With a display: deskcar, and the virtual phone's window published as COM1 unless a phone of
+# yours is mapped to a COM port (see the README's port map). Pick COM1, press "Go !!", and
+# drive with the phone's keys.
+# Without a display: deskcar under a private Xvfb, driven along a short route by the virtual
+# phone; screenshots and an animated GIF of the run are saved in a folder named at the end.
+#
+# Options: --phone (always start the virtual phone), --no-phone (never), --headless (use Xvfb
+# even when there is a display).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+phone=auto
+headless=no
+for arg in "$@"; do
+    case $arg in
+    --phone) phone=yes ;;
+    --no-phone) phone=no ;;
+    --headless) headless=yes ;;
+    *)
+        echo "usage: $0 [--phone | --no-phone] [--headless]" >&2
+        exit 2
+        ;;
+    esac
+done
+
+scripts/deps.sh
+cmake --preset release >/dev/null
+cmake --build --preset release --target deskcar deskcar-phone
+deskcar=$root/build/release/app/deskcar
+phone_bin=$root/build/release/tools/phone/deskcar-phone
+
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# A phone of the user's: a COM name mapped in the lasting port map to a device that exists.
+mapped_phone() {
+    local dir=${XDG_CONFIG_HOME:-$HOME/.config}/deskcar/ports link
+    for link in "$dir"/COM*; do
+        [[ -L $link && -e $link ]] && return 0
+    done
+    return 1
+}
+
+display_works() { [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1; }
+
+if [[ $headless == no ]] && display_works; then
+    if [[ $phone == yes ]] || { [[ $phone == auto ]] && ! mapped_phone; }; then
+        "$phone_bin" --port COM1 >/dev/null &
+        pids+=($!)
+        echo "The virtual phone is COM1: pick COM1, press \"Go !!\" and drive with its keys."
+    else
+        echo "Using your phone: pick its COM port and press \"Go !!\"."
+    fi
+    "$deskcar"
+    exit 0
+fi
+
+# No display: a private X server, a scripted drive, and pictures of it.
+out=$(mktemp -d "${TMPDIR:-/tmp}/deskcar-demo.XXXXXX")
+work=$out/.work
+mkdir -p "$work" "$out/frames"
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$work/display" \
+    2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do
+    [[ -s $work/display ]] && break
+    sleep 0.1
+done
+export DISPLAY=":$(tr -d '\n' <"$work/display")"
+
+# A desktop to drive over.
+/usr/bin/convert -size 1280x1024 gradient:'#1d4e89'-'#7fb2e5' \
+    -fill '#f4f1de' -draw 'roundrectangle 760,120 1180,420 12,12' \
+    -fill '#3d405b' -draw 'rectangle 760,120 1180,150' \
+    -fill '#81b29a' -draw 'circle 300,760 300,880' \
+    -fill '#e07a5f' -draw 'roundrectangle 40,900 1240,1000 10,10' \
+    "$work/desktop.png"
+/usr/bin/display -window root "$work/desktop.png" 2>/dev/null || true
+
+"$phone_bin" --port COM1 --script "$root/scripts/demo/route.txt" >"$out/phone.log" &
+phone_pid=$!
+pids+=($phone_pid)
+"$deskcar" 2>"$out/deskcar.log" &
+deskcar_pid=$!
+pids+=($deskcar_pid)
+
+for _ in $(seq 100); do
+    xwininfo -name Form1 >/dev/null 2>&1 && break
+    sleep 0.1
+done
+sleep 0.5
+shot() { /usr/bin/import -window root "$1"; }
+shot "$out/1-start.png"
+
+# Pick COM1, the first row of the list that opens below the selector, and press "Go !!".
+xdotool mousemove 414 399 click 1
+sleep 0.5
+xdotool mousemove 400 419 click 1
+sleep 0.3
+shot "$out/2-com1-chosen.png"
+xdotool mousemove 444 424 click 1
+
+frame=0
+while kill -0 "$phone_pid" 2>/dev/null && ((frame < 120)); do
+    shot "$(printf '%s/frames/%03d.png' "$out" "$frame")"
+    frame=$((frame + 1))
+    sleep 0.1
+done
+shot "$out/3-end.png"
+
+# "Exit".
+xdotool mousemove 36 20 click 1
+for _ in $(seq 50); do
+    kill -0 "$deskcar_pid" 2>/dev/null || break
+    sleep 0.1
+done
+
+/usr/bin/convert -delay 15 -loop 0 "$out"/frames/*.png -resize 50% "$out/drive.gif"
+rm -rf "$work"
+echo "deskcar's demo run is in $out: 1-start.png, 2-com1-chosen.png, 3-end.png, drive.gif, frames/"
