@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -60,13 +61,36 @@ Scene& scene() {
 }
 
 // A drive tick's frame: the car one step on from the last one, so the restore has the old
-// car to take away.
+// car to take away. Argument 1 is 0 for the lamp-off colours, 1 for the lamp-on ones.
 void BM_DrawCarFrame(benchmark::State& state) {
     Scene& s = scene();
     const int angle = static_cast<int>(state.range(0));
+    s.car.LampPhase = state.range(1) == 0;
     int step = 0;
     for (auto _ : state) {
         s.car.DrawCar(*s.pane, 512 + 10 * (step & 1), 384, angle);
+        ++step;
+    }
+    benchmark::DoNotOptimize(s.pane->GetCanvas().Pixels().data());
+}
+
+// The first frame at an angle, which also works out what the angle's frames share. A car
+// meets each angle once; the drive's headings make 37 different ones.
+void BM_DrawCarFirstAtAngle(benchmark::State& state) {
+    Scene& s = scene();
+    const int angle = static_cast<int>(state.range(0));
+    std::optional<Car> fresh;
+    int step = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fresh.emplace(*s.background, *s.window);
+        fresh->LampPhase = true;
+        fresh->SinTable = s.car.SinTable;
+        fresh->CosTable = s.car.CosTable;
+        fresh->SpriteOff = s.car.SpriteOff;
+        fresh->SpriteOn = s.car.SpriteOn;
+        state.ResumeTiming();
+        fresh->DrawCar(*s.pane, 512 + 10 * (step & 1), 384, angle);
         ++step;
     }
     benchmark::DoNotOptimize(s.pane->GetCanvas().Pixels().data());
@@ -96,14 +120,15 @@ void BM_TwoBoxCopy(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DrawCarFrame)
+    ->ArgNames({"angle", "lamps"})
+    ->ArgsProduct({{0, 45, 90, 179, 181, 270, 359}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(repetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_DrawCarFirstAtAngle)
     ->ArgName("angle")
-    ->Arg(0)
     ->Arg(45)
-    ->Arg(90)
-    ->Arg(179)
-    ->Arg(181)
     ->Arg(270)
-    ->Arg(359)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(repetitions)
     ->ReportAggregatesOnly(true);
@@ -136,23 +161,33 @@ public:
         }
         std::printf("\nmedian CPU time per frame: share of a full-pane copy (goal <= 5%%), "
                     "multiple of the two-box copy (goal <= 3x)\n");
+        int driveFrames = 0;
         double worstFull = 0;
         double worstFloor = 0;
         for (const auto& [name, seconds] : medians_) {
-            if (name.rfind("BM_DrawCarFrame/", 0) != 0)
+            if (name.rfind("BM_DrawCar", 0) != 0)
                 continue;
             const double ofFull = seconds / full->second;
             const double ofFloor = seconds / floor->second;
-            worstFull = std::max(worstFull, ofFull);
-            worstFloor = std::max(worstFloor, ofFloor);
-            std::printf("  %-26s %8.2f us  %5.2f%% of full pane  %5.2fx two boxes\n",
-                        name.c_str(), seconds * 1e6, ofFull * 100, ofFloor);
+            // The goals are for the frames of a drive; a first frame at an angle is shown
+            // beside them.
+            const bool first = name.rfind("BM_DrawCarFirstAtAngle/", 0) == 0;
+            if (!first) {
+                ++driveFrames;
+                worstFull = std::max(worstFull, ofFull);
+                worstFloor = std::max(worstFloor, ofFloor);
+            }
+            std::printf("  %-34s %8.2f us  %6.2f%% of full pane  %5.2fx two boxes%s\n",
+                        name.c_str(), seconds * 1e6, ofFull * 100, ofFloor,
+                        first ? "  (once per angle)" : "");
         }
-        const bool met = worstFull <= 0.05 && worstFloor <= 3.0;
         std::printf("  full-pane copy %.2f us, two-box copy %.2f us\n", full->second * 1e6,
                     floor->second * 1e6);
-        std::printf("  worst frame: %.2f%% of full pane, %.2fx two boxes: %s\n", worstFull * 100,
-                    worstFloor, met ? "goals met" : "GOALS MISSED");
+        if (driveFrames == 0)
+            return;
+        const bool met = worstFull <= 0.05 && worstFloor <= 3.0;
+        std::printf("  worst drive frame: %.2f%% of full pane, %.2fx two boxes: %s\n",
+                    worstFull * 100, worstFloor, met ? "goals met" : "GOALS MISSED");
     }
 
 private:

@@ -9,10 +9,10 @@ packages=(
     # Traditional Chinese for the port selector's placeholder text, and sans faces close to the
     # ones the window's design names.
     fonts-noto-cjk fonts-dejavu-core fonts-liberation
-    xvfb xauth xdotool x11-utils imagemagick
+    xvfb xauth xdotool x11-utils imagemagick fontconfig libxdamage1
 )
 if [[ "${1:-}" == "--test" ]]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3)
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev)
 fi
 
 missing=()

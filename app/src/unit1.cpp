@@ -116,6 +116,9 @@ TForm1::TForm1(toolkit::Component* Owner, serial::SerialPorts& ports) : toolkit:
 
     // The window is not shown yet, so the desktop's picture does not contain it.
     imgBackground->GetCanvas().BlockCopy(0, 0, 1280, 1024, App().Desktop(), 0, 0);
+    // imgBackground keeps the picture from here on; the toolkit's copy would be megabytes
+    // held for nothing.
+    App().ReleaseDesktop();
     imgBackground->Repaint();
     Image1->GetCanvas().BlockCopy(0, 0, 1280, 1024, imgBackground->GetCanvas(), 0, 0);
     Image1->Repaint();

@@ -14,9 +14,17 @@ toolkit::Canvas decoded(std::span<const unsigned char> file) {
 
 } // namespace
 
-toolkit::Canvas carOff() { return decoded(embedded::carOffBmp()); }
-toolkit::Canvas carOn() { return decoded(embedded::carOnBmp()); }
-toolkit::Canvas connectBubble() { return decoded(embedded::connectBmp()); }
-toolkit::Canvas keyLegend() { return decoded(embedded::keyLegendBmp()); }
+toolkit::Canvas carOff() {
+    return decoded(embedded::carOffBmp());
+}
+toolkit::Canvas carOn() {
+    return decoded(embedded::carOnBmp());
+}
+toolkit::Canvas connectBubble() {
+    return decoded(embedded::connectBmp());
+}
+toolkit::Canvas keyLegend() {
+    return decoded(embedded::keyLegendBmp());
+}
 
 } // namespace assets

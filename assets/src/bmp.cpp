@@ -14,7 +14,8 @@ std::uint32_t u16(std::span<const unsigned char> b, std::size_t at) {
     return b[at] | (b[at + 1] << 8);
 }
 std::uint32_t u32(std::span<const unsigned char> b, std::size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+           (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 std::int32_t i32(std::span<const unsigned char> b, std::size_t at) {
     return static_cast<std::int32_t>(u32(b, at));

@@ -40,12 +40,11 @@ TEST_F(CarState, AngleTablesHoldTheReferenceValues) {
         const char* sin;
         const char* cos;
     };
-    for (const Row& row : {Row{0, "0", "1"}, Row{1, "0.017499106", "0.99984688"},
-                           Row{45, "0.70859146", "0.70561898"},
-                           Row{90, "0.99999118", "-0.0042037084"},
-                           Row{180, "-0.0084073432", "-0.99996465"},
-                           Row{270, "-0.99992049", "0.01261059"},
-                           Row{360, "0.01681409", "0.99985862"}}) {
+    for (const Row& row :
+         {Row{0, "0", "1"}, Row{1, "0.017499106", "0.99984688"},
+          Row{45, "0.70859146", "0.70561898"}, Row{90, "0.99999118", "-0.0042037084"},
+          Row{180, "-0.0084073432", "-0.99996465"}, Row{270, "-0.99992049", "0.01261059"},
+          Row{360, "0.01681409", "0.99985862"}}) {
         EXPECT_EQ(digits8(car.SinTable[row.i]), row.sin) << "index " << row.i;
         EXPECT_EQ(digits8(car.CosTable[row.i]), row.cos) << "index " << row.i;
     }
@@ -59,7 +58,9 @@ TEST_F(CarState, EveryTableEntryIsTheNearestFloat) {
     car.BuildAngleTables();
     for (int i = 0; i < Car::AngleCount; ++i) {
         const float a = static_cast<float>(i * 0.0175);
-        EXPECT_EQ(a, static_cast<float>(static_cast<long double>(i) * static_cast<long double>(0.0175))) << i;
+        EXPECT_EQ(
+            a, static_cast<float>(static_cast<long double>(i) * static_cast<long double>(0.0175)))
+            << i;
         EXPECT_EQ(car.SinTable[i], static_cast<float>(std::sin(static_cast<long double>(a)))) << i;
         EXPECT_EQ(car.CosTable[i], static_cast<float>(std::cos(static_cast<long double>(a)))) << i;
     }

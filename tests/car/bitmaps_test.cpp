@@ -7,16 +7,18 @@ namespace {
 using toolkit::Canvas;
 using toolkit::Colour;
 
-bool inLampBox(int x, int y) { return x >= 75 && x <= 96 && y >= 10 && y <= 46; }
+bool inLampBox(int x, int y) {
+    return x >= 75 && x <= 96 && y >= 10 && y <= 46;
+}
 
 TEST(Bitmaps, HaveTheirDesignSizes) {
     struct Case {
         Canvas picture;
         int width, height;
     };
-    for (const Case& c : {Case{assets::carOff(), 119, 54}, Case{assets::carOn(), 119, 54},
-                          Case{assets::connectBubble(), 147, 54},
-                          Case{assets::keyLegend(), 252, 92}}) {
+    for (const Case& c :
+         {Case{assets::carOff(), 119, 54}, Case{assets::carOn(), 119, 54},
+          Case{assets::connectBubble(), 147, 54}, Case{assets::keyLegend(), 252, 92}}) {
         EXPECT_EQ(c.picture.Width(), c.width);
         EXPECT_EQ(c.picture.Height(), c.height);
     }

@@ -25,9 +25,9 @@ protected:
     // pane. Each pattern pixel differs from its neighbours and has a top byte that no colour
     // of the car has, so every pixel a drawing writes shows.
     void makePane(int width, int height) {
-        for (toolkit::Control* c : {static_cast<toolkit::Control*>(window),
-                                    static_cast<toolkit::Control*>(background),
-                                    static_cast<toolkit::Control*>(pane)})
+        for (toolkit::Control* c :
+             {static_cast<toolkit::Control*>(window), static_cast<toolkit::Control*>(background),
+              static_cast<toolkit::Control*>(pane)})
             c->SetBounds(0, 0, width, height);
         toolkit::Canvas& snapshot = background->GetCanvas();
         snapshot.SetSize(width, height);
@@ -39,7 +39,8 @@ protected:
     }
 
     static toolkit::Colour patternAt(int x, int y) {
-        return 0x01000000u | (static_cast<toolkit::Colour>(x) << 12) | static_cast<toolkit::Colour>(y);
+        return 0x01000000u | (static_cast<toolkit::Colour>(x) << 12) |
+               static_cast<toolkit::Colour>(y);
     }
 
     // The car as the program starts it: state, tables, and the sprites from `off` and `on`.

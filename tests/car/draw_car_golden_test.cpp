@@ -10,8 +10,7 @@ namespace {
 using toolkit::Canvas;
 
 // The drawing exactly as defined, every pixel of the box tested, on a pane restored in full.
-void referenceFrame(const Car& car, Canvas& pane, const Canvas& snapshot, int X, int Y,
-                    int Angle) {
+void referenceFrame(const Car& car, Canvas& pane, const Canvas& snapshot, int X, int Y, int Angle) {
     pane.BlockCopy(0, 0, snapshot.Width(), snapshot.Height(), snapshot, 0, 0);
     const int a = Angle <= 180 ? Angle : 360 - Angle;
     const bool mirrored = Angle > 180;
@@ -94,6 +93,34 @@ TEST_F(DrawCarGolden, EverySpritePositionDrawnEqualsAFullRestoreAndAPlainDrawing
 TEST_F(DrawCarGolden, TheProgramsCarEqualsAFullRestoreAndAPlainDrawing) {
     makePane(width, height);
     startCar(assets::carOff(), assets::carOn());
+    driveAndCompare();
+}
+
+// Transparent pixels inside the car, and lamp-on colours that are black.
+TEST_F(DrawCarGolden, SpritesWithHolesEqualAFullRestoreAndAPlainDrawing) {
+    makePane(width, height);
+    car.InitCarState();
+    car.BuildAngleTables();
+    fillSprites();
+    for (int x = 0; x < Car::SpriteWidth; ++x)
+        for (int y = 0; y < Car::SpriteHeight; ++y) {
+            if ((x * 7 + y * 3) % 11 == 0 || (x > 40 && x < 50))
+                car.SpriteOff[x][y] = 0;
+            if ((x + y) % 5 == 0)
+                car.SpriteOn[x][y] = 0;
+        }
+    driveAndCompare();
+}
+
+// The drawing keeps what each angle's frames share; tables built anew must not find it stale.
+TEST_F(DrawCarGolden, NewTablesAreDrawnByAfterOldOnes) {
+    makePane(width, height);
+    car.InitCarState();
+    car.BuildAngleTables();
+    fillSprites();
+    driveAndCompare();
+    std::rotate(car.SinTable.begin(), car.SinTable.begin() + 7, car.SinTable.end());
+    std::rotate(car.CosTable.begin(), car.CosTable.begin() + 7, car.CosTable.end());
     driveAndCompare();
 }
 

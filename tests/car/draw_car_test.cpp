@@ -193,16 +193,25 @@ public:
     void controlDestroyed(toolkit::Control&) override {}
 };
 
-// A frame repaints the old car and the new one, not the whole pane.
+// A frame repaints where the old car and the new one are, exactly, not the whole pane.
 TEST_F(DrawCar, RepaintsOnlyWhereTheOldAndTheNewCarAre) {
     makePane(1280, 1024);
-    fillSprites();
     RecordingPeer peer;
     pane->SetPeer(&peer);
-    car.DrawCar(*pane, 300, 300, 30);
-    const Rect before = drawnBounds();
-    car.DrawCar(*pane, 340, 310, 35);
-    EXPECT_EQ(peer.repainted, before.united(drawnBounds()));
+    for (bool holes : {false, true}) {
+        car.CaptureSprites(assets::carOff(), assets::carOn());
+        if (holes) // transparent pixels at the ends of the rows and inside them
+            for (int x = 0; x < Car::SpriteWidth; ++x)
+                for (int y = 0; y < Car::SpriteHeight; ++y)
+                    if (x < 30 || y < 12 || (x + y) % 3 == 0)
+                        car.SpriteOff[x][y] = 0;
+        car.DrawCar(*pane, 300, 300, 0);
+        for (int angle : {30, 45, 90, 135, 180, 181, 270, 300, 359}) {
+            const Rect before = drawnBounds();
+            car.DrawCar(*pane, 300 + angle / 10, 310, angle);
+            EXPECT_EQ(peer.repainted, before.united(drawnBounds())) << angle << " " << holes;
+        }
+    }
     pane->SetPeer(nullptr);
 }
 

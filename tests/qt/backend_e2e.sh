@@ -17,110 +17,16 @@ probe=$1
 keep=${2:-}
 title="deskcar backend probe"
 
-for tool in Xvfb xdotool xwininfo import convert compare display; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "skipped: $tool is not installed"
-        exit 77
-    fi
-done
+# shellcheck source=tests/e2e/lib/x11.sh
+source "$(dirname "$0")/../e2e/lib/x11.sh"
+need_tools Xvfb xdotool xwininfo
+start_work
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-check() { # description, then a command that must succeed
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok: $what"
-    else
-        echo "FAIL: $what" >&2
-        failures=$((failures + 1))
-    fi
-}
-
-# Polls `command` every 0.1 s for up to `seconds`.
-wait_for() {
-    local seconds=$1
-    shift
-    local tries=$((seconds * 10))
-    while ((tries-- > 0)); do
-        if "$@" 2>/dev/null; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
-}
-
-start_x() { # WIDTHxHEIGHT; sets DISPLAY
-    local size=$1
-    : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -noreset -nolisten tcp 3>"$work/display" \
-        2>"$work/xvfb.log" &
-    xvfb_pid=$!
-    pids+=("$xvfb_pid")
-    wait_for 10 test -s "$work/display"
-    export DISPLAY=":$(tr -d '\n' <"$work/display")"
-}
-
-stop_x() {
-    kill "$xvfb_pid"
-    wait "$xvfb_pid" 2>/dev/null || true
-}
-
-# A background in which every pixel's colour tells where it lies, with a blue disc in it.
-make_background() { # WIDTHxHEIGHT FILE
-    local w=${1%x*} h=${1#*x}
-    convert -size "${w}x${h}" gradient:'#000000'-'#00ff00' \
-        \( -size "${h}x${w}" gradient:'#000000'-'#ff0000' -rotate -90 \) \
-        -compose plus -composite -fill '#0000c0' -draw 'circle 300,300 300,420' \
-        -depth 8 -type TrueColor "PNG24:$2"
-}
-
-# ImageMagick's display sets the root window's background (its status is 1 even then), which
-# an X server started with -noreset keeps.
-set_background() {
-    display -window root "$1" || true
-    import -window root "$work/root.png"
-    [[ $(compare -metric AE "$1" "$work/root.png" null: 2>&1) == 0 ]]
-}
-
-shot() { import -window root "$1"; }
-pixel() { convert "$1" -format "%[hex:p{$2,$3}]" info:; }
-pixel_is() { [[ $(pixel "$1" "$2" "$3") == "$4" ]]; }
-same_pixel() { [[ $(pixel "$1" "$3" "$4") == $(pixel "$2" "$3" "$4") ]]; }
-same_picture() { [[ $(compare -metric AE "$1" "$2" null: 2>&1) == 0 ]]; }
-size_of() { identify -format '%wx%h' "$1"; }
-count_colour() { # FILE geometry colour
-    convert "$1" -crop "$2" +repage txt:- | grep -ci "#$3" || true
-}
 # The left edge of the square in the row it moves along, or nothing.
 square_left() { convert "$1" -crop 1280x1+0+815 +repage txt:- | grep -i '#20E040' | head -1 | cut -d, -f1; }
 
-window_geometry() {
-    xwininfo -name "$title" | awk '
-        /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-        /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x "," y " " w "x" h}'
-}
-window_viewable() { xwininfo -name "$title" | grep -q 'IsViewable'; }
-not() { ! "$@"; }
 said() { grep -qx "$1" "$work/out"; }
 said_times() { [[ $(grep -cx "$1" "$work/out") == "$2" ]]; }
-# Ended, though not yet reaped: the probe is this script's child.
-ended() {
-    local state
-    state=$(ps -o stat= -p "$probe_pid") || return 0
-    [[ $state == Z* ]]
-}
 box_open() { xdotool search --onlyvisible --name '^qt_backend_probe$' >/dev/null; }
 box_closed() { ! box_open; }
 
@@ -130,21 +36,15 @@ start_probe() { # extra environment and arguments
     pids+=("$probe_pid")
 }
 
-exit_status() {
-    local status=0
-    wait "$probe_pid" || status=$?
-    echo "$status"
-}
-
 # --- A 1280x1024 screen -------------------------------------------------------------------
 start_x 1280x1024
 make_background 1280x1024 "$work/bg.png"
 check "the X server shows the known background" set_background "$work/bg.png"
 
 start_probe
-check "the window appears" wait_for 10 window_viewable
+check "the window appears" wait_for 10 window_viewable "$title"
 check "the window lies at 0,0 and measures 1280x1024" \
-    test "$(window_geometry)" == "0,0 1280x1024"
+    test "$(window_geometry "$title")" == "0,0 1280x1024"
 check "the snapshot is the background, pixel for pixel" \
     same_picture "$work/bg.png" "$work/desktop.ppm"
 marker_shown() {
@@ -193,8 +93,8 @@ check "a timer moves the square across the pane" wait_for 5 square_moving
 
 xdotool mousemove 36 28 click 1
 check "\"Exit\" reaches its handler" wait_for 5 said "Exit"
-check "the program ends" wait_for 5 ended
-check "it ends with status 0" test "$(exit_status)" == 0
+check "the program ends" wait_for 5 ended "$probe_pid"
+check "it ends with status 0" test "$(exit_status "$probe_pid")" == 0
 check "the close handler ran once" said_times OnClose 1
 if [[ -n $keep ]]; then
     mkdir -p "$keep"
@@ -207,14 +107,14 @@ start_x 1024x768
 make_background 1024x768 "$work/bg768.png"
 check "the small X server shows its background" set_background "$work/bg768.png"
 start_probe QT_SCALE_FACTOR=2
-check "the window appears on the small screen" wait_for 10 window_viewable
+check "the window appears on the small screen" wait_for 10 window_viewable "$title"
 check "it still lies at 0,0 and measures 1280x1024 device pixels" \
-    test "$(window_geometry)" == "0,0 1280x1024"
+    test "$(window_geometry "$title")" == "0,0 1280x1024"
 check "the snapshot is the small screen's background" \
     same_picture "$work/bg768.png" "$work/desktop.ppm"
 check "the program's pixels are not scaled" wait_for 5 marker_shown
 xdotool mousemove 36 28 click 1
-check "\"Exit\" ends it" wait_for 5 ended
+check "\"Exit\" ends it" wait_for 5 ended "$probe_pid"
 
 # --- The same screen under a window manager, where one is installed -------------------------
 if command -v openbox >/dev/null; then
@@ -224,16 +124,16 @@ if command -v openbox >/dev/null; then
     wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
     check "the window manager runs" wait_for 10 wm_running
     start_probe
-    check "under a window manager the window appears" wait_for 10 window_viewable
+    check "under a window manager the window appears" wait_for 10 window_viewable "$title"
     # Let the manager settle the window where it wants it.
     sleep 0.5
     check "the manager neither moves, clamps nor maximises it" \
-        test "$(window_geometry)" == "0,0 1280x1024"
+        test "$(window_geometry "$title")" == "0,0 1280x1024"
     is_active() { [[ $(xdotool getactivewindow getwindowname) == "$title" ]]; }
     check "it has the keyboard focus" wait_for 5 is_active
     xdotool key alt+F4
-    check "Alt+F4 ends it" wait_for 5 ended
-    check "it ends with status 0" test "$(exit_status)" == 0
+    check "Alt+F4 ends it" wait_for 5 ended "$probe_pid"
+    check "it ends with status 0" test "$(exit_status "$probe_pid")" == 0
     check "through the form's close handler, once" said_times OnClose 1
     kill "$wm_pid"
 else
@@ -251,7 +151,4 @@ check "and stands a picture of at least the pane's size in" \
 check "which is not black" \
     test "$(convert "$work/desktop.ppm" -format '%[fx:mean>0.1]' info:)" == 1
 
-if ((failures > 0)); then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
+finish

@@ -379,6 +379,13 @@ TEST(QtDesktop, WithoutAnX11DisplayThereIsNoSnapshotButAPlainPictureOfAtLeastThe
     EXPECT_EQ(&desktop, &thePlatform->desktop());
 }
 
+// Once released, the picture is gone for good: a new one could show the program's own window.
+TEST(QtDesktop, AReleasedPictureIsNotTakenAgain) {
+    thePlatform->desktop();
+    thePlatform->releaseDesktop();
+    EXPECT_THROW(thePlatform->desktop(), std::logic_error);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -48,4 +48,8 @@ const Canvas& Application::Desktop() {
     return platform_.desktop();
 }
 
+void Application::ReleaseDesktop() {
+    platform_.releaseDesktop();
+}
+
 } // namespace toolkit

@@ -7,6 +7,9 @@
 #include <toolkit/image.h>
 
 #include <array>
+#include <memory>
+
+class TurnedSprite;
 
 // The car: where it is and how it moves, the sine and cosine tables by angle index, the two
 // sprites, and the drawing of one frame over the desktop snapshot.
@@ -23,6 +26,7 @@ public:
     // `background` holds the desktop snapshot that every frame restores; `window` is the pane
     // whose current size the restore covers.
     Car(toolkit::Image& background, const toolkit::Control& window);
+    ~Car();
 
     int CarX = 0;
     int CarY = 0;
@@ -56,8 +60,12 @@ public:
     CarBox turnedBox(int Angle) const;
 
 private:
-    void drawTurned(toolkit::Canvas& pane, const CarBox& box, int X, int Y) const;
+    const TurnedSprite& turnedSprite(const CarBox& box);
+    void drawTurned(toolkit::Canvas& pane, const TurnedSprite& turned, bool mirrored, int X,
+                    int Y) const;
 
     toolkit::Image& background_;
     const toolkit::Control& window_;
+    // What each folded angle 0 to 180 needs beyond the sprites, made on its first drawing.
+    std::array<std::unique_ptr<TurnedSprite>, 181> turned_;
 };

@@ -17,8 +17,6 @@ public:
     // Pixel x, y is element x * Height + y.
     const toolkit::Colour* data() const { return pixels_.data(); }
 
-    friend bool operator==(const Sprite&, const Sprite&) = default;
-
 private:
     std::array<toolkit::Colour, Width * Height> pixels_{};
 };

@@ -43,6 +43,8 @@ public:
 
     // The picture of the desktop, to block-copy from.
     const Canvas& Desktop();
+    // Once the picture is copied: lets the backend free it. Desktop() must not be called again.
+    void ReleaseDesktop();
 
 private:
     Platform& platform_;

@@ -67,23 +67,19 @@ public:
     void SetPartialRestore(bool on) { partialRestore_ = on; }
 
 private:
+    static void widen(Rect& area, int x, int y) {
+        if (x < area.left)
+            area.left = x;
+        if (x >= area.right)
+            area.right = x + 1;
+        if (y < area.top)
+            area.top = y;
+        if (y >= area.bottom)
+            area.bottom = y + 1;
+    }
     void touch(int x, int y) {
-        if (x < dirty_.left)
-            dirty_.left = x;
-        if (x >= dirty_.right)
-            dirty_.right = x + 1;
-        if (y < dirty_.top)
-            dirty_.top = y;
-        if (y >= dirty_.bottom)
-            dirty_.bottom = y + 1;
-        if (x < changed_.left)
-            changed_.left = x;
-        if (x >= changed_.right)
-            changed_.right = x + 1;
-        if (y < changed_.top)
-            changed_.top = y;
-        if (y >= changed_.bottom)
-            changed_.bottom = y + 1;
+        widen(dirty_, x, y);
+        widen(changed_, x, y);
         ++generation_;
     }
     void markWritten(const Rect& area);

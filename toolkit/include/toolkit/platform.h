@@ -36,6 +36,9 @@ public:
     // The desktop's picture. A backend takes it once, before any window of the program is
     // shown, so the program's own window is never in it.
     virtual const Canvas& desktop() = 0;
+    // The program has its own copy of the desktop's picture and asks for it no more, so a
+    // backend may free it: a full-screen picture is megabytes. The base keeps it.
+    virtual void releaseDesktop() {}
 };
 
 } // namespace toolkit

@@ -15,9 +15,12 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QThread>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace toolkit::qt {
@@ -40,6 +43,14 @@ bool platformChosen(int argc, char** argv) {
 
 // Runs before Qt starts, while the environment still decides how it starts.
 int& prepareEnvironment(int& argc, char** argv) {
+    // Without any display Qt can only abort; say plainly what is missing instead.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !platformChosen(argc, argv)) {
+        std::fprintf(stderr,
+                     "%s: no desktop to run on: neither DISPLAY nor WAYLAND_DISPLAY is set\n",
+                     argc > 0 ? argv[0] : "deskcar");
+        std::exit(1);
+    }
     // Where an X display is at hand, use it even in a Wayland session: only X11 lets the
     // program read the desktop and place its window at the top-left corner. Should it not
     // answer, Wayland will still do, without the snapshot.
@@ -78,7 +89,7 @@ struct QtPlatform::Impl {
     }
 
     void takeSnapshot() {
-        if (desktop)
+        if (desktop || desktopReleased)
             return;
         DesktopSnapshot snapshot = takeDesktopSnapshot();
         if (snapshot.picture) {
@@ -110,6 +121,7 @@ struct QtPlatform::Impl {
     QApplication app;
     CoreGuard guard;
     std::optional<Canvas> desktop;
+    bool desktopReleased = false;
     std::vector<QPointer<FormWindow>> windows;
     bool terminated = false;
 };
@@ -178,8 +190,15 @@ void QtPlatform::showException(const std::string& text) {
 }
 
 const Canvas& QtPlatform::desktop() {
+    if (impl_->desktopReleased)
+        throw std::logic_error("the desktop's picture was asked for after it was released");
     impl_->takeSnapshot();
     return *impl_->desktop;
+}
+
+void QtPlatform::releaseDesktop() {
+    impl_->desktop.reset();
+    impl_->desktopReleased = true;
 }
 
 } // namespace toolkit::qt

@@ -30,6 +30,9 @@ public:
     void showMessage(const std::string& text) override;
     void showException(const std::string& text) override;
     const Canvas& desktop() override;
+    // After this, desktop() throws std::logic_error: the picture cannot be taken again once
+    // the program's window may be on the screen.
+    void releaseDesktop() override;
 
 private:
     struct Impl;

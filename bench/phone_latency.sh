@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Key-to-frame latency: from a key report leaving the virtual phone to the first frame on the
+# X server that shows its effect, at speed 3 (a drive tick every 20 ms), with the phone's
+# output paced at 9600 baud and then in bursts, side by side with the report's line time.
+#
+# The phone holds 1 and 4 by turns for 150 ms each, REPORTS reports in all (default 200), with
+# gaps of 120 to 220 ms that do not keep step with the drive tick. deskcar runs under a private Xvfb;
+# phone_frames.py records when the X server sees each area of deskcar's window drawn (XDamage);
+# phone_latency.py pairs each report's time in the phone's log with the first frame after it
+# that shows the car moving (a press) or standing (a release).
+#
+# Resolution: the phone logs a report's time, when it is queued for the line, in whole
+# milliseconds; a frame's time is when the damage report reached phone_frames.py, a fraction of
+# a millisecond after the X server drew it. Xvfb has no display refresh, so none is counted.
+#
+# Usage: bench/phone_latency.sh [DESKCAR DESKCAR_PHONE [REPORTS]]
+#        (default: the release build, build/release/app/deskcar and its phone)
+# With PHONE_LATENCY_KEEP=FOLDER, the logs and frame records are copied there.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+deskcar=${1:-$root/build/release/app/deskcar}
+phone=${2:-$root/build/release/tools/phone/deskcar-phone}
+reports=${3:-200}
+
+source "$root/tests/e2e/lib/x11.sh"
+need_tools Xvfb xdotool xwininfo /usr/bin/python3
+start_work
+start_x 1280x1024
+make_background 1280x1024 "$work/background.png"
+set_background "$work/background.png" || true
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# The route: back and forth, so that the car stays on the pane; each report waits for the
+# previous one's effect to be on screen.
+make_script() {
+    echo "expect AT+CMER=3,2 20000"
+    echo "wait 1000"
+    local i key
+    for ((i = 0; i < reports; i += 2)); do
+        key=$((i % 4 == 0 ? 1 : 4))
+        echo "hold $key 150"
+        echo "wait $((120 + RANDOM % 101))"
+    done
+    echo "wait 500"
+    echo "quit"
+}
+
+measure() { # LABEL, then phone options
+    local label=$1
+    shift
+    make_script >"$work/script-$label.txt"
+    "$phone" --port COM1 --script "$work/script-$label.txt" "$@" >"$work/phone-$label.log" &
+    local phone_pid=$!
+    pids+=("$phone_pid")
+    "$deskcar" 2>"$work/deskcar-$label.err" &
+    local deskcar_pid=$!
+    pids+=("$deskcar_pid")
+    wait_for 10 window_viewable Form1
+    sleep 0.5
+    /usr/bin/python3 "$here/phone_frames.py" "$(xdotool search --name '^Form1$' | head -1)" \
+        >"$work/frames-$label.txt" &
+    local frames_pid=$!
+    pids+=("$frames_pid")
+    wait_for 5 grep -q ready "$work/frames-$label.txt"
+    xdotool mousemove 414 399 click 1
+    sleep 0.5
+    xdotool mousemove 400 419 click 1
+    sleep 0.3
+    xdotool mousemove 444 424 click 1
+    wait "$phone_pid" || {
+        echo "the phone's script failed: see $work/phone-$label.log" >&2
+        return 1
+    }
+    kill "$frames_pid"
+    xdotool mousemove 36 20 click 1
+    wait "$deskcar_pid" || true
+    /usr/bin/python3 "$here/phone_latency.py" "$work/phone-$label.log" "$work/frames-$label.txt" \
+        "$label"
+}
+
+echo "key report to frame, $reports reports at speed 3 (drive tick 20 ms, polling 10 ms)"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+measure paced
+measure burst --burst
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+# "\r\n+CKEV: 1,1\r\n": 14 bytes of ten bits each.
+if [[ -n ${PHONE_LATENCY_KEEP:-} ]]; then
+    mkdir -p "$PHONE_LATENCY_KEEP"
+    cp "$work"/phone-*.log "$work"/frames-*.txt "$work"/script-*.txt "$PHONE_LATENCY_KEEP"/
+fi
+echo "line time of one report at 9600 baud: 14.6 ms (paced output sends it so; burst at once)"
+echo "goal: p99 <= 35 ms (one poll, one drive tick, one frame)"

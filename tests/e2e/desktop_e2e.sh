@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# deskcar itself under a private X server (Xvfb, started with -noreset) with a known desktop
+# background, watched through screenshots and driven with xdotool:
+#   - the screenshot right after start is, pixel for pixel, the first frame that the headless
+#     toolkit draws over the same background (the snapshot, the car at 512,384, the bubble),
+#     wherever no control lies over it; the car lies about 512,384, upright;
+#   - the legend panel shows the key legend pixel for pixel around "Exit", and the controls'
+#     rectangles are the controls, not the snapshot;
+#   - the port selector's Chinese placeholder is drawn in lime, in glyphs that a font with
+#     Chinese characters gives (it differs from what is drawn where no such font is found);
+#   - a click on "Exit" ends the program with status 0.
+# Usage: desktop_e2e.sh PATH_TO_deskcar PATH_TO_render_first_frame [FOLDER_FOR_SCREENSHOTS]
+set -euo pipefail
+
+deskcar=$1
+render=$2
+keep=${3:-}
+title=Form1
+
+# shellcheck source=tests/e2e/lib/x11.sh
+source "$(dirname "$0")/lib/x11.sh"
+need_tools Xvfb xdotool xwininfo fc-list
+start_work
+
+# The controls that are windows of their own, drawn over the pane (left,top right,bottom).
+panel="8,8 263,103"
+combo="364,388 468,410"
+go="424,416 464,432"
+exit_button="16,16 72,40"
+# The legend lies in the panel at 10,10; "Exit" covers this much of it.
+legend_geometry=252x92+10+10
+exit_on_legend="6,6 62,30"
+
+blank_controls() { # IN OUT
+    convert "$1" -fill black -draw "rectangle $panel" -draw "rectangle $combo" \
+        -draw "rectangle $go" "$2"
+}
+
+# How many pixels of `geometry` differ between two pictures.
+differing() { # A B geometry
+    convert "$1" -crop "$3" +repage "$work/a.png"
+    convert "$2" -crop "$3" +repage "$work/b.png"
+    compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true
+}
+
+# Most of a control's rectangle (90%) is not the pane beneath it.
+covers_pane() { # left,top right,bottom
+    local left=${1%%,*} top=${1#*,} right=${1##* } bottom=${1##*,}
+    top=${top%% *} right=${right%%,*}
+    local w=$((right - left + 1)) h=$((bottom - top + 1))
+    (($(differing "$work/start.png" "$work/frame.png" "${w}x${h}+${left}+${top}") * 10 >= w * h * 9))
+}
+
+start_deskcar() { # extra environment
+    # A private runtime and configuration folder: no port map of the user's is read.
+    mkdir -p "$work/runtime" "$work/config"
+    chmod 700 "$work/runtime"
+    env XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" "$@" "$deskcar" \
+        >"$work/out" 2>"$work/err" &
+    deskcar_pid=$!
+    pids+=("$deskcar_pid")
+}
+
+click_exit() { xdotool mousemove 44 28 click 1; }
+
+# --- The first frame ------------------------------------------------------------------------
+start_x 1280x1024
+make_background 1280x1024 "$work/bg.png"
+check "the X server shows the known background" set_background "$work/bg.png"
+convert "$work/bg.png" -depth 8 "ppm:$work/bg.ppm"
+"$render" "$work/bg.ppm" "$work/frame.ppm" "$work/legend.ppm"
+convert "$work/frame.ppm" "$work/frame.png"
+blank_controls "$work/frame.png" "$work/frame-blanked.png"
+
+start_deskcar
+check "the window appears" wait_for 10 window_viewable "$title"
+check "it lies at 0,0 and measures 1280x1024" \
+    test "$(window_geometry "$title")" == "0,0 1280x1024"
+first_frame_shown() {
+    shot "$work/start.png"
+    blank_controls "$work/start.png" "$work/start-blanked.png"
+    same_picture "$work/start-blanked.png" "$work/frame-blanked.png"
+}
+check "outside the controls the screen is the headless first frame, pixel for pixel" \
+    wait_for 5 first_frame_shown
+check "no stand-in picture was needed" not grep -q 'no picture' "$work/err"
+
+# The frame itself could be wrong the same way on both sides: where the car and the bubble
+# lie is checked against the background on its own.
+blank_controls "$work/bg.png" "$work/bg-blanked.png"
+convert "$work/start-blanked.png" "$work/bg-blanked.png" -compose difference -composite \
+    -fill black -draw 'rectangle 355,384 501,437' -threshold 0 "$work/car-only.png"
+car_box=$(convert "$work/car-only.png" -format '%@' info:) # WxH+X+Y
+read -r car_w car_h car_x car_y <<<"$(tr 'x+' '  ' <<<"$car_box")"
+echo "the car's box on screen: $car_box"
+check "the car's centre is at 512,384" \
+    test $((2 * car_x + car_w - 1024)) -ge -2 -a $((2 * car_x + car_w - 1024)) -le 2 \
+    -a $((2 * car_y + car_h - 768)) -ge -2 -a $((2 * car_y + car_h - 768)) -le 2
+check "the car stands upright (taller than wide)" test "$car_h" -gt $((car_w * 3 / 2))
+bubble_shown() {
+    (($(differing "$work/start-blanked.png" "$work/bg.png" 147x54+355+384) > 2000))
+}
+check "the bubble is drawn on the snapshot at 355,384" bubble_shown
+
+convert "$work/start.png" -crop "$legend_geometry" +repage -fill black \
+    -draw "rectangle $exit_on_legend" "$work/legend-shown.png"
+convert "$work/legend.ppm" -fill black -draw "rectangle $exit_on_legend" "$work/legend-drawn.png"
+check "the panel shows the key legend pixel for pixel around \"Exit\"" \
+    same_picture "$work/legend-shown.png" "$work/legend-drawn.png"
+for control in "$panel" "$combo" "$go" "$exit_button"; do
+    check "the control at $control is drawn over the pane" covers_pane "$control"
+done
+
+# The placeholder's text: the combo box's rectangle inside its frame, left of the arrow.
+text_area=84x17+367+391
+lime_columns() { # FILE: columns of the text area that hold a bright green pixel
+    convert "$1" -crop "$text_area" +repage -channel G -separate +channel -threshold 50% \
+        -scale "84x1!" -threshold 0 txt:- | grep -c 'gray(255)\|#FFFFFF' || true
+}
+check "the placeholder is drawn in lime on black" \
+    test "$(count_colour "$work/start.png" "$text_area" 00FF00)" -gt 40
+check "its glyphs span the width of six Chinese characters" \
+    test "$(lime_columns "$work/start.png")" -ge 55
+
+click_exit
+check "\"Exit\" ends the program" wait_for 5 ended "$deskcar_pid"
+check "with status 0" test "$(exit_status "$deskcar_pid")" == 0
+
+# --- The same window where no font has Chinese characters -----------------------------------
+# Only the sans faces: what the placeholder turns into without a Chinese font.
+sans=$(fc-list -f '%{file}\n' ':lang=en' | grep -i 'dejavu\|liberation' | head -1 || true)
+if [[ -n $sans ]]; then
+    mkdir -p "$work/fonts" "$work/fontcache"
+    cat >"$work/fonts.conf" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <dir>$(dirname "$sans")</dir>
+  <cachedir>$work/fontcache</cachedir>
+</fontconfig>
+EOF
+    start_deskcar FONTCONFIG_FILE="$work/fonts.conf"
+    check "without Chinese fonts the window appears too" wait_for 10 window_viewable "$title"
+    without_cjk_shown() {
+        shot "$work/no-cjk.png"
+        same_pixel "$work/no-cjk.png" "$work/frame.png" 512 384
+    }
+    wait_for 5 without_cjk_shown || true
+    check "the placeholder differs from what is drawn without a Chinese font" \
+        test "$(differing "$work/start.png" "$work/no-cjk.png" "$text_area")" -gt 40
+    click_exit
+    check "\"Exit\" ends that one too" wait_for 5 ended "$deskcar_pid"
+else
+    echo "skipped: the comparison without Chinese fonts (no sans font file found)"
+fi
+
+if [[ -n $keep ]]; then
+    mkdir -p "$keep"
+    cp "$work/start.png" "$keep/desktop-start.png"
+    cp "$work/frame.png" "$keep/desktop-headless-frame.png"
+    convert "$work/start.png" -crop 160x60+340+380 +repage -scale 400% "$keep/desktop-combo.png"
+    [[ -f $work/no-cjk.png ]] &&
+        convert "$work/no-cjk.png" -crop 160x60+340+380 +repage -scale 400% \
+            "$keep/desktop-combo-without-cjk.png"
+fi
+stop_x
+finish

@@ -1,0 +1,147 @@
+# shellcheck shell=bash
+# Helpers for end-to-end scripts that run a program under a private X server (Xvfb) and watch
+# it through screenshots of the root window. Source it from a bash script with `set -euo
+# pipefail`, then call need_tools and start_work before anything else.
+
+# ImageMagick by its own path: an earlier `convert` on PATH may be a stand-in that only
+# converts pictures for viewing.
+imagemagick=/usr/bin
+convert() { "$imagemagick/convert" "$@"; }
+compare() { "$imagemagick/compare" "$@"; }
+display() { "$imagemagick/display" "$@"; }
+identify() { "$imagemagick/identify" "$@"; }
+import() { "$imagemagick/import" "$@"; }
+
+# Exits with 77, ctest's "skipped", when a tool is missing. ImageMagick is always checked.
+need_tools() {
+    local tool
+    for tool in "$@"; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "skipped: $tool is not installed"
+            exit 77
+        fi
+    done
+    for tool in convert compare display identify import; do
+        if [[ ! -x $imagemagick/$tool ]]; then
+            echo "skipped: ImageMagick's $tool is not installed in $imagemagick"
+            exit 77
+        fi
+    done
+}
+
+# A scratch folder in `work`, and `pids`: processes ended, and the folder removed, at exit.
+start_work() {
+    work=$(mktemp -d)
+    pids=()
+    trap cleanup EXIT
+}
+
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+
+failures=0
+check() { # description, then a command that must succeed
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok: $what"
+    else
+        echo "FAIL: $what" >&2
+        failures=$((failures + 1))
+    fi
+}
+
+# Exits 1 if a check failed.
+finish() {
+    if ((failures > 0)); then
+        echo "$failures check(s) failed" >&2
+        exit 1
+    fi
+}
+
+# Polls `command` every 0.1 s for up to `seconds`.
+wait_for() {
+    local seconds=$1
+    shift
+    local tries=$((seconds * 10))
+    while ((tries-- > 0)); do
+        if "$@" 2>/dev/null; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+not() { ! "$@"; }
+
+# -noreset keeps the root window's background after the last client leaves, so the known
+# desktop set before the program starts is still there when it takes its snapshot.
+start_x() { # WIDTHxHEIGHT; sets DISPLAY and xvfb_pid
+    local size=$1
+    : >"$work/display"
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -noreset -nolisten tcp 3>"$work/display" \
+        2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    pids+=("$xvfb_pid")
+    wait_for 10 test -s "$work/display"
+    export DISPLAY=":$(tr -d '\n' <"$work/display")"
+}
+
+stop_x() {
+    kill "$xvfb_pid"
+    wait "$xvfb_pid" 2>/dev/null || true
+}
+
+# A background in which every pixel's colour tells where it lies, with a blue disc in it.
+make_background() { # WIDTHxHEIGHT FILE
+    local w=${1%x*} h=${1#*x}
+    convert -size "${w}x${h}" gradient:'#000000'-'#00ff00' \
+        \( -size "${h}x${w}" gradient:'#000000'-'#ff0000' -rotate -90 \) \
+        -compose plus -composite -fill '#0000c0' -draw 'circle 300,300 300,420' \
+        -depth 8 -type TrueColor "PNG24:$2"
+}
+
+# ImageMagick's display sets the root window's background (its status is 1 even then).
+set_background() { # FILE; succeeds once the screen shows it
+    display -window root "$1" || true
+    import -window root "$work/root.png"
+    [[ $(compare -metric AE "$1" "$work/root.png" null: 2>&1) == 0 ]]
+}
+
+shot() { import -window root "$1"; }
+pixel() { convert "$1" -format "%[hex:p{$2,$3}]" info:; }
+pixel_is() { [[ $(pixel "$1" "$2" "$3") == "$4" ]]; }
+same_pixel() { [[ $(pixel "$1" "$3" "$4") == $(pixel "$2" "$3" "$4") ]]; }
+same_picture() { [[ $(compare -metric AE "$1" "$2" null: 2>&1) == 0 ]]; }
+size_of() { identify -format '%wx%h' "$1"; }
+count_colour() { # FILE geometry colour
+    convert "$1" -crop "$2" +repage txt:- | grep -ci "#$3" || true
+}
+
+# Where a window of this title lies, as "X,Y WIDTHxHEIGHT".
+window_geometry() { # TITLE
+    xwininfo -name "$1" | awk '
+        /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x "," y " " w "x" h}'
+}
+window_viewable() { xwininfo -name "$1" | grep -q 'IsViewable'; }
+
+# Ended, though maybe not yet reaped (the program is the script's child).
+ended() { # PID
+    local state
+    state=$(ps -o stat= -p "$1") || return 0
+    [[ $state == Z* ]]
+}
+
+exit_status() { # PID
+    local status=0
+    wait "$1" || status=$?
+    echo "$status"
+}

@@ -1,0 +1,362 @@
+#!/usr/bin/env bash
+# deskcar driven by the virtual phone through a real pseudo-terminal, under a private X server
+# (Xvfb, -noreset) with a known desktop background, in private runtime and configuration
+# folders; clicked with xdotool, watched through screenshots and the phone's JSON-lines log.
+#
+# Scenarios, one per run:
+#   handshake        after "Go !!" the phone receives exactly the three handshake commands, each
+#                    ended by its CR, 2.0, 2.5 and 3.5 s (within 100 ms) after the click; the
+#                    selector shows until the third and is gone after it; "Exit" ends deskcar
+#                    with status 0.
+#   drive-paced      a route with the three speed keys, forward (1), reverse (4) and both turns
+#   drive-burst      (2, 3): the phone receives each speed command, and after each leg the car
+#                    is found in a screenshot at a position and heading the leg can reach with
+#                    its keys held for as long as they were (phone_find_car); paced output (the
+#                    report in pieces at 9600 baud) and burst output (whole reports) alike.
+#   phone-vanishes   the phone is killed (SIGKILL) while a key is held: deskcar keeps running
+#                    and repainting, uses little CPU, and "Exit" still ends it with status 0.
+#   unopenable-port  COM5 mapped to a device that does not exist: a message box opens that
+#                    shows, pixel for pixel, the box deskcar's toolkit draws for the text that
+#                    names COM5 and the device; Return closes it; the selector still works and
+#                    COM1 then connects.
+#
+# Usage: phone_e2e.sh SCENARIO deskcar deskcar-phone phone_find_car phone_message_box [KEEP]
+# KEEP: a folder that receives the screenshots and logs.
+set -euo pipefail
+
+scenario=$1
+deskcar=$2
+phone=$3
+find_car=$4
+message_box=$5
+keep=${6:-}
+
+source "$(dirname "$0")/lib/x11.sh"
+need_tools Xvfb xdotool xwininfo
+start_work
+
+# Where the selector's parts are, and "Exit".
+combo_at=(414 399)
+list_row_y=419 # the first row of the list that opens below the combo box; rows are 15 apart
+go_at=(444 424)
+exit_at=(36 20)
+# The bubble, the combo box and "Connecting..." without the columns where the first frame's car
+# lies (486 and right).
+selector_area=131x54+355+384
+
+log=$work/phone.log
+
+save_artefacts() {
+    if [[ -n $keep ]]; then
+        mkdir -p "$keep"
+        cp "$work"/*.png "$work"/*.log "$work"/*.txt "$keep"/ 2>/dev/null || true
+    fi
+}
+trap 'save_artefacts; cleanup' EXIT
+
+start_x 1280x1024
+make_background 1280x1024 "$work/background.png"
+check "the X server shows the known background" set_background "$work/background.png"
+
+export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
+mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/deskcar/ports"
+chmod 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_CONFIG_HOME/deskcar" \
+    "$XDG_CONFIG_HOME/deskcar/ports"
+
+now_ms() { # the wall clock, as the phone's epoch_ms; a builtin, so no process start delays it
+    local us=${EPOCHREALTIME/[.,]/}
+    echo $((us / 1000))
+}
+
+start_phone() { # script file, then options
+    local script=$1
+    shift
+    "$phone" --port COM1 --script "$script" "$@" >"$log" 2>"$work/phone-stderr.txt" &
+    phone_pid=$!
+    pids+=("$phone_pid")
+    wait_for 5 grep -q '"event":"started"' "$log"
+}
+
+start_deskcar() {
+    "$deskcar" >"$work/deskcar-stdout.txt" 2>"$work/deskcar-stderr.txt" &
+    deskcar_pid=$!
+    pids+=("$deskcar_pid")
+    wait_for 10 window_viewable Form1
+    # The first frame is painted after the window shows.
+    sleep 0.5
+}
+
+pick_port() { # list row, 0 for COM1
+    xdotool mousemove "${combo_at[@]}" click 1
+    sleep 0.5
+    xdotool mousemove 400 $((list_row_y + 15 * $1)) click 1
+    sleep 0.3
+}
+
+click_go() { # sets clicked_ms, and click_took_ms: how long xdotool took to click and return
+    local before
+    before=$(now_ms)
+    # --delay 0: by default xdotool sleeps 100 ms after a click before it returns.
+    xdotool mousemove "${go_at[@]}" click --delay 0 1
+    clicked_ms=$(now_ms)
+    click_took_ms=$((clicked_ms - before))
+}
+
+exit_deskcar() {
+    xdotool mousemove "${exit_at[@]}" click 1
+    wait_for 10 ended "$deskcar_pid"
+}
+
+# The phone's log: every line of one event, a field of a line.
+events() { grep "\"event\":\"$1\"" "$log" || true; }
+field() { # LINE NAME: a number or a string, escapes left as they are
+    sed -E "s/.*\"$2\":(\"(([^\"\\\\]|\\\\.)*)\"|([-0-9]+)).*/\\2\\4/" <<<"$1"
+}
+commands() { events command | while IFS= read -r line; do field "$line" raw; done; }
+has_command() { commands | grep -xF -- "$1" >/dev/null; }
+markers() { events key | grep -c '"key":"9","pressed":false' || true; }
+marker_seen() { (($(markers) >= $1)); }
+
+shot_ppm() { # NAME: NAME.png and NAME.ppm
+    shot "$work/$1.png"
+    convert "$work/$1.png" -depth 8 -type TrueColor "$work/$1.ppm"
+}
+same_area() { # A B geometry
+    convert "$1" -crop "$3" +repage "$work/area-a.png"
+    convert "$2" -crop "$3" +repage "$work/area-b.png"
+    same_picture "$work/area-a.png" "$work/area-b.png"
+}
+screen_changes() { # two screenshots 0.3 s apart differ
+    shot "$work/change-1.png"
+    sleep 0.3
+    shot "$work/change-2.png"
+    not same_picture "$work/change-1.png" "$work/change-2.png"
+}
+
+# CPU time the process used over SECONDS, in percent of one core.
+cpu_percent() { # PID SECONDS
+    local hz a b
+    hz=$(getconf CLK_TCK)
+    a=$(awk '{print $14 + $15}' "/proc/$1/stat")
+    sleep "$2"
+    b=$(awk '{print $14 + $15}' "/proc/$1/stat")
+    echo $(((b - a) * 100 / (hz * $2)))
+}
+
+# The three handshake lines as the log shows them (quotes and CR escaped).
+eam='AT*EAM=\"Ruvelta\"\r'
+eaid='AT*EAID=1,2,\"Bluetooth Car Speed=3\",100\r'
+cmer='AT+CMER=3,2,0,0,0\r'
+speed_command() { printf 'AT*EAID=1,2,\\"Bluetooth Car Speed=%s\\",100\\r' "$1"; }
+
+connect_and_handshake() { # phone script, then phone options
+    start_phone "$@"
+    start_deskcar
+    pick_port 0
+    click_go
+    check "the handshake ends" wait_for 10 has_command "$cmer"
+}
+
+# --- The scenarios ----------------------------------------------------------------------
+
+handshake() {
+    echo "expect AT+CMER=3,2 20000" >"$work/script.txt"
+    start_phone "$work/script.txt"
+    start_deskcar
+    pick_port 0
+    shot "$work/1-com1-picked.png"
+    click_go
+    echo "xdotool clicked and returned in $click_took_ms ms"
+    sleep 1
+    shot "$work/2-connecting.png"
+    check "the selector shows while connecting" \
+        not same_area "$work/2-connecting.png" "$work/background.png" $selector_area
+    check "the third command arrives" wait_for 10 has_command "$cmer"
+    sleep 0.5
+    shot "$work/3-driving.png"
+    # Nothing more comes unless a key is pressed.
+    sleep 1
+
+    local expected
+    expected=$(printf '%s\n' "$eam" "$eaid" "$cmer")
+    check "the phone received exactly the three commands, each ended by a CR, in order" \
+        test "$(commands)" == "$expected"
+    local after=(2000 2500 3500) i=0 line at
+    while IFS= read -r line; do
+        at=$(($(field "$line" epoch_ms) - clicked_ms))
+        echo "command $((i + 1)) arrived $at ms after the click (due ${after[i]} ms)"
+        check "command $((i + 1)) arrives ${after[i]} ms (within 100 ms) after \"Go !!\"" \
+            test $((at > after[i] ? at - after[i] : after[i] - at)) -le 100
+        i=$((i + 1))
+    done < <(events command | head -3)
+    check "the selector is gone after the third command" \
+        same_area "$work/3-driving.png" "$work/background.png" $selector_area
+    exit_deskcar
+    check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
+}
+
+# One leg of the drive: the phone plays it, then presses and releases 9 (no effect on a car
+# standing still) as a mark, and waits while the screenshot is taken. A drive tick acts on the
+# last report it finds, so the mark waits for a tick to have seen the leg's last release.
+leg_script() { # phone script lines...
+    printf '%s\n' "$@" "wait 300" "press 9" "release 9" "wait 1500"
+}
+
+# After the Nth mark: where the car is, against where the leg's segments could take it from
+# the last place it was found. Segments: DIRECTION:TURNRATE:TICKS, as long as the keys were
+# held at the leg's speed.
+car_after_leg() { # N WHAT SEGMENTS...
+    local n=$1 what=$2
+    shift 2
+    check "the phone played leg $n" wait_for 15 marker_seen "$n"
+    sleep 0.4
+    shot_ppm "leg-$n"
+    local found status=0
+    found=$("$find_car" "$work/leg-$n.ppm" "$car_x" "$car_y" "$car_heading" "$@") || status=$?
+    echo "leg $n from $car_x $car_y $car_heading: $found"
+    check "$what" test $status == 0
+    read -r _ car_x car_y car_heading _ <<<"$found"
+    if ((status > 1)); then
+        # Not found: go on from where the leg should have taken it.
+        read -r car_x car_y car_heading _ <<<"$(sed -E 's/.* nominal //' <<<"$found")"
+    fi
+}
+
+# How far apart two headings are, in angle indices, the short way round.
+heading_off() { # A B
+    local d=$(((($1 - $2) % 360 + 360) % 360))
+    echo $((d > 180 ? 360 - d : d))
+}
+
+drive() { # phone options
+    {
+        echo "expect AT+CMER=3,2 20000"
+        leg_script "wait 1000"
+        # Speed 1, a drive tick every 60 ms: reverse.
+        leg_script "hold * 100" "expect AT*EAID=1,2,\"Bluetooth Car Speed=1\",100 3000" \
+            "wait 300" "hold 4 360"
+        # Speed 2, every 40 ms: forward, a left turn (2) and a right turn (3) while driving.
+        leg_script "hold 0 100" "expect AT*EAID=1,2,\"Bluetooth Car Speed=2\",100 3000" \
+            "wait 300" "press 1" "wait 200" "press 2" "wait 360" "release 2" "wait 200" \
+            "press 3" "wait 360" "release 3" "wait 120" "release 1"
+        # Speed 3, every 20 ms: reverse, and reverse turning with 3.
+        leg_script "hold # 100" "expect AT*EAID=1,2,\"Bluetooth Car Speed=3\",100 3000" \
+            "wait 300" "press 4" "wait 200" "press 3" "wait 360" "release 3" "wait 200" \
+            "release 4"
+        echo "quit"
+    } >"$work/route.txt"
+    connect_and_handshake "$work/route.txt" "$@"
+
+    # The replay that says which places are reachable is the program's own car code; the
+    # screen must also agree with what the keys mean, whatever that code says.
+    car_x=512 car_y=384 car_heading=0
+    car_after_leg 1 "after the handshake the car stands at 512,384 pointing up"
+    car_after_leg 2 "speed 1, 4 held 360 ms: the car reversed about 6 steps" 1:0:6
+    check "reversing took it straight down the screen, still pointing up" \
+        test $((car_x == 512 && car_y > 400 && car_heading % 360 == 0)) == 1
+    local x2=$car_x y2=$car_y
+    car_after_leg 3 "speed 2, 1 held with 2, then 3: the car drove an S towards the upper left" \
+        -1:0:5 -1:-5:9 -1:0:5 -1:5:9 -1:0:3
+    check "the S took it up and to the left, and pointing about up again" \
+        test $((car_x < x2 - 40 && car_y < y2 - 150 && $(heading_off "$car_heading" 0) <= 15)) == 1
+    local x3=$car_x y3=$car_y
+    car_after_leg 4 "speed 3, 4 held, with 3 for a while: the car reversed in a curve" \
+        1:0:10 1:5:18 1:0:10
+    check "reversing while turning with 3 left it pointing about left, further right and down" \
+        test $((car_x > x3 + 100 && car_y > y3 + 100 && $(heading_off "$car_heading" 90) <= 15)) == 1
+    local speed
+    for speed in 1 2 3; do
+        check "the phone received the speed $speed command" has_command "$(speed_command $speed)"
+    done
+    check "the phone's script ran to its end" wait_for 10 ended "$phone_pid"
+    check "the phone's script succeeded" test "$(exit_status "$phone_pid")" == 0
+    exit_deskcar
+    check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
+}
+
+phone_vanishes() {
+    # Speed 1 keeps the car on the pane for a few seconds after the phone is gone.
+    printf '%s\n' "expect AT+CMER=3,2 20000" "hold * 100" "wait 300" "press 1" >"$work/script.txt"
+    connect_and_handshake "$work/script.txt"
+    check "the phone reports 1 pressed" wait_for 10 grep -q '"key":"1","pressed":true' "$log"
+    sleep 0.2
+    local driving
+    driving=$(cpu_percent "$deskcar_pid" 1)
+    kill -9 "$phone_pid"
+    wait "$phone_pid" 2>/dev/null || true
+    sleep 0.3
+    check "deskcar keeps running after the phone vanished" kill -0 "$deskcar_pid"
+    check "deskcar keeps painting frames" screen_changes
+    local after
+    after=$(cpu_percent "$deskcar_pid" 3)
+    echo "deskcar's CPU: $driving % of a core while driving, $after % after the phone vanished"
+    check "its CPU stays low (under 20 % of a core)" test "$after" -lt 20
+    check "deskcar is still running" kill -0 "$deskcar_pid"
+    exit_deskcar
+    check "\"Exit\" still ends deskcar, with status 0" test "$(exit_status "$deskcar_pid")" == 0
+}
+
+box_window() { xdotool search --onlyvisible --name '^deskcar$' 2>/dev/null | head -1 || true; }
+box_open() { [[ -n $(box_window) ]]; }
+shot_box() { # NAME: the open box's part of the screen
+    local id geometry
+    id=$(box_window)
+    geometry=$(xwininfo -id "$id" | awk '
+        /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /Width:/ {w=$NF} /Height:/ {h=$NF} END {print w "x" h "+" x "+" y}')
+    shot "$work/$1-screen.png"
+    convert "$work/$1-screen.png" -crop "$geometry" +repage "$work/$1.png"
+}
+close_box() {
+    xdotool windowfocus --sync "$(box_window)" key Return || true
+    wait_for 5 not box_open
+}
+
+unopenable_port() {
+    local device=$work/missing-phone
+    ln -s "$device" "$XDG_CONFIG_HOME/deskcar/ports/COM5"
+    echo "expect AT+CMER=3,2 20000" >"$work/script.txt"
+    start_phone "$work/script.txt"
+    start_deskcar
+    pick_port 4
+    xdotool mousemove "${go_at[@]}" click 1
+    check "a message box opens" wait_for 5 box_open
+    sleep 0.3
+    shot_box deskcar-box
+    check "Return closes it" close_box
+
+    local text="Cannot open COM5 ($device): there is no such device. Check that the phone is \
+connected, or map COM5 to its serial device in ~/.config/deskcar/ports."
+    "$message_box" "$text" 2>"$work/message-box-stderr.txt" &
+    local reference_pid=$!
+    pids+=("$reference_pid")
+    if wait_for 5 box_open; then
+        sleep 0.3
+        shot_box reference-box
+        close_box || true
+    fi
+    check "the box shows the text that names COM5 and its device" \
+        same_picture "$work/deskcar-box.png" "$work/reference-box.png"
+
+    shot "$work/after-box.png"
+    check "the selector is still there" \
+        not same_area "$work/after-box.png" "$work/background.png" $selector_area
+    pick_port 0
+    click_go
+    check "then COM1 connects and the handshake runs" wait_for 10 has_command "$cmer"
+    exit_deskcar
+    check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
+}
+
+case $scenario in
+handshake) handshake ;;
+drive-paced) drive ;;
+drive-burst) drive --burst ;;
+phone-vanishes) phone_vanishes ;;
+unopenable-port) unopenable_port ;;
+*)
+    echo "unknown scenario $scenario" >&2
+    exit 2
+    ;;
+esac
+finish

@@ -1,0 +1,19 @@
+// Shows one message box as deskcar shows its messages, with the text given, and waits for it to
+// be closed: a reference picture of what deskcar's box must look like with that text.
+//
+//   phone_message_box TEXT
+#include <toolkit/application.h>
+#include <toolkit/qt/qt_platform.h>
+
+#include <QGuiApplication>
+
+int main(int argc, char** argv) {
+    toolkit::qt::QtPlatform platform(argc, argv);
+    if (argc != 2)
+        return 3;
+    // The box's title is the program's name, and a long title would widen the box.
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("deskcar"));
+    toolkit::Application application(platform);
+    application.ShowMessage(argv[1]);
+    return 0;
+}
