@@ -7,35 +7,23 @@
 namespace toolkit::qt {
 
 ButtonPeer::ButtonPeer(Button& button, QWidget* parent, CoreGuard& guard)
-    : QPushButton(parent), button_(&button) {
+    : PeerWidget(button, parent) {
     connect(this, &QPushButton::clicked, this, [this, &guard] {
         guard.call([this] {
-            if (button_ != nullptr)
-                button_->Click();
+            if (control_ != nullptr)
+                control_->Click();
         });
     });
-    controlChanged(button);
-    button.SetPeer(this);
-}
-
-ButtonPeer::~ButtonPeer() {
-    if (button_ != nullptr)
-        button_->SetPeer(nullptr);
+    attach();
 }
 
 void ButtonPeer::controlChanged(Control&) {
-    if (button_ == nullptr)
+    if (control_ == nullptr)
         return;
-    syncPlacement(*this, *button_);
+    syncPlacement(*this, *control_);
     // A button's face keeps the system colour; only its text takes the font's.
-    syncFont(*this, *button_, {QPalette::ButtonText});
-    setText(toQString(button_->Caption()));
-}
-
-void ButtonPeer::controlDestroyed(Control&) {
-    button_ = nullptr;
-    hide();
-    deleteLater();
+    syncFont(*this, *control_, {QPalette::ButtonText});
+    setText(toQString(control_->Caption()));
 }
 
 } // namespace toolkit::qt

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "peer_widget.h"
+
 #include <toolkit/button.h>
 
 #include <QPushButton>
@@ -9,17 +11,12 @@ namespace toolkit::qt {
 class CoreGuard;
 
 // A push button's widget; a press of it is the button's Click().
-class ButtonPeer : public QPushButton, public ControlPeer {
+class ButtonPeer : public PeerWidget<QPushButton, Button> {
 public:
     ButtonPeer(Button& button, QWidget* parent, CoreGuard& guard);
-    ~ButtonPeer() override;
 
     void controlChanged(Control& control) override;
     void repaint(Control&, const Rect&) override {}
-    void controlDestroyed(Control& control) override;
-
-private:
-    Button* button_;
 };
 
 } // namespace toolkit::qt

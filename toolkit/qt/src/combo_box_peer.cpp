@@ -12,7 +12,7 @@
 namespace toolkit::qt {
 
 ComboBoxPeer::ComboBoxPeer(ComboBox& combo, QWidget* parent, CoreGuard& guard)
-    : QComboBox(parent), combo_(&combo) {
+    : PeerWidget(combo, parent) {
     // An editable box draws its text on the control's colour, which a plain drop-down list
     // would paint in the button's; typing stays off.
     setEditable(true);
@@ -23,48 +23,36 @@ ComboBoxPeer::ComboBoxPeer(ComboBox& combo, QWidget* parent, CoreGuard& guard)
     setMaxVisibleItems(8);
     connect(this, &QComboBox::activated, this, [this, &guard](int index) {
         guard.call([this, index] {
-            if (combo_ != nullptr)
-                combo_->Select(index);
+            if (control_ != nullptr)
+                control_->Select(index);
         });
     });
-    controlChanged(combo);
-    combo.SetPeer(this);
-}
-
-ComboBoxPeer::~ComboBoxPeer() {
-    if (combo_ != nullptr)
-        combo_->SetPeer(nullptr);
+    attach();
 }
 
 void ComboBoxPeer::controlChanged(Control&) {
-    if (combo_ == nullptr)
+    if (control_ == nullptr)
         return;
     // Only the user's picks are reported to the control, not the changes it makes itself.
     const QSignalBlocker quiet(this);
-    syncPlacement(*this, *combo_);
-    syncFont(*this, *combo_, {QPalette::Text});
-    syncBackground(*this, *combo_, QPalette::Base);
+    syncPlacement(*this, *control_);
+    syncFont(*this, *control_, {QPalette::Text});
+    syncBackground(*this, *control_, QPalette::Base);
     view()->setPalette(palette());
 
-    if (combo_->Items() != items_ || combo_->ItemHeight() != itemHeight_) {
-        items_ = combo_->Items();
-        itemHeight_ = combo_->ItemHeight();
+    if (control_->Items() != items_ || control_->ItemHeight() != itemHeight_) {
+        items_ = control_->Items();
+        itemHeight_ = control_->ItemHeight();
         clear();
         for (const std::string& item : items_)
             addItem(toQString(item));
         for (int i = 0; i < count(); ++i)
             setItemData(i, QSize(0, itemHeight_), Qt::SizeHintRole);
     }
-    setCurrentIndex(combo_->ItemIndex());
-    const QString text = toQString(combo_->Text());
+    setCurrentIndex(control_->ItemIndex());
+    const QString text = toQString(control_->Text());
     if (currentText() != text)
         setEditText(text);
-}
-
-void ComboBoxPeer::controlDestroyed(Control&) {
-    combo_ = nullptr;
-    hide();
-    deleteLater();
 }
 
 bool ComboBoxPeer::eventFilter(QObject* watched, QEvent* event) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "peer_widget.h"
+
 #include <toolkit/combo_box.h>
 
 #include <QComboBox>
@@ -13,21 +15,18 @@ class CoreGuard;
 // A drop-down list's widget. Its text box shows the control's text but takes no typing: the
 // user can only pick one of the items, which is the control's Select(index). The box and its
 // list take the control's colour; the drop-down button keeps the system's.
-class ComboBoxPeer : public QComboBox, public ControlPeer {
+class ComboBoxPeer : public PeerWidget<QComboBox, ComboBox> {
 public:
     ComboBoxPeer(ComboBox& combo, QWidget* parent, CoreGuard& guard);
-    ~ComboBoxPeer() override;
 
     void controlChanged(Control& control) override;
     void repaint(Control&, const Rect&) override {}
-    void controlDestroyed(Control& control) override;
 
 protected:
     // A click in the text box opens the list, as there is nothing to type there.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    ComboBox* combo_;
     std::vector<std::string> items_;
     int itemHeight_ = -1;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "peer_widget.h"
+
 #include <toolkit/edit.h>
 
 #include <QLineEdit>
@@ -9,17 +11,12 @@ namespace toolkit::qt {
 class CoreGuard;
 
 // A one-line edit box's widget; what the user types becomes the control's text.
-class EditPeer : public QLineEdit, public ControlPeer {
+class EditPeer : public PeerWidget<QLineEdit, Edit> {
 public:
     EditPeer(Edit& edit, QWidget* parent, CoreGuard& guard);
-    ~EditPeer() override;
 
     void controlChanged(Control& control) override;
     void repaint(Control&, const Rect&) override {}
-    void controlDestroyed(Control& control) override;
-
-private:
-    Edit* edit_;
 };
 
 } // namespace toolkit::qt

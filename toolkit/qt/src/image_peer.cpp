@@ -8,18 +8,12 @@
 
 namespace toolkit::qt {
 
-ImagePeer::ImagePeer(Image& image, QWidget* parent) : QWidget(parent), image_(&image) {
-    controlChanged(image);
-    image.SetPeer(this);
-}
-
-ImagePeer::~ImagePeer() {
-    if (image_ != nullptr)
-        image_->SetPeer(nullptr);
+ImagePeer::ImagePeer(Image& image, QWidget* parent) : PeerWidget(image, parent) {
+    attach();
 }
 
 void ImagePeer::reload() {
-    const Canvas* picture = image_->Visible() ? image_->Picture() : nullptr;
+    const Canvas* picture = control_->Visible() ? control_->Picture() : nullptr;
     shown_ = picture != nullptr ? toImage(*picture) : QImage();
     // A picture that covers the whole control hides whatever lies beneath it, which then
     // need not be painted first.
@@ -28,9 +22,9 @@ void ImagePeer::reload() {
 }
 
 void ImagePeer::controlChanged(Control&) {
-    if (image_ == nullptr)
+    if (control_ == nullptr)
         return;
-    syncPlacement(*this, *image_);
+    syncPlacement(*this, *control_);
     // Bounds, visibility or a whole new picture: nothing says which, and none of them comes
     // with every frame, so take the whole picture again.
     reload();
@@ -38,9 +32,9 @@ void ImagePeer::controlChanged(Control&) {
 }
 
 void ImagePeer::repaint(Control&, const Rect& area) {
-    if (image_ == nullptr || !image_->Visible())
+    if (control_ == nullptr || !control_->Visible())
         return;
-    const Canvas* picture = image_->Picture();
+    const Canvas* picture = control_->Picture();
     if (picture == nullptr)
         return;
     if (shown_.width() != picture->Width() || shown_.height() != picture->Height()) {
@@ -50,12 +44,6 @@ void ImagePeer::repaint(Control&, const Rect& area) {
     }
     copyToImage(*picture, shown_, area);
     update(toQRect(area));
-}
-
-void ImagePeer::controlDestroyed(Control&) {
-    image_ = nullptr;
-    hide();
-    deleteLater();
 }
 
 void ImagePeer::paintEvent(QPaintEvent* event) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "peer_widget.h"
+
 #include <toolkit/image.h>
 
 #include <QImage>
@@ -10,14 +12,12 @@ namespace toolkit::qt {
 // An image control's widget. It keeps a Format_RGB32 copy of the control's picture and
 // paints from it; a repaint converts and redraws only the area that changed. A hidden image
 // keeps no copy (the desktop snapshot and the sprites stay hidden for the whole run).
-class ImagePeer : public QWidget, public ControlPeer {
+class ImagePeer : public PeerWidget<QWidget, Image> {
 public:
     ImagePeer(Image& image, QWidget* parent);
-    ~ImagePeer() override;
 
     void controlChanged(Control& control) override;
     void repaint(Control& control, const Rect& area) override;
-    void controlDestroyed(Control& control) override;
 
     // What is on screen, for tests.
     const QImage& shown() const { return shown_; }
@@ -28,7 +28,6 @@ protected:
 private:
     void reload();
 
-    Image* image_;
     QImage shown_;
 };
 

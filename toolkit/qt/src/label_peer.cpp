@@ -5,32 +5,20 @@
 
 namespace toolkit::qt {
 
-LabelPeer::LabelPeer(Label& label, QWidget* parent) : QLabel(parent), label_(&label) {
+LabelPeer::LabelPeer(Label& label, QWidget* parent) : PeerWidget(label, parent) {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    controlChanged(label);
-    label.SetPeer(this);
-}
-
-LabelPeer::~LabelPeer() {
-    if (label_ != nullptr)
-        label_->SetPeer(nullptr);
+    attach();
 }
 
 void LabelPeer::controlChanged(Control&) {
-    if (label_ == nullptr)
+    if (control_ == nullptr)
         return;
-    syncPlacement(*this, *label_);
-    syncFont(*this, *label_, {QPalette::WindowText});
-    syncBackground(*this, *label_, QPalette::Window);
-    setAutoFillBackground(!label_->Transparent());
-    setText(toQString(label_->Caption()));
-}
-
-void LabelPeer::controlDestroyed(Control&) {
-    label_ = nullptr;
-    hide();
-    deleteLater();
+    syncPlacement(*this, *control_);
+    syncFont(*this, *control_, {QPalette::WindowText});
+    syncBackground(*this, *control_, QPalette::Window);
+    setAutoFillBackground(!control_->Transparent());
+    setText(toQString(control_->Caption()));
 }
 
 } // namespace toolkit::qt

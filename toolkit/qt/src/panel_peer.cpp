@@ -4,37 +4,25 @@
 
 namespace toolkit::qt {
 
-PanelPeer::PanelPeer(toolkit::Panel& panel, QWidget* parent) : QFrame(parent), panel_(&panel) {
+PanelPeer::PanelPeer(toolkit::Panel& panel, QWidget* parent) : PeerWidget(panel, parent) {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setAutoFillBackground(true);
-    controlChanged(panel);
-    panel.SetPeer(this);
-}
-
-PanelPeer::~PanelPeer() {
-    if (panel_ != nullptr)
-        panel_->SetPeer(nullptr);
+    attach();
 }
 
 void PanelPeer::controlChanged(Control&) {
-    if (panel_ == nullptr)
+    if (control_ == nullptr)
         return;
-    syncPlacement(*this, *panel_);
-    syncFont(*this, *panel_, {QPalette::WindowText});
-    syncBackground(*this, *panel_, QPalette::Window);
+    syncPlacement(*this, *control_);
+    syncFont(*this, *control_, {QPalette::WindowText});
+    syncBackground(*this, *control_, QPalette::Window);
     // The bevel's lit and shaded edges in the classic button-face shades, whatever the
     // panel's own colour.
     QPalette shades = palette();
     shades.setColor(QPalette::Light, Qt::white);
     shades.setColor(QPalette::Dark, QColor(160, 160, 160));
     setPalette(shades);
-    setLineWidth(panel_->BevelWidth());
-}
-
-void PanelPeer::controlDestroyed(Control&) {
-    panel_ = nullptr;
-    hide();
-    deleteLater();
+    setLineWidth(control_->BevelWidth());
 }
 
 } // namespace toolkit::qt

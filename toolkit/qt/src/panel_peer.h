@@ -1,5 +1,7 @@
 #pragma once
 
+#include "peer_widget.h"
+
 #include <toolkit/panel.h>
 
 #include <QFrame>
@@ -8,17 +10,12 @@ namespace toolkit::qt {
 
 // A panel's widget: its colour inside a raised bevel of the panel's bevel width. The widgets
 // of the controls it holds are its children.
-class PanelPeer : public QFrame, public ControlPeer {
+class PanelPeer : public PeerWidget<QFrame, toolkit::Panel> {
 public:
     PanelPeer(toolkit::Panel& panel, QWidget* parent);
-    ~PanelPeer() override;
 
     void controlChanged(Control& control) override;
     void repaint(Control&, const Rect&) override {}
-    void controlDestroyed(Control& control) override;
-
-private:
-    toolkit::Panel* panel_;
 };
 
 } // namespace toolkit::qt
