@@ -14,51 +14,41 @@ Canvas::Canvas(int width, int height, Colour fill) {
     SetSize(width, height, fill);
 }
 
-Canvas::Canvas(const Canvas& other)
-    : width_(other.width_), height_(other.height_), pixels_(other.pixels_),
-      changed_(other.Bounds()), partialRestore_(other.partialRestore_) {}
+Canvas::Canvas(const Canvas& other) : partialRestore_(other.partialRestore_) {
+    replacePicture(other.width_, other.height_, other.pixels_);
+}
 
 Canvas& Canvas::operator=(const Canvas& other) {
-    if (this != &other) {
-        width_ = other.width_;
-        height_ = other.height_;
-        pixels_ = other.pixels_;
-        changed_ = Bounds();
-        dirty_ = none;
-        restoredFrom_ = 0;
-        ++generation_;
-    }
+    if (this != &other)
+        replacePicture(other.width_, other.height_, other.pixels_);
     return *this;
 }
 
-Canvas::Canvas(Canvas&& other) noexcept
-    : width_(other.width_), height_(other.height_), pixels_(std::move(other.pixels_)),
-      changed_(other.Bounds()), partialRestore_(other.partialRestore_) {
-    other.width_ = other.height_ = 0;
-    other.pixels_.clear();
-    ++other.generation_;
+Canvas::Canvas(Canvas&& other) noexcept : partialRestore_(other.partialRestore_) {
+    *this = std::move(other);
 }
 
 Canvas& Canvas::operator=(Canvas&& other) noexcept {
     if (this != &other) {
-        width_ = other.width_;
-        height_ = other.height_;
-        pixels_ = std::move(other.pixels_);
-        changed_ = Bounds();
-        dirty_ = none;
-        restoredFrom_ = 0;
-        ++generation_;
-        other.width_ = other.height_ = 0;
-        other.pixels_.clear();
-        ++other.generation_;
+        replacePicture(other.width_, other.height_, std::move(other.pixels_));
+        other.replacePicture(0, 0, {});
     }
     return *this;
 }
 
 void Canvas::SetSize(int width, int height, Colour fill) {
-    width_ = std::max(width, 0);
-    height_ = std::max(height, 0);
-    pixels_.assign(static_cast<std::size_t>(width_) * height_, fill);
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    replacePicture(width, height,
+                   std::vector<Colour>(static_cast<std::size_t>(width) * height, fill));
+}
+
+void Canvas::replacePicture(int width, int height, std::vector<Colour> pixels) {
+    width_ = width;
+    height_ = height;
+    pixels_ = std::move(pixels);
+    // A new picture: all of it is news to a repaint, and none of it is known to match the
+    // canvas this one was last restored from.
     changed_ = Bounds();
     dirty_ = none;
     restoredFrom_ = 0;

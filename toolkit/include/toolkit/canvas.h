@@ -83,6 +83,7 @@ private:
         ++generation_;
     }
     void markWritten(const Rect& area);
+    void replacePicture(int width, int height, std::vector<Colour> pixels);
     void copyRows(const Rect& dest, const Canvas& source, int sx, int sy);
 
     static std::uint64_t nextId();

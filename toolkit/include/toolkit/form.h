@@ -8,7 +8,7 @@
 namespace toolkit {
 
 enum class BorderStyle { bsSizeable, bsNone };
-enum class CloseAction { caNone, caHide, caFree, caMinimize };
+enum class CloseAction { caNone, caHide };
 
 using CloseEvent = std::function<void(Object* Sender, CloseAction& Action)>;
 

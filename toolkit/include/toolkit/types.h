@@ -37,12 +37,6 @@ constexpr Colour clWhite = rgb(255, 255, 255);
 constexpr Colour clBtnFace = rgb(240, 240, 240);
 constexpr Colour clWindowText = rgb(0, 0, 0);
 
-struct Point {
-    int x = 0;
-    int y = 0;
-    friend bool operator==(const Point&, const Point&) = default;
-};
-
 // Half-open: covers left <= x < right, top <= y < bottom.
 struct Rect {
     int left = 0;
@@ -56,9 +50,6 @@ struct Rect {
     constexpr int width() const { return right - left; }
     constexpr int height() const { return bottom - top; }
     constexpr bool empty() const { return right <= left || bottom <= top; }
-    constexpr bool contains(int x, int y) const {
-        return x >= left && x < right && y >= top && y < bottom;
-    }
     Rect intersected(const Rect& other) const;
     Rect united(const Rect& other) const;
     friend bool operator==(const Rect&, const Rect&) = default;
