@@ -9,6 +9,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 TForm1* Form1 = nullptr;
 
@@ -338,8 +339,21 @@ void TForm1::changeSpeed(char key) {
 }
 
 void TForm1::ApplyKeyState() {
-    const char key = PhoneLink->Key;
-    const bool pressed = PhoneLink->Pressed;
+    // Every report since the last tick counts, in the order it came: a release and a press
+    // between two ticks both act. With none new, the last one acts again, so a held key
+    // keeps acting.
+    const std::vector<phone::KeyReport> reports = PhoneLink->takeReports();
+    if (reports.empty()) {
+        applyReport({PhoneLink->Key, PhoneLink->Pressed}, false);
+        return;
+    }
+    for (const phone::KeyReport& report : reports)
+        applyReport(report, true);
+}
+
+void TForm1::applyReport(const phone::KeyReport& report, bool fresh) {
+    const char key = report.Key;
+    const bool pressed = report.Pressed;
     switch (key) {
     case 27:
         car->Direction = -1;
@@ -366,7 +380,8 @@ void TForm1::ApplyKeyState() {
     case '*':
     case '0':
     case '#':
-        if (pressed)
+        // Once per press: held, it would send its command to the phone on every tick.
+        if (pressed && fresh)
             changeSpeed(key);
         break;
     default:

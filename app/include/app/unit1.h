@@ -55,8 +55,8 @@ public:
     void TimerCarTimer(toolkit::Object* Sender);
     void TimerLightTimer(toolkit::Object* Sender);
 
-    // The drive tick's first stage: the last key report turned into steering, motion or a
-    // new speed.
+    // The drive tick's first stage: the key reports since the last tick, or else the last
+    // one again, turned into steering, motion or a new speed.
     void ApplyKeyState();
 
     // The window's unit state: the phone link and the car.
@@ -65,6 +65,8 @@ public:
 
 private:
     void buildFromDesign(serial::SerialPorts& ports);
+    // `fresh`: the report's first application, rather than a held key acting again.
+    void applyReport(const phone::KeyReport& report, bool fresh);
     void changeSpeed(char key);
     void reportOpenFailure();
 };
