@@ -230,40 +230,4 @@ TEST_F(Driving, LampsAlternateEvery500MsOnePhasePerFrame) {
     }
 }
 
-TEST_F(Driving, LinesDownCloseThePortAndTheCarGoesOnUnderTheLastReport) {
-    send(report("1", true));
-    phone->modemBits = 0;
-    platform.advance(10); // a poll that finds every line low
-    phone->queueInput(report("1", false));
-    const std::size_t before = platform.messageBoxes().size();
-    platform.advance(10);
-    EXPECT_FALSE(form->Comm1->PortOpen());
-    EXPECT_FALSE(phone->isOpen);
-    EXPECT_EQ(platform.messageBoxes().size(), before + 2);
-    EXPECT_EQ(platform.messageBoxes().back().text, "COM Port is not opened yet!");
-    EXPECT_EQ(form->PhoneLink->Key, '1');
-    EXPECT_TRUE(form->PhoneLink->Pressed);
-    const int y = form->car->CarY;
-    platform.advance(100);
-    EXPECT_EQ(form->car->CarY, y - 50);
-}
-
-TEST_F(Driving, ASpeedKeyHeldOnAClosedPortReportsOneFailureAtATime) {
-    send(report("#", true));
-    phone->modemBits = 0;
-    platform.advance(10);
-    phone->queueInput("x");
-    platform.setMessageBoxDuration([](const std::string&) { return 1000; });
-    platform.advance(10);
-    ASSERT_FALSE(form->Comm1->PortOpen());
-    // The drive tick keeps sending on every tick while each box is open for a second: boxes
-    // follow one another, they never pile up.
-    const std::size_t before = platform.messageBoxes().size();
-    platform.advance(3000);
-    const auto& boxes = platform.messageBoxes();
-    EXPECT_LE(boxes.size() - before, 4u);
-    for (std::size_t i = before + 1; i < boxes.size(); ++i)
-        EXPECT_GE(boxes[i].shownAt - boxes[i - 1].shownAt, 1000);
-}
-
 } // namespace

@@ -44,6 +44,10 @@ void Application::ShowException(const std::exception& e) {
     platform_.showException(e.what());
 }
 
+std::int64_t Application::Milliseconds() const {
+    return platform_.milliseconds();
+}
+
 const Canvas& Application::Desktop() {
     return platform_.desktop();
 }

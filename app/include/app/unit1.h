@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace serial {
 class SerialPorts;
@@ -63,12 +64,27 @@ public:
     std::unique_ptr<phone::TPhoneLink> PhoneLink;
     std::optional<Car> car;
 
+    // How long the phone has, after the handshake's last command, to say anything at all.
+    static constexpr unsigned AnswerWaitMs = 2000;
+
 private:
+    // Why the session with the phone ended, as the user is told.
+    enum class LinkLost { Removed, HungUp, LinesDropped, WritesRefused, NoAnswer };
+    static LinkLost linkLossOf(comm::LinkLoss loss);
+    static std::string linkLostText(LinkLost reason, const std::string& port);
+    // The one way a session ends short of closing the window: the port closed, the car
+    // stopped, the selector back for the next "Go !!", and the user told why, once.
+    void linkLost(LinkLost reason);
+    void checkAnswer();
+    void drawSelectorBubble();
     void buildFromDesign(serial::SerialPorts& ports);
     // `fresh`: the report's first application, rather than a held key acting again.
     void applyReport(const phone::KeyReport& report, bool fresh);
     void changeSpeed(char key);
     void reportOpenFailure();
+
+    toolkit::Timer* answerCheck_ = nullptr;
+    bool heardFromPhone_ = false; // anything at all read since "Go !!"
 };
 
 extern TForm1* Form1;

@@ -2,6 +2,7 @@
 
 #include <toolkit/component.h>
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -40,6 +41,9 @@ public:
     bool MessageBoxOpen() const { return messageBoxOpen_; }
 
     void ShowException(const std::exception& e);
+
+    // Milliseconds on the clock the timers tick by: to measure how long something has lasted.
+    std::int64_t Milliseconds() const;
 
     // The picture of the desktop, to block-copy from.
     const Canvas& Desktop();

@@ -71,6 +71,7 @@ public:
     void showMessage(const std::string& text) override;
     void showException(const std::string& text) override;
     const Canvas& desktop() override { return desktop_; }
+    std::int64_t milliseconds() override { return now_; }
 
 private:
     struct Due {
