@@ -3,6 +3,7 @@
 #include "core_guard.h"
 #include "desktop_snapshot.h"
 #include "form_window.h"
+#include "signal_closer.h"
 #include "timer_binding.h"
 
 #include <toolkit/form.h>
@@ -157,6 +158,9 @@ void QtPlatform::run(Form& mainForm) {
     mainForm.SetVisible(true);
     window.controlChanged(mainForm);
     impl_->warnIfScaled(window);
+    // Asked to end from outside (a kill, Ctrl-C, the terminal closing): close the main form
+    // as the user would, so that its close handling runs.
+    const SignalCloser closer([this, &mainForm] { impl_->guard.call([&] { mainForm.Close(); }); });
     if (!impl_->terminated)
         QApplication::exec();
     // A terminate ends the run it comes in, or the next one if it comes before.
