@@ -74,6 +74,13 @@ measure() { # LABEL, then phone options
         return 1
     }
     kill "$frames_pid"
+    # The phone's quitting hangs its port up, which deskcar tells in a box: close it first.
+    sleep 0.5
+    box=$(xdotool search --onlyvisible --name '^deskcar$' 2>/dev/null | head -1 || true)
+    if [[ -n $box ]]; then
+        xdotool windowfocus --sync "$box" key Return || true
+        sleep 0.3
+    fi
     xdotool mousemove 36 20 click 1
     wait "$deskcar_pid" || true
     /usr/bin/python3 "$here/phone_latency.py" "$work/phone-$label.log" "$work/frames-$label.txt" \

@@ -121,6 +121,12 @@ while kill -0 "$phone_pid" 2>/dev/null && ((frame < 120)); do
 done
 shot "$out/3-end.png"
 
+# The phone's quitting hangs its port up, which deskcar tells in a box: close it first.
+box=$(xdotool search --onlyvisible --name '^deskcar$' 2>/dev/null | head -1 || true)
+if [[ -n $box ]]; then
+    xdotool windowfocus --sync "$box" key Return || true
+    sleep 0.3
+fi
 # "Exit".
 xdotool mousemove 36 20 click 1
 for _ in $(seq 50); do

@@ -12,7 +12,8 @@
 #   drive-burst      (2, 3): the phone receives each speed command, and after each leg the car
 #                    is found in a screenshot at a position and heading the leg can reach with
 #                    its keys held for as long as they were (phone_find_car); paced output (the
-#                    report in pieces at 9600 baud) and burst output (whole reports) alike.
+#                    report in pieces at 9600 baud) and burst output (whole reports) alike;
+#                    the phone's quitting at the end is told in a box.
 #   phone-vanishes   the phone is killed (SIGKILL) while 1 is held: the car stops at once, one
 #                    box says that the phone on COM1 hung up (pixel for pixel, the box for that
 #                    text), little CPU is used, and the selector comes back; the phone started
@@ -275,6 +276,9 @@ drive() { # phone options
     done
     check "the phone's script ran to its end" wait_for 10 ended "$phone_pid"
     check "the phone's script succeeded" test "$(exit_status "$phone_pid")" == 0
+    # The phone gone, its port hangs up: deskcar says so.
+    check "the phone's going is told in a box" wait_for 5 box_open
+    close_box || true
     exit_deskcar
     check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
 }
