@@ -51,7 +51,6 @@ class Phone:
     def __init__(self, master):
         self.fd = master
         self.line = b""
-        self.hung_up = False
 
     def answer(self):
         """Reads what deskcar sent; OK to each command line. The commands seen, in order."""
@@ -59,10 +58,8 @@ class Phone:
         while True:
             try:
                 data = os.read(self.fd, 4096)
-            except BlockingIOError:
-                return commands
             except OSError:
-                self.hung_up = True
+                # Nothing queued, or no one has the port open (yet, or any more).
                 return commands
             if not data:
                 return commands
@@ -84,7 +81,6 @@ class Phone:
                     return False
                 select.select([], [self.fd], [], 0.01)
             except OSError:
-                self.hung_up = True
                 return False
         return True
 
@@ -96,6 +92,10 @@ class Phone:
                     return True
             select.select([self.fd], [], [], 0.05)
         return False
+
+    @property
+    def hung_up(self):
+        return not self.holds_line()
 
     def holds_line(self):
         """The other side still has the port open (a closed one reads as hung up)."""
@@ -207,11 +207,12 @@ def flood(phone, mib, pid, frames_path):
     before_start = time.time()
     time.sleep(2)
     flood_start = time.time()
+    flood_deadline = time.monotonic() + 60
     total = mib * 1024 * 1024
     block = garbage(rng, 64 * 1024)
     sent = 0
     while sent < total and not phone.hung_up:
-        phone.write(block[: min(len(block), total - sent)])
+        phone.write(block[: min(len(block), total - sent)], deadline=flood_deadline)
         sent += min(len(block), total - sent)
     flood_end = time.time()
     time.sleep(0.5)
@@ -239,8 +240,9 @@ def flood(phone, mib, pid, frames_path):
         phone.write(block, deadline=time.monotonic() + 0.05)
         sent += len(block)
         if clicked is None and sent >= total // 4:
-            subprocess.run(["xdotool", "mousemove", "36", "20", "click", "1"], check=True)
+            subprocess.run(["xdotool", "mousemove", "36", "20"], check=True)
             clicked = time.monotonic()
+            subprocess.run(["xdotool", "click", "--delay", "0", "1"], check=True)
         if clicked is not None and not alive(pid):
             ended = time.monotonic()
     while ended is None and clicked is not None and time.monotonic() - clicked < 10:

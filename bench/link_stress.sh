@@ -45,7 +45,7 @@ sleep 0.5
 frames=$work/frames.txt
 if [[ $mode == flood ]]; then
     /usr/bin/python3 "$here/phone_frames.py" "$(xdotool search --name '^Form1$' | head -1)" \
-        >"$frames" &
+        >"$frames" 2>/dev/null &
     pids+=("$!")
     wait_for 5 grep -q ready "$frames"
 fi
