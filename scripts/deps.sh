@@ -13,6 +13,9 @@ packages=(
 )
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev)
+    # The Debian package's check: cpack's dependency list (dpkg-shlibdeps and file), the
+    # package's linters, man to find the installed pages, and the icons' SVG renderer.
+    packages+=(dpkg-dev file lintian appstream desktop-file-utils man-db librsvg2-bin)
 fi
 
 missing=()
