@@ -62,7 +62,7 @@ check "deskcar's entry has a Traditional Chinese comment" \
     grep -q '^Comment\[zh_TW\]=' "$contents/usr/share/applications/$app_id.desktop"
 
 man_warnings() { # PAGE: formats it as man does, with its warnings on, and prints them
-    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$1" 2>&1 >/dev/null
+    { LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$1" >/dev/null; } 2>&1
 }
 for page in man6/deskcar.6.gz man1/deskcar-phone.1.gz; do
     check "the manual page $page formats without a warning" \
@@ -142,7 +142,7 @@ start_x 1280x1024
 make_background 1280x1024 "$work/background.png"
 check "the X server shows the known background" set_background "$work/background.png"
 export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
-mkdir -m 700 -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
 printf 'expect AT+CMER=3,2 15000\nquit\n' >"$work/handshake.txt"
 env PATH=$user_path deskcar-phone --port COM1 --script "$work/handshake.txt" >"$work/phone.log" &
 phone_pid=$!
