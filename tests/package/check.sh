@@ -131,6 +131,14 @@ installed_version() { # COMMAND: prints its version and exits 0
     local out
     out=$(env PATH=$user_path "$1" --version) && [[ $out == *"$version"* ]]
 }
+entry_command_found() { # ID: a user's PATH finds the command its desktop entry starts
+    local command
+    command=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "/usr/share/applications/$1.desktop")
+    [[ -n $command ]] && PATH=$user_path type -P "$command" >/dev/null
+}
+for id in "$app_id" "$phone_id"; do
+    check "a user's PATH finds the command of $id.desktop" entry_command_found "$id"
+done
 check "the installed deskcar tells its version, $version" installed_version deskcar
 check "the installed deskcar-phone tells its version, $version" installed_version deskcar-phone
 check "man finds deskcar(6)" test "$(man -w deskcar)" == /usr/share/man/man6/deskcar.6.gz
