@@ -1,5 +1,7 @@
 #include <phone_tool/at_interpreter.h>
 
+#include <deskcar/version.h>
+
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -212,7 +214,7 @@ std::string AtInterpreter::executeExtended(std::string_view name, std::string_vi
         if (name == "+CGMM") {
             return ok(information("deskcar-phone"));
         }
-        return ok(information(DESKCAR_PHONE_VERSION));
+        return ok(information(deskcar::Version));
     }
 
     if (name == "+CMER") {
