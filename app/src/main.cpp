@@ -1,10 +1,11 @@
-#include "command_line.h"
 #include "app/unit1.h"
+#include "command_line.h"
 
-#include <deskcar/version.h>
 #include <serial/termios_ports.h>
 #include <toolkit/application.h>
 #include <toolkit/qt/qt_platform.h>
+
+#include <deskcar/version.h>
 
 #include <exception>
 #include <iostream>

@@ -76,12 +76,11 @@ std::unique_ptr<QApplication> startGuiApplication(int& argc, char** argv,
     heldMessages.clear();
 
     if (!identity.id.empty()) {
-        // The class's second part, and the Wayland application id.
+        // The class's second part, and the Wayland application id. Not the display name: Qt
+        // would add it to every window's caption.
         QCoreApplication::setApplicationName(QString::fromStdString(identity.id));
         QGuiApplication::setDesktopFileName(QString::fromStdString(identity.id));
     }
-    if (!identity.name.empty())
-        QGuiApplication::setApplicationDisplayName(QString::fromStdString(identity.name));
     return app;
 }
 

@@ -1,6 +1,5 @@
-#include <phone_tool/at_interpreter.h>
-
 #include <deskcar/version.h>
+#include <phone_tool/at_interpreter.h>
 
 #include <algorithm>
 #include <cctype>

@@ -1,9 +1,10 @@
 // deskcar-phone: a virtual phone on a pseudo-terminal published as a COM port, driven from
 // its window or by a script. See README.md.
-#include <deskcar/version.h>
 #include <serial/port_map.h>
 #include <toolkit/qt/gui_application.h>
 
+#include <deskcar/version.h>
+#include <phone_tool/deskcar_window.h>
 #include <phone_tool/json_log.h>
 #include <phone_tool/phone_window.h>
 #include <phone_tool/pty_publisher.h>
@@ -99,8 +100,8 @@ int main(int argc, char** argv) {
     if (scripted) {
         app = std::make_unique<QCoreApplication>(qtArgc, argv);
     } else {
-        app = toolkit::qt::startGuiApplication(qtArgc, argv,
-                                               {deskcar::PhoneAppId, "deskcar-phone"});
+        app =
+            toolkit::qt::startGuiApplication(qtArgc, argv, {deskcar::PhoneAppId, "deskcar-phone"});
     }
 
     std::vector<ScriptStep> steps;
@@ -154,7 +155,9 @@ int main(int argc, char** argv) {
         session->start();
     } else {
         window = std::make_unique<PhoneWindow>(phone, QString::fromStdString(portName));
+        window->placeBesideDeskcar();
         window->show();
+        stayAboveDeskcar(*window);
     }
 
     const int code = QCoreApplication::exec();

@@ -10,6 +10,7 @@ struct AppIdentity {
     // and the Wayland application id, which docks and task switchers match to the entry.
     std::string id;
     // The name the user knows: message boxes' titles and the program's lines on standard error.
+    // Window captions stay as the program sets them.
     std::string name;
 };
 
