@@ -16,6 +16,7 @@ deskcar=$2
 phone=$3
 keep=${4:-}
 
+# shellcheck source=tests/e2e/lib/x11.sh
 source "$(dirname "$0")/lib/x11.sh"
 need_tools Xvfb xdotool xwininfo xprop openbox
 start_work
