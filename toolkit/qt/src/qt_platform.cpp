@@ -50,8 +50,7 @@ int& prepareEnvironment(int& argc) {
 struct QtPlatform::Impl {
     Impl(int& argc, char** argv, const AppIdentity& identity)
         : app(startGuiApplication(prepareEnvironment(argc), argv, identity)),
-          name(identity.name.empty() ? QGuiApplication::applicationDisplayName()
-                                     : QString::fromStdString(identity.name)) {
+          givenName(QString::fromStdString(identity.name)) {
         // Only the program ends its loop (terminate): not the last window that closes, which
         // may be a message box shown before the main window.
         QApplication::setQuitOnLastWindowClosed(false);
@@ -80,7 +79,7 @@ struct QtPlatform::Impl {
             desktop = std::move(snapshot.picture);
             return;
         }
-        std::cerr << name.toStdString() << ": no picture of the desktop: " << snapshot.failure
+        std::cerr << name().toStdString() << ": no picture of the desktop: " << snapshot.failure
                   << "; a plain background stands in for it\n";
         desktop = plainDesktop(paneWidth, paneHeight);
     }
@@ -96,14 +95,18 @@ struct QtPlatform::Impl {
 
     void warnIfScaled(const QWidget& window) {
         if (window.devicePixelRatioF() != 1.0)
-            std::cerr << name.toStdString() << ": the display scales windows by "
+            std::cerr << name().toStdString() << ": the display scales windows by "
                       << window.devicePixelRatioF()
                       << "; the picture will not be pixel for pixel\n";
     }
 
-    std::unique_ptr<QApplication> app;
     // Message boxes' title, and the program's name on standard error.
-    QString name;
+    QString name() const {
+        return givenName.isEmpty() ? QGuiApplication::applicationDisplayName() : givenName;
+    }
+
+    std::unique_ptr<QApplication> app;
+    QString givenName;
     CoreGuard guard;
     std::optional<Canvas> desktop;
     bool desktopReleased = false;
@@ -160,7 +163,7 @@ void QtPlatform::terminate() {
 
 void QtPlatform::showMessage(const std::string& text) {
     impl_->takeSnapshot();
-    QMessageBox box(QMessageBox::NoIcon, impl_->name, toQString(text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, impl_->name(), toQString(text), QMessageBox::Ok);
     box.exec();
     impl_->guard.rethrowPending();
 }
@@ -169,7 +172,7 @@ void QtPlatform::showException(const std::string& text) {
     // The exception has ended the program's run: none of its handlers runs again, so no timer
     // tick can fail anew behind the box.
     impl_->guard.stop();
-    QMessageBox box(QMessageBox::Critical, impl_->name, toQString(text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, impl_->name(), toQString(text), QMessageBox::Ok);
     box.exec();
 }
 
