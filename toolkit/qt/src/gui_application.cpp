@@ -22,6 +22,7 @@ struct HeldMessage {
 
 std::vector<HeldMessage> heldMessages;
 std::string startingProgram;
+QtMessageHandler previousHandler = nullptr;
 
 std::string whyNoDisplay() {
     const std::string x = qgetenv("DISPLAY").toStdString();
@@ -37,13 +38,18 @@ std::string whyNoDisplay() {
 }
 
 void holdOrEnd(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    // Qt's one fatal start-up message is that no platform plugin could start: for a program
-    // with windows, that there is no display to reach. Qt would abort after it.
+    // That no platform plugin could start means, for a program with windows, that there is
+    // no display to reach. Qt would abort after the message.
     if (type == QtFatalMsg && text.contains(QLatin1String("platform plugin"))) {
         std::fprintf(stderr, "%s: no desktop to run on: %s\n", startingProgram.c_str(),
                      whyNoDisplay().c_str());
         std::fflush(stderr);
         std::_Exit(1);
+    }
+    // Any other fatal message is said at once: Qt aborts as soon as it has been handled.
+    if (type == QtFatalMsg) {
+        previousHandler(type, context, text);
+        return;
     }
     heldMessages.push_back({type, QByteArray(context.category), text});
 }
@@ -66,12 +72,12 @@ std::unique_ptr<QApplication> startGuiApplication(int& argc, char** argv,
 
     startingProgram = programName(identity, argv);
     heldMessages.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(holdOrEnd);
+    previousHandler = qInstallMessageHandler(holdOrEnd);
     auto app = std::make_unique<QApplication>(argc, argv);
-    qInstallMessageHandler(previous);
+    qInstallMessageHandler(previousHandler);
     for (const HeldMessage& message : heldMessages) {
         const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
-        previous(message.type, context, message.text);
+        previousHandler(message.type, context, message.text);
     }
     heldMessages.clear();
 
