@@ -15,6 +15,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QTimer>
 #include <csignal>
 #include <fstream>
 #include <iostream>
@@ -157,7 +158,16 @@ int main(int argc, char** argv) {
         window = std::make_unique<PhoneWindow>(phone, QString::fromStdString(portName));
         window->placeBesideDeskcar();
         window->show();
-        stayAboveDeskcar(*window);
+        // deskcar may still be starting: look for its window for a while.
+        if (!stayAboveDeskcar(*window)) {
+            auto* search = new QTimer(window.get());
+            search->setInterval(500);
+            QObject::connect(search, &QTimer::timeout, [search, &window, tries = 0]() mutable {
+                if (stayAboveDeskcar(*window) || ++tries == 60)
+                    search->stop();
+            });
+            search->start();
+        }
     }
 
     const int code = QCoreApplication::exec();
