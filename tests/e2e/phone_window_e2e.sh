@@ -79,6 +79,19 @@ else
     check "it leaves the port selector clear" not overlaps 355 384 502 438
 fi
 
+# The window manager's stacking list, bottom to top: the phone comes after deskcar.
+stacked_above() {
+    local deskcar_id phone_id list
+    deskcar_id=$(printf '0x%x' "$(xdotool search --name '^Form1$' | head -1)")
+    phone_id=$(printf '0x%x' "$(xdotool search --name "^$phone_title\$" | head -1)")
+    list=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr -d ',' | tr ' ' '\n')
+    local below above
+    below=$(grep -nx "$deskcar_id" <<<"$list" | cut -d: -f1)
+    above=$(grep -nx "$phone_id" <<<"$list" | cut -d: -f1)
+    [[ -n $below && -n $above ]] && ((above > below))
+}
+check "the window manager stacks the phone above deskcar" stacked_above
+
 phone_area=${phone_w}x${phone_h}+${phone_x}+${phone_y}
 # The keypad: the phone's screen above it changes as the phone talks with deskcar.
 keypad_area=${phone_w}x240+${phone_x}+$((phone_y + phone_h - 240))
@@ -105,6 +118,7 @@ crop "$work/1-phone-shown.png" "$keypad_area" "$work/keypad-before.png"
 crop "$work/2-deskcar-clicked.png" "$keypad_area" "$work/keypad-after.png"
 check "the phone stays shown above deskcar's window once deskcar has the keyboard" \
     same_picture "$work/keypad-before.png" "$work/keypad-after.png"
+check "and stacked above it" stacked_above
 
 # Where the car is: the box of what differs from the background in a band of columns around
 # the car's start, as "top bottom".
