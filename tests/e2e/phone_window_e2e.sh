@@ -5,7 +5,8 @@
 #   - both windows carry the desktop ids as their class; deskcar's caption stays "Form1";
 #   - the phone lies wholly on the screen, beside the 1280x1024 pane when the screen is wider,
 #     otherwise clear of the car's start and the port selector;
-#   - it shows, and stays shown after deskcar has taken the keyboard by a click;
+#   - it shows, and stays shown and stacked above deskcar's window after deskcar has taken the
+#     keyboard by a click;
 #   - clicks on its keys drive the car: key 1 held with the mouse moves the car up the pane.
 # Usage: phone_window_e2e.sh SCREEN deskcar deskcar-phone [KEEP]
 # SCREEN: WIDTHxHEIGHT. KEEP: a folder that receives the screenshots and logs.
