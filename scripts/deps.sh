@@ -6,13 +6,16 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb-cursor0
+    # The virtual phone finds deskcar's window through the X protocol library.
+    libxcb1-dev
     # Traditional Chinese for the port selector's placeholder text, and sans faces close to the
     # ones the window's design names.
     fonts-noto-cjk fonts-dejavu-core fonts-liberation
     xvfb xauth xdotool x11-utils imagemagick fontconfig libxdamage1
 )
 if [[ "${1:-}" == "--test" ]]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev)
+    # openbox: a window manager for the end-to-end test of the phone beside deskcar.
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev openbox)
     # The Debian package's check: cpack's dependency list (dpkg-shlibdeps and file), the
     # package's linters, man to find the installed pages, and the icons' SVG renderer.
     packages+=(dpkg-dev file lintian appstream desktop-file-utils man-db librsvg2-bin)
