@@ -12,7 +12,7 @@
 namespace toolkit::qt {
 
 ComboBoxPeer::ComboBoxPeer(ComboBox& combo, QWidget* parent, CoreGuard& guard)
-    : PeerWidget(combo, parent) {
+    : PeerWidget(combo, parent), guard_(guard) {
     // An editable box draws its text on the control's colour, which a plain drop-down list
     // would paint in the button's; typing stays off.
     setEditable(true);
@@ -53,6 +53,14 @@ void ComboBoxPeer::controlChanged(Control&) {
     const QString text = toQString(control_->Text());
     if (currentText() != text)
         setEditText(text);
+}
+
+void ComboBoxPeer::showPopup() {
+    guard_.call([this] {
+        if (control_ != nullptr)
+            control_->DropDown();
+    });
+    QComboBox::showPopup();
 }
 
 bool ComboBoxPeer::eventFilter(QObject* watched, QEvent* event) {

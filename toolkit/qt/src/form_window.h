@@ -13,6 +13,9 @@ class CoreGuard;
 // With border style none it is a frameless window of exactly the form's bounds, which the
 // window manager is told it may neither move nor resize; it stays an ordinary managed window,
 // so it takes the keyboard focus and Alt+F4 and task switching work on it as on any other.
+//
+// Keys pressed anywhere in the window reach the form before the widget with the focus; the
+// form's active control gets the focus when the form asks for it.
 class FormWindow : public QWidget, public ControlPeer {
 public:
     FormWindow(Form& form, CoreGuard& guard);
@@ -27,12 +30,16 @@ public:
 protected:
     // However the window is asked to close (Alt+F4, the window manager), the form decides.
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void syncState();
+    void syncFocus();
 
     Form* form_;
     CoreGuard& guard_;
+    // The active control whose widget was last given the focus.
+    Control* focused_ = nullptr;
 };
 
 } // namespace toolkit::qt

@@ -4,17 +4,20 @@
 #include "desktop_snapshot.h"
 #include "form_window.h"
 #include "timer_binding.h"
+#include "user_language.h"
 
 #include <toolkit/form.h>
 #include <toolkit/qt/qt_platform.h>
 #include <toolkit/timer.h>
 
 #include <QApplication>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QThread>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +127,7 @@ struct QtPlatform::Impl {
     bool desktopReleased = false;
     std::vector<QPointer<FormWindow>> windows;
     bool terminated = false;
+    QTranslator english;
 };
 
 QtPlatform::QtPlatform(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv)) {}
@@ -172,9 +176,25 @@ void QtPlatform::terminate() {
         QCoreApplication::exit(0);
 }
 
-void QtPlatform::showMessage(const std::string& text) {
+namespace {
+
+QMessageBox::Icon iconOf(MessageKind kind) {
+    switch (kind) {
+    case MessageKind::Warning:
+        return QMessageBox::Warning;
+    case MessageKind::Error:
+        return QMessageBox::Critical;
+    case MessageKind::Information:
+        break;
+    }
+    return QMessageBox::Information;
+}
+
+} // namespace
+
+void QtPlatform::showMessage(const std::string& text, MessageKind kind) {
     impl_->takeSnapshot();
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), toQString(text),
+    QMessageBox box(iconOf(kind), QGuiApplication::applicationDisplayName(), toQString(text),
                     QMessageBox::Ok);
     box.exec();
     impl_->guard.rethrowPending();
@@ -194,6 +214,19 @@ const Canvas& QtPlatform::desktop() {
         throw std::logic_error("the desktop's picture was asked for after it was released");
     impl_->takeSnapshot();
     return *impl_->desktop;
+}
+
+std::string QtPlatform::translate(const std::string& source) {
+    return QCoreApplication::translate(translationContext, source.c_str()).toStdString();
+}
+
+bool QtPlatform::useEnglishUnlessChinese(const unsigned char* catalogue, std::size_t size) {
+    if (readsChinese(QLocale::system().uiLanguages()))
+        return true;
+    if (!impl_->english.load(catalogue, static_cast<int>(size)))
+        return false;
+    QCoreApplication::installTranslator(&impl_->english);
+    return true;
 }
 
 void QtPlatform::releaseDesktop() {
