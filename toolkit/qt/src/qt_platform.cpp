@@ -221,12 +221,8 @@ std::string QtPlatform::translate(const std::string& source) {
 }
 
 bool QtPlatform::useEnglishUnlessChinese(const unsigned char* catalogue, std::size_t size) {
-    if (readsChinese(QLocale::system().uiLanguages()))
-        return true;
-    if (!impl_->english.load(catalogue, static_cast<int>(size)))
-        return false;
-    QCoreApplication::installTranslator(&impl_->english);
-    return true;
+    return qt::useEnglishUnlessChinese(impl_->english, QLocale::system().uiLanguages(), catalogue,
+                                       size);
 }
 
 void QtPlatform::releaseDesktop() {
