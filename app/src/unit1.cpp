@@ -285,6 +285,9 @@ void TForm1::btnConnectClick(toolkit::Object*) {
         return;
     }
     TimerInit->SetEnabled(true);
+    // The keyboard's focus leaves with the selector, to the window itself rather than on to
+    // "Exit", where a stray Space would end the drive.
+    SetActiveControl(nullptr);
     btnConnect->SetVisible(false);
     ComboPort->SetVisible(false);
     Label1->SetVisible(true);

@@ -318,6 +318,21 @@ TEST_F(KeyTest, TheFormPreviewsKeysForTheFocusedWidget) {
     });
 }
 
+// A form can keep the focus itself: a control hidden then does not pass it on to the next.
+TEST_F(KeyTest, AFormThatTakesTheFocusKeepsItWhenItsControlGoes) {
+    form->SetActiveControl(combo);
+    runLoop([this] {
+        auto& window = widgetOf<FormWindow>(*form);
+        window.activateWindow();
+        QApplication::processEvents();
+        form->SetActiveControl(nullptr);
+        combo->SetVisible(false);
+        EXPECT_EQ(QApplication::focusWidget(), &window);
+        press(window, Qt::Key_Space);
+        EXPECT_EQ(clicks, 0);
+    });
+}
+
 TEST_F(QtBackendTest, MessageBoxesCarryTheIconOfTheirKind) {
     std::vector<QMessageBox::Icon> icons;
     for (MessageKind kind : {MessageKind::Information, MessageKind::Warning, MessageKind::Error}) {

@@ -7,7 +7,9 @@
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <algorithm>
 
 namespace toolkit::qt {
 
@@ -53,6 +55,8 @@ void ComboBoxPeer::controlChanged(Control&) {
     const QString text = toQString(control_->Text());
     if (currentText() != text)
         setEditText(text);
+    // A text wider than the box shows its start, the port's name.
+    lineEdit()->setCursorPosition(0);
 }
 
 void ComboBoxPeer::showPopup() {
@@ -61,6 +65,18 @@ void ComboBoxPeer::showPopup() {
             control_->DropDown();
     });
     QComboBox::showPopup();
+    // Items may be wider than the box: the list grows to show them whole, and the box keeps
+    // the size the design gave it.
+    // (The items' size hints give only their height.)
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, view()->fontMetrics().horizontalAdvance(itemText(i)));
+    QWidget* list = view()->window();
+    constexpr int textMargins = 8;
+    const int wanted = widest + textMargins + view()->verticalScrollBar()->width() +
+                       2 * view()->frameWidth() + (list->width() - view()->width());
+    if (wanted > list->width())
+        list->resize(wanted, list->height());
 }
 
 bool ComboBoxPeer::eventFilter(QObject* watched, QEvent* event) {
