@@ -64,6 +64,8 @@ start_deskcar() { # extra environment
 }
 
 click_exit() { xdotool mousemove 44 28 click 1; }
+# Without a window manager nothing gives the window the keyboard; this does, as one would.
+focus_deskcar() { xdotool search --onlyvisible --name "^$title\$" windowfocus --sync; }
 
 # --- The first frame ------------------------------------------------------------------------
 start_x 1280x1024
@@ -151,7 +153,8 @@ EOF
     wait_for 5 without_cjk_shown || true
     check "the placeholder differs from what is drawn without a Chinese font" \
         test "$(differing "$work/start.png" "$work/no-cjk.png" "$text_area")" -gt 40
-    xdotool search --name "^$title\$" windowfocus --sync key Escape
+    focus_deskcar
+    xdotool key Escape
     check "Esc ends that one" wait_for 5 ended "$deskcar_pid"
 else
     echo "skipped: the comparison without Chinese fonts (no sans font file found)"
@@ -171,7 +174,8 @@ check "its placeholder is drawn in green across the box" \
 check "and is not the Chinese one" \
     test "$(differing "$work/start.png" "$work/english.png" "$text_area")" -gt 40
 # The keyboard starts on the selector, not on "Exit": Space leaves the program running.
-xdotool search --name "^$title\$" windowfocus --sync key space
+focus_deskcar
+xdotool key space
 check "Space right after start does not end it" not wait_for 2 ended "$deskcar_pid"
 xdotool key ctrl+q
 check "Ctrl+Q ends it" wait_for 5 ended "$deskcar_pid"
