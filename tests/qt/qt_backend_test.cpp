@@ -318,6 +318,21 @@ TEST_F(KeyTest, TheFormPreviewsKeysForTheFocusedWidget) {
     });
 }
 
+// The focus the user moves (Tab, a click) is the form's active control too.
+TEST_F(KeyTest, TheFormFollowsTheFocusTheUserMoves) {
+    form->SetActiveControl(combo);
+    runLoop([this] {
+        auto& window = widgetOf<FormWindow>(*form);
+        window.activateWindow();
+        QApplication::processEvents();
+        EXPECT_EQ(form->ActiveControl(), combo);
+        widgetOf<ButtonPeer>(*button).setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(form->ActiveControl(), button);
+        widgetOf<ComboBoxPeer>(*combo).lineEdit()->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(form->ActiveControl(), combo);
+    });
+}
+
 // A form can keep the focus itself: a control hidden then does not pass it on to the next.
 TEST_F(KeyTest, AFormThatTakesTheFocusKeepsItWhenItsControlGoes) {
     form->SetActiveControl(combo);

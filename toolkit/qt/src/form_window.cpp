@@ -43,6 +43,8 @@ FormWindow::FormWindow(Form& form, CoreGuard& guard) : form_(&form), guard_(guar
     form.SetPeer(this);
     // The application's filter sees a key before the widget it is for, whichever that is.
     qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { focusMoved(now); });
 }
 
 FormWindow::~FormWindow() {
@@ -89,6 +91,33 @@ void FormWindow::syncFocus() {
         widget->setFocus(Qt::OtherFocusReason);
     else
         setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+
+// The control of `form` whose widget is `widget`, or null.
+Control* controlOf(Control& parent, const QWidget* widget) {
+    for (Control* child : parent.Controls()) {
+        if (dynamic_cast<QWidget*>(child->Peer()) == widget)
+            return child;
+        if (Control* found = controlOf(*child, widget))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void FormWindow::focusMoved(QWidget* now) {
+    if (form_ == nullptr || now == nullptr || now->window() != this)
+        return;
+    // A widget's own parts (a drop-down list's text box) stand for the widget.
+    Control* control = nullptr;
+    for (const QWidget* w = now; w != nullptr && w != this && control == nullptr;
+         w = w->parentWidget())
+        control = controlOf(*form_, w);
+    focused_ = control;
+    guard_.call([this, control] { form_->SetActiveControl(control); });
 }
 
 void FormWindow::controlChanged(Control&) {

@@ -14,8 +14,9 @@ class CoreGuard;
 // window manager is told it may neither move nor resize; it stays an ordinary managed window,
 // so it takes the keyboard focus and Alt+F4 and task switching work on it as on any other.
 //
-// Keys pressed anywhere in the window reach the form before the widget with the focus; the
-// form's active control gets the focus when the form asks for it.
+// Keys pressed anywhere in the window reach the form before the widget with the focus. The
+// form's active control and the focus follow each other: the control's widget gets the focus
+// when the form asks for it, and the form learns of the focus the user moves (Tab, a click).
 class FormWindow : public QWidget, public ControlPeer {
 public:
     FormWindow(Form& form, CoreGuard& guard);
@@ -35,6 +36,7 @@ protected:
 private:
     void syncState();
     void syncFocus();
+    void focusMoved(QWidget* now);
 
     Form* form_;
     CoreGuard& guard_;
