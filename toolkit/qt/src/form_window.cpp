@@ -43,11 +43,15 @@ FormWindow::FormWindow(Form& form, CoreGuard& guard) : form_(&form), guard_(guar
     form.SetPeer(this);
     // The application's filter sees a key before the widget it is for, whichever that is.
     qApp->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { focusMoved(now); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget*, QWidget* now) { focusMoved(now); });
 }
 
 FormWindow::~FormWindow() {
+    // QWidget's destructor, which runs after this one, moves the focus off the children it
+    // deletes: neither the filter nor the watch may reach this window then.
+    qApp->removeEventFilter(this);
+    disconnect(focusWatch_);
     if (form_ != nullptr)
         form_->SetPeer(nullptr);
 }

@@ -42,6 +42,7 @@ private:
     CoreGuard& guard_;
     // The active control whose widget was last given the focus.
     Control* focused_ = nullptr;
+    QMetaObject::Connection focusWatch_;
 };
 
 } // namespace toolkit::qt
