@@ -8,13 +8,16 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb-cursor0
     # Finding the serial devices present; compiling the English catalogue.
     libudev-dev qt6-l10n-tools
+    # The virtual phone finds deskcar's window through the X protocol library.
+    libxcb1-dev
     # Traditional Chinese for the port selector's placeholder text, and sans faces close to the
     # ones the window's design names.
     fonts-noto-cjk fonts-dejavu-core fonts-liberation
     xvfb xauth xdotool x11-utils imagemagick fontconfig libxdamage1
 )
 if [[ "${1:-}" == "--test" ]]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev)
+    # openbox: a window manager for the end-to-end test of the phone beside deskcar.
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev openbox)
 fi
 
 missing=()

@@ -161,11 +161,9 @@ const std::array timers1{
 // pnCOM9
 const CommDesign comm1{8, 1, "Comm1ReceiveData"};
 
-// Every name the serial component can open, so that a port published or mapped on any of
-// them can be picked.
-const std::array<std::string_view, 16> ports{"COM1",  "COM2",  "COM3",  "COM4",  "COM5",  "COM6",
-                                             "COM7",  "COM8",  "COM9",  "COM10", "COM11", "COM12",
-                                             "COM13", "COM14", "COM15", "COM16"};
+const std::array<std::string_view, 15> ports{"COM1",  "COM2",  "COM3",  "COM4",  "COM5",
+                                             "COM6",  "COM7",  "COM8",  "COM9",  "COM10",
+                                             "COM11", "COM12", "COM13", "COM14", "COM15"};
 
 } // namespace
 

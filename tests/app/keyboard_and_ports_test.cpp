@@ -118,10 +118,10 @@ TEST_F(PortSelector, EachNameSaysWhatItLeadsToAndTheListIsLookedUpAsItOpens) {
     platform.dropDown(*form->ComboPort);
     EXPECT_EQ(ports.listings(), atStart + 1);
     const auto& items = form->ComboPort->Items();
-    ASSERT_EQ(items.size(), 16u);
+    ASSERT_EQ(items.size(), 15u);
     EXPECT_EQ(items[0], "COM1");
     EXPECT_EQ(items[1], "COM2" + dash + "Bluetooth serial port /dev/rfcomm0");
-    EXPECT_EQ(items[15], "COM16");
+    EXPECT_EQ(items[14], "COM15");
 }
 
 TEST_F(PortSelector, ADescribedItemOpensItsNameAndKeepsItsPickAcrossALookUp) {

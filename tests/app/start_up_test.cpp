@@ -45,9 +45,9 @@ TEST_F(StartUp, NothingRunsUntilAPortIsChosen) {
 TEST_F(StartUp, TheDesignsControlsAreInPlace) {
     EXPECT_TRUE(form->ComboPort->Visible());
     EXPECT_EQ(form->ComboPort->Text(), "請選擇通訊埠");
-    EXPECT_EQ(form->ComboPort->Items().size(), 16u);
+    EXPECT_EQ(form->ComboPort->Items().size(), 15u);
     EXPECT_EQ(form->ComboPort->Items().front(), "COM1");
-    EXPECT_EQ(form->ComboPort->Items().back(), "COM16");
+    EXPECT_EQ(form->ComboPort->Items().back(), "COM15");
     EXPECT_EQ(form->btnConnect->Caption(), "Go !!");
     EXPECT_EQ(form->Button2->Caption(), "Exit");
     EXPECT_EQ(form->Button2->Parent(), form->Panel2);

@@ -16,10 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The descriptions of COM1 to COM16, `described` filled in and the rest empty.
+// The descriptions of COM1 to COM15, `described` filled in and the rest empty.
 std::vector<PortDescription> listing(const std::map<int, std::string>& described) {
     std::vector<PortDescription> ports;
-    for (int n = 1; n <= 16; ++n) {
+    for (int n = 1; n <= 15; ++n) {
         const auto d = described.find(n);
         ports.push_back({"COM" + std::to_string(n), d != described.end() ? d->second : ""});
     }
@@ -61,11 +61,12 @@ TEST(PortNames, TakenNamesWinAndAreNotNamedTwice) {
 
 TEST(PortNames, DevicesBeyondTheLastFreeNameAreLeftOut) {
     std::map<int, PortTarget> taken;
-    for (int n = 1; n <= 15; ++n)
+    for (int n = 1; n <= 14; ++n)
         taken[n] = {"/dev/pts/" + std::to_string(n), "Virtual phone"};
     const auto names = assignPortNames(taken, {acm0, usb0});
-    EXPECT_EQ(names.listing.back(), (PortDescription{"COM16", acm0.description}));
-    EXPECT_EQ(names.found, (std::map<std::string, std::string>{{"COM16", "/dev/ttyACM0"}}));
+    ASSERT_EQ(names.listing.size(), 15u);
+    EXPECT_EQ(names.listing.back(), (PortDescription{"COM15", acm0.description}));
+    EXPECT_EQ(names.found, (std::map<std::string, std::string>{{"COM15", "/dev/ttyACM0"}}));
 }
 
 // The real backend, on the names the test maps; what the machine itself has is not looked at.
@@ -94,13 +95,13 @@ struct TermiosListing : ::testing::Test {
 };
 
 TEST_F(TermiosListing, MappedAndPublishedNamesSayWhereTheyLead) {
-    fs::create_symlink("/dev/null", runtimePorts / "COM15");
-    fs::create_symlink(root.path() / "gone", configPorts / "COM16");
-    EXPECT_EQ(describe("COM15"), "Virtual phone /dev/null");
-    EXPECT_EQ(describe("COM16"), (root.path() / "gone").string() + ", not present");
-    fs::remove(runtimePorts / "COM15");
-    fs::create_symlink("/dev/null", configPorts / "COM15");
-    EXPECT_EQ(describe("COM15"), "/dev/null");
+    fs::create_symlink("/dev/null", runtimePorts / "COM14");
+    fs::create_symlink(root.path() / "gone", configPorts / "COM15");
+    EXPECT_EQ(describe("COM14"), "Virtual phone /dev/null");
+    EXPECT_EQ(describe("COM15"), (root.path() / "gone").string() + ", not present");
+    fs::remove(runtimePorts / "COM14");
+    fs::create_symlink("/dev/null", configPorts / "COM14");
+    EXPECT_EQ(describe("COM14"), "/dev/null");
 }
 
 TEST_F(TermiosListing, AnOpenThatFailsSaysWhichDirectoryWasPassedOver) {

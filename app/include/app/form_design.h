@@ -58,7 +58,7 @@ const FormDesign& form();
 std::span<const ControlDesign> controls();
 std::span<const TimerDesign> timers();
 const CommDesign& comm();
-// The combo box's port names: "COM1" to "COM16".
+// The combo box's list: "COM1" to "COM15".
 std::span<const std::string_view> portItems();
 
 } // namespace design

@@ -18,7 +18,7 @@ struct PortTarget {
 };
 
 struct PortNames {
-    std::vector<PortDescription> listing;     // "COM1" to "COM16", in order
+    std::vector<PortDescription> listing;     // "COM1" to "COM15", in order
     std::map<std::string, std::string> found; // a name given to a found device -> that device
 };
 

@@ -22,6 +22,10 @@ class PhoneWindow : public QWidget {
 public:
     PhoneWindow(VirtualPhone& phone, const QString& portName, QWidget* parent = nullptr);
 
+    // Moves the window where it covers nothing of deskcar's that the user needs at the start
+    // (see phonePlacement). Call before the window is first shown.
+    void placeBesideDeskcar();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;

@@ -24,7 +24,7 @@ public:
     void clearCalls() { calls_.clear(); }
 
     std::unique_ptr<SerialDevice> open(const std::string& name, OpenFailure& failure) override;
-    // COM1 to COM16 with the descriptions the test gave their ports.
+    // COM1 to COM15 with the descriptions the test gave their ports.
     std::vector<PortDescription> list() override;
     int listings() const { return listings_; }
 
