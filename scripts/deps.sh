@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb-cursor0
+    # Finding the serial devices present; compiling the English catalogue.
+    libudev-dev qt6-l10n-tools
     # The virtual phone finds deskcar's window through the X protocol library.
     libxcb1-dev
     # Traditional Chinese for the port selector's placeholder text, and sans faces close to the

@@ -1,3 +1,4 @@
+#include "app/english_catalogue.h"
 #include "app/unit1.h"
 #include "command_line.h"
 
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
     // display) are no part of deskcar's command line.
     int qtArgc = 1;
     toolkit::qt::QtPlatform platform(qtArgc, argv, {deskcar::AppId, "deskcar"});
+    const auto english = assets::embedded::englishCatalogue();
+    if (!platform.useEnglishUnlessChinese(english.data(), english.size()))
+        std::cerr << "deskcar: the English texts are damaged; the Chinese ones are shown\n";
     serial::TermiosPorts ports;
     toolkit::Application application(platform);
     try {

@@ -4,6 +4,7 @@
 #include "desktop_snapshot.h"
 #include "form_window.h"
 #include "timer_binding.h"
+#include "user_language.h"
 
 #include <toolkit/form.h>
 #include <toolkit/qt/gui_application.h>
@@ -11,11 +12,13 @@
 #include <toolkit/timer.h>
 
 #include <QApplication>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QThread>
+#include <QTranslator>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -112,6 +115,7 @@ struct QtPlatform::Impl {
     bool desktopReleased = false;
     std::vector<QPointer<FormWindow>> windows;
     bool terminated = false;
+    QTranslator english;
 };
 
 QtPlatform::QtPlatform(int& argc, char** argv, const AppIdentity& identity)
@@ -161,9 +165,25 @@ void QtPlatform::terminate() {
         QCoreApplication::exit(0);
 }
 
-void QtPlatform::showMessage(const std::string& text) {
+namespace {
+
+QMessageBox::Icon iconOf(MessageKind kind) {
+    switch (kind) {
+    case MessageKind::Warning:
+        return QMessageBox::Warning;
+    case MessageKind::Error:
+        return QMessageBox::Critical;
+    case MessageKind::Information:
+        break;
+    }
+    return QMessageBox::Information;
+}
+
+} // namespace
+
+void QtPlatform::showMessage(const std::string& text, MessageKind kind) {
     impl_->takeSnapshot();
-    QMessageBox box(QMessageBox::NoIcon, impl_->name(), toQString(text), QMessageBox::Ok);
+    QMessageBox box(iconOf(kind), impl_->name(), toQString(text), QMessageBox::Ok);
     box.exec();
     impl_->guard.rethrowPending();
 }
@@ -181,6 +201,15 @@ const Canvas& QtPlatform::desktop() {
         throw std::logic_error("the desktop's picture was asked for after it was released");
     impl_->takeSnapshot();
     return *impl_->desktop;
+}
+
+std::string QtPlatform::translate(const std::string& source) {
+    return QCoreApplication::translate(translationContext, source.c_str()).toStdString();
+}
+
+bool QtPlatform::useEnglishUnlessChinese(const unsigned char* catalogue, std::size_t size) {
+    return qt::useEnglishUnlessChinese(impl_->english, QLocale::system().uiLanguages(), catalogue,
+                                       size);
 }
 
 void QtPlatform::releaseDesktop() {

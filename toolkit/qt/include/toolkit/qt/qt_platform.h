@@ -3,6 +3,7 @@
 #include <toolkit/platform.h>
 #include <toolkit/qt/app_identity.h>
 
+#include <cstddef>
 #include <memory>
 
 namespace toolkit::qt {
@@ -30,12 +31,19 @@ public:
     void processMessages() override;
     void run(Form& mainForm) override;
     void terminate() override;
-    void showMessage(const std::string& text) override;
+    void showMessage(const std::string& text, MessageKind kind) override;
     void showException(const std::string& text) override;
     const Canvas& desktop() override;
     // After this, desktop() throws std::logic_error: the picture cannot be taken again once
     // the program's window may be on the screen.
     void releaseDesktop() override;
+    std::string translate(const std::string& source) override;
+
+    // The program's texts, which its sources hold in Chinese, in English: `catalogue` is a
+    // compiled Qt translation catalogue (lrelease's output), which must stay alive as long as
+    // the platform. It is used unless the user's language is Chinese; false when it cannot be
+    // read.
+    bool useEnglishUnlessChinese(const unsigned char* catalogue, std::size_t size);
 
 private:
     struct Impl;
