@@ -21,6 +21,8 @@ class PhoneWindow : public QWidget {
     Q_OBJECT
 public:
     PhoneWindow(VirtualPhone& phone, const QString& portName, QWidget* parent = nullptr);
+    // Puts `panel` beside the phone; the window takes it.
+    void addPanel(QWidget* panel);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
