@@ -70,11 +70,18 @@ QString WebServer::pageAddress(const QHostAddress& host) const {
 
 void WebServer::close() {
     tcp_.close();
+    // Only those still sending their heads: a WebSocket's connection may still be the server's
+    // child, and is closed below with a close frame.
     for (QTcpSocket* socket : tcp_.findChildren<QTcpSocket*>()) {
-        socket->abort();
+        if (socket->property(pendingProperty).toBool()) {
+            socket->abort();
+        }
     }
-    if (controller_) {
-        controller_->close(QWebSocketProtocol::CloseCodeGoingAway, "the phone has stopped");
+    if (QWebSocket* leaving = controller_) {
+        // Closing may report the disconnection at once, which lets go of the controller.
+        leaving->close(QWebSocketProtocol::CloseCodeGoingAway, "the phone has stopped");
+        // The phone is about to end: hand the close frame to the system before the socket goes.
+        leaving->flush();
         controllerLeft();
     }
     if (refusalLogTimer_.isActive()) {
@@ -139,6 +146,9 @@ void WebServer::readHead(QTcpSocket* socket) {
     case RequestGuard::Verdict::Keys:
         finishHead(socket);
         disconnect(socket, nullptr, this, nullptr);
+        // The WebSocket made from it owns it from now on; left the TCP server's child, it
+        // would be deleted twice.
+        socket->setParent(nullptr);
         webSockets_.handleConnection(socket);
         return;
     }
@@ -208,8 +218,8 @@ void WebServer::acceptWebSocket() {
             ++counts_.turnedAway;
             log_.write("web_turned_away", {{"peer", peerOf(*socket).toStdString()}});
             connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-            socket->close(static_cast<QWebSocketProtocol::CloseCode>(closeCodeInUse),
-                          "the keypad is in use");
+            socket->sendTextMessage(QString::fromLatin1(KeypadProtocol::inUse));
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, "the keypad is in use");
             emit changed();
             continue;
         }

@@ -12,9 +12,11 @@ namespace phone_web {
 // The messages between the keypad page and the phone, one JSON object a WebSocket text
 // message. From the page: {"key":"<name>","down":true|false}, a key going down or coming
 // up, with the key names of the phone's scripts ("0"-"9", "*", "#", "up", "down", "left",
-// "right", "joy"). To the page: {"screen":{...}}, what the phone's screen shows.
+// "right", "joy"). To the page: {"screen":{...}}, what the phone's screen shows, or inUse
+// before the connection is closed because another page holds the keypad.
 class KeypadProtocol {
 public:
+    static constexpr const char* inUse = R"({"in_use":true})";
     // Longer messages are refused: a key message needs about 30 bytes.
     static constexpr std::size_t maxMessageBytes = 64;
 

@@ -24,14 +24,12 @@ namespace phone_web {
 
 // Serves the keypad page and its WebSocket on one TCP port, under the secret, to one page at
 // a time: the first page to connect holds the keypad until it goes (closes, is hidden, or
-// stops answering pings); a second one is told the keypad is in use (close code 4001) and
-// turned away. Request heads are read here, before anything is upgraded, so that a request
-// without the secret, for another Host or from another Origin, gets 403 and nothing else.
+// stops answering pings); a second one is told the keypad is in use and turned away. Request heads
+// are read here, before anything is upgraded, so that a request without the secret, for another
+// Host or from another Origin, gets 403 and nothing else.
 class WebServer : public QObject {
     Q_OBJECT
 public:
-    // The WebSocket close code for a page turned away because another holds the keypad.
-    static constexpr int closeCodeInUse = 4001;
     // Connections whose request head has not come yet, and how long one may take.
     static constexpr int maxPendingConnections = 8;
     static constexpr int headTimeoutMs = 5000;
