@@ -105,7 +105,13 @@ void WebServer::acceptConnections() {
         timeout->setObjectName(headTimeoutName);
         timeout->setSingleShot(true);
         connect(timeout, &QTimer::timeout, this, [this, socket] {
-            // A head that never ends (a slow client holding a place) is cut off.
+            // A head that never ends (a slow client holding a place) is cut off and counted. A
+            // connection that sent nothing is a browser's spare, opened in case: not refused.
+            if (socket->bytesAvailable() == 0) {
+                finishHead(socket);
+                socket->abort();
+                return;
+            }
             refuseRequest(socket, "408 Request Timeout");
         });
         timeout->start(headTimeoutMs);
