@@ -10,9 +10,13 @@ packages=(
     # ones the window's design names.
     fonts-noto-cjk fonts-dejavu-core fonts-liberation
     xvfb xauth xdotool x11-utils imagemagick fontconfig libxdamage1
+    # The virtual phone's keypad page for smartphones: its WebSocket and its QR code.
+    qt6-websockets-dev libqrencode-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev)
+    # The keypad page's browser test and latency benchmark drive headless chromium.
+    packages+=(chromium python3)
 fi
 
 missing=()
