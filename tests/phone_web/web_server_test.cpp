@@ -325,6 +325,41 @@ TEST_F(WebServerTest, OnePageHoldsTheKeypadAtATime) {
     ASSERT_TRUE(runUntil([&] { return reportCount() == 3; }));
 }
 
+// A masked text frame, as a client sends it.
+QByteArray clientFrame(const std::string& text) {
+    QByteArray frame;
+    frame.append(char(0x81));
+    frame.append(char(0x80 | text.size()));
+    const char mask[4] = {0x11, 0x22, 0x33, 0x44};
+    frame.append(mask, 4);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        frame.append(char(text[i] ^ mask[i % 4]));
+    }
+    return frame;
+}
+
+TEST_F(WebServerTest, LetsGoOfAPageThatFallsSilent) {
+    // A smartphone that left the network: it holds a key and then answers no ping.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server_->port());
+    ASSERT_TRUE(runUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+    socket.write(QByteArray::fromStdString(
+        "GET /" + secretText + "/keys HTTP/1.1\r\nHost: " + authority_ +
+        "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
+        "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\nOrigin: http://" +
+        authority_ + "\r\n\r\n"));
+    ASSERT_TRUE(runUntil([&] { return server_->hasController(); }));
+    socket.write(clientFrame(message("3", true)));
+    ASSERT_TRUE(runUntil([&] { return reportCount() == 1; }));
+    QElapsedTimer silent;
+    silent.start();
+    ASSERT_TRUE(runUntil([&] { return !server_->hasController(); },
+                         WebServer::silenceLimitMs + 2 * WebServer::pingIntervalMs + 1000));
+    EXPECT_GE(silent.elapsed(), WebServer::silenceLimitMs);
+    EXPECT_TRUE(runUntil([&] { return reportCount() == 2; }));
+    EXPECT_EQ(line(), "\r\n+CKEV: 3,1\r\n\r\n+CKEV: 3,0\r\n");
+}
+
 TEST_F(WebServerTest, StopsWithThePhone) {
     std::unique_ptr<Page> page = controller();
     page->send(message("4", true));

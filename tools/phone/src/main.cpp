@@ -92,6 +92,10 @@ int main(int argc, char** argv) {
 
     const bool scripted = options.isSet(script);
     phone_web::WebFace::Options webOptions;
+    if ((options.isSet(listen) || options.isSet(printAddress)) && !options.isSet(web)) {
+        std::cerr << "deskcar-phone: --listen and --print-address go with --web\n";
+        return Usage;
+    }
     if (options.isSet(listen)) {
         webOptions.listen = phone_web::ListenAddress::parse(options.value(listen));
         if (!webOptions.listen) {

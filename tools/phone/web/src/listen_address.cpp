@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QNetworkInterface>
+#include <cstdlib>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -47,11 +48,14 @@ std::optional<QString> ListenAddress::defaultRouteInterface(std::string_view rou
             continue;
         }
         constexpr unsigned long routeUp = 0x1;
-        if (destination != "00000000" || mask != "00000000" ||
-            !(std::stoul(flags, nullptr, 16) & routeUp)) {
+        char* flagsEnd = nullptr;
+        char* metricEnd = nullptr;
+        unsigned long flagBits = std::strtoul(flags.c_str(), &flagsEnd, 16);
+        long m = std::strtol(metric.c_str(), &metricEnd, 10);
+        if (destination != "00000000" || mask != "00000000" || *flagsEnd != '\0' ||
+            *metricEnd != '\0' || !(flagBits & routeUp)) {
             continue;
         }
-        long m = std::stol(metric);
         if (m < bestMetric) {
             bestMetric = m;
             best = QString::fromStdString(name);

@@ -3,6 +3,7 @@
 #include <phone_web/web_face.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <iostream>
 
 namespace phone_web {
@@ -45,12 +46,21 @@ std::unique_ptr<WebFace> WebFace::start(phone_tool::VirtualPhone& phone,
         std::size_t written = 0;
         while (written < line.size()) {
             ssize_t n = ::write(options.addressFd, line.data() + written, line.size() - written);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
             if (n <= 0) {
                 break;
             }
             written += static_cast<std::size_t>(n);
         }
         ::close(options.addressFd);
+        if (written < line.size()) {
+            // Whoever asked for the address would wait for it in vain.
+            error = "cannot write the page's address to file descriptor " +
+                    std::to_string(options.addressFd);
+            return nullptr;
+        }
     }
     return face;
 }
