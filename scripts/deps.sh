@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb-cursor0
+    # The virtual phone finds deskcar's window through the X protocol library.
+    libxcb1-dev
     # Traditional Chinese for the port selector's placeholder text, and sans faces close to the
     # ones the window's design names.
     fonts-noto-cjk fonts-dejavu-core fonts-liberation
@@ -14,7 +16,8 @@ packages=(
     qt6-websockets-dev libqrencode-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev)
+    # openbox: a window manager for the end-to-end test of the phone beside deskcar.
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev openbox)
     # The keypad page's browser test and latency benchmark drive headless chromium.
     packages+=(chromium python3)
 fi

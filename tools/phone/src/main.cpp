@@ -1,7 +1,10 @@
 // deskcar-phone: a virtual phone on a pseudo-terminal published as a COM port, driven from
 // its window or by a script. See README.md.
 #include <serial/port_map.h>
+#include <toolkit/qt/gui_application.h>
 
+#include <deskcar/version.h>
+#include <phone_tool/deskcar_window.h>
 #include <phone_tool/json_log.h>
 #include <phone_tool/phone_window.h>
 #include <phone_tool/pty_publisher.h>
@@ -11,9 +14,9 @@
 #include <phone_tool/virtual_phone.h>
 #include <phone_web/web_face.h>
 
-#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QTimer>
 #include <csignal>
 #include <fstream>
 #include <iostream>
@@ -52,9 +55,14 @@ int main(int argc, char** argv) {
     options.setApplicationDescription(
         "A virtual phone for deskcar: answers AT commands and reports its keys on a "
         "pseudo-terminal published as a COM port.");
-    const QCommandLineOption help = options.addHelpOption();
-    const QCommandLineOption version = options.addVersionOption();
-    QCommandLineOption port("port", "The port to publish, COM1 to COM16 (default COM1).", "COMn",
+    // Not addHelpOption(): it also offers --help-all, Qt's own options, which the phone does
+    // not take.
+    const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
+    // Single-dash words are one option, as Qt's own are written: "-stylesheet" is refused by
+    // that name, not as a row of letters.
+    options.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption version({"v", "version"}, "Show the version and exit.");
+    QCommandLineOption port("port", "The port to publish, COM1 to COM15 (default COM1).", "COMn",
                             "COM1");
     QCommandLineOption burst("burst", "Write each report whole instead of at 9600 baud.");
     QCommandLineOption script("script",
@@ -70,7 +78,7 @@ int main(int argc, char** argv) {
                               "ADDR:PORT");
     QCommandLineOption printAddress(
         "print-address", "Write the page's address, secret included, to file descriptor FD.", "FD");
-    options.addOptions({port, burst, script, web, listen, printAddress});
+    options.addOptions({help, version, port, burst, script, web, listen, printAddress});
     // Read before Qt starts: the window needs a display and a script must run without one,
     // so the options decide which application to make.
     QStringList arguments;
@@ -86,11 +94,16 @@ int main(int argc, char** argv) {
         return Success;
     }
     if (options.isSet(version)) {
-        std::cout << "deskcar-phone " DESKCAR_PHONE_VERSION "\n";
+        std::cout << "deskcar-phone " << deskcar::Version << '\n';
         return Success;
     }
 
-    const bool scripted = options.isSet(script);
+    const std::string portName = options.value(port).toStdString();
+    if (!PtyPublisher::isPortName(portName)) {
+        std::cerr << "deskcar-phone: '" << portName << "' is not a port name (COM1 to COM15)\n";
+        return Usage;
+    }
+
     phone_web::WebFace::Options webOptions;
     if ((options.isSet(listen) || options.isSet(printAddress)) && !options.isSet(web)) {
         std::cerr << "deskcar-phone: --listen and --print-address go with --web\n";
@@ -112,21 +125,20 @@ int main(int argc, char** argv) {
             return Usage;
         }
     }
+
+    // Qt gets the program's name only: the options above are the whole command line.
+    int qtArgc = 1;
+    const bool scripted = options.isSet(script);
     // The web face also runs where there is no display: its address goes to the terminal.
     const bool windowless =
         scripted || (options.isSet(web) && qEnvironmentVariableIsEmpty("DISPLAY") &&
                      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
     std::unique_ptr<QCoreApplication> app;
     if (windowless) {
-        app = std::make_unique<QCoreApplication>(argc, argv);
+        app = std::make_unique<QCoreApplication>(qtArgc, argv);
     } else {
-        app = std::make_unique<QApplication>(argc, argv);
-    }
-
-    const std::string portName = options.value(port).toStdString();
-    if (!PtyPublisher::isPortName(portName)) {
-        std::cerr << "deskcar-phone: '" << portName << "' is not a port name (COM1 to COM16)\n";
-        return Usage;
+        app =
+            toolkit::qt::startGuiApplication(qtArgc, argv, {deskcar::PhoneAppId, "deskcar-phone"});
     }
 
     std::vector<ScriptStep> steps;
@@ -191,8 +203,20 @@ int main(int argc, char** argv) {
         if (webFace) {
             window->addPanel(webFace->makeView());
         }
+        window->placeBesideDeskcar();
         window->show();
+        // deskcar may still be starting: look for its window for a while.
+        if (!stayAboveDeskcar(*window)) {
+            auto* search = new QTimer(window.get());
+            search->setInterval(500);
+            QObject::connect(search, &QTimer::timeout, [search, &window, tries = 0]() mutable {
+                if (stayAboveDeskcar(*window) || ++tries == 60)
+                    search->stop();
+            });
+            search->start();
+        }
     }
+
     if (webFace && !window) {
         webFace->showOnTerminal();
     }

@@ -24,6 +24,10 @@ public:
     // Puts `panel` beside the phone; the window takes it.
     void addPanel(QWidget* panel);
 
+    // Moves the window where it covers nothing of deskcar's that the user needs at the start
+    // (see phonePlacement). Call before the window is first shown.
+    void placeBesideDeskcar();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <toolkit/platform.h>
+#include <toolkit/qt/app_identity.h>
 
 #include <memory>
 
@@ -15,8 +16,10 @@ namespace toolkit::qt {
 // device pixels.
 class QtPlatform : public Platform {
 public:
-    // `argc` must stay alive as long as the platform (Qt keeps a reference to it).
-    QtPlatform(int& argc, char** argv);
+    // `argc` must stay alive as long as the platform (Qt keeps a reference to it). Qt reads its
+    // own options from the arguments it is given. With no display to reach, the process ends
+    // with one line on standard error and status 1.
+    QtPlatform(int& argc, char** argv, const AppIdentity& identity = {});
     ~QtPlatform() override;
 
     QtPlatform(const QtPlatform&) = delete;
