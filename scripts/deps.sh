@@ -14,6 +14,8 @@ packages=(
     # ones the window's design names.
     fonts-noto-cjk fonts-dejavu-core fonts-liberation
     xvfb xauth xdotool x11-utils imagemagick fontconfig libxdamage1
+    # The virtual phone's keypad page for smartphones: its WebSocket and its QR code.
+    qt6-websockets-dev libqrencode-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
     # openbox: a window manager for the end-to-end test of the phone beside deskcar.
@@ -21,6 +23,8 @@ if [[ "${1:-}" == "--test" ]]; then
     # The Debian package's check: cpack's dependency list (dpkg-shlibdeps and file), the
     # package's linters, man to find the installed pages, and the icons' SVG renderer.
     packages+=(dpkg-dev file lintian appstream desktop-file-utils man-db librsvg2-bin)
+    # The keypad page's browser test and latency benchmark drive headless chromium.
+    packages+=(chromium python3)
 fi
 
 missing=()

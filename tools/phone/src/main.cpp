@@ -12,6 +12,7 @@
 #include <phone_tool/script_parser.h>
 #include <phone_tool/script_session.h>
 #include <phone_tool/virtual_phone.h>
+#include <phone_web/web_face.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -68,7 +69,16 @@ int main(int argc, char** argv) {
                               "Run FILE (- for standard input) without a window instead of "
                               "showing the phone.",
                               "FILE");
-    options.addOptions({help, version, port, burst, script});
+    QCommandLineOption web("web", "Also serve the keypad as a page on the local network, for a "
+                                  "smartphone: scan the QR code that the window or the terminal "
+                                  "shows.");
+    QCommandLineOption listen("listen",
+                              "Serve the page on ADDR:PORT (an IPv6 address in brackets) instead "
+                              "of the default route's interface and a free port.",
+                              "ADDR:PORT");
+    QCommandLineOption printAddress(
+        "print-address", "Write the page's address, secret included, to file descriptor FD.", "FD");
+    options.addOptions({help, version, port, burst, script, web, listen, printAddress});
     // Read before Qt starts: the window needs a display and a script must run without one,
     // so the options decide which application to make.
     QStringList arguments;
@@ -94,11 +104,37 @@ int main(int argc, char** argv) {
         return Usage;
     }
 
+    phone_web::WebFace::Options webOptions;
+    if ((options.isSet(listen) || options.isSet(printAddress)) && !options.isSet(web)) {
+        std::cerr << "deskcar-phone: --listen and --print-address go with --web\n";
+        return Usage;
+    }
+    if (options.isSet(listen)) {
+        webOptions.listen = phone_web::ListenAddress::parse(options.value(listen));
+        if (!webOptions.listen) {
+            std::cerr << "deskcar-phone: '" << options.value(listen).toStdString()
+                      << "' is not ADDR:PORT\n";
+            return Usage;
+        }
+    }
+    if (options.isSet(printAddress)) {
+        bool ok = false;
+        webOptions.addressFd = options.value(printAddress).toInt(&ok);
+        if (!ok || webOptions.addressFd < 0) {
+            std::cerr << "deskcar-phone: --print-address takes a file descriptor\n";
+            return Usage;
+        }
+    }
+
     // Qt gets the program's name only: the options above are the whole command line.
     int qtArgc = 1;
     const bool scripted = options.isSet(script);
+    // The web face also runs where there is no display: its address goes to the terminal.
+    const bool windowless =
+        scripted || (options.isSet(web) && qEnvironmentVariableIsEmpty("DISPLAY") &&
+                     qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
     std::unique_ptr<QCoreApplication> app;
-    if (scripted) {
+    if (windowless) {
         app = std::make_unique<QCoreApplication>(qtArgc, argv);
     } else {
         app =
@@ -147,6 +183,14 @@ int main(int argc, char** argv) {
     });
 
     VirtualPhone phone(publisher->masterFd(), options.isSet(burst), log);
+    std::unique_ptr<phone_web::WebFace> webFace;
+    if (options.isSet(web)) {
+        webFace = phone_web::WebFace::start(phone, portName, log, webOptions, error);
+        if (!webFace) {
+            std::cerr << "deskcar-phone: " << error << '\n';
+            return PortUnavailable;
+        }
+    }
     std::unique_ptr<ScriptSession> session;
     std::unique_ptr<PhoneWindow> window;
     if (scripted) {
@@ -154,8 +198,11 @@ int main(int argc, char** argv) {
         QObject::connect(session.get(), &ScriptSession::finished,
                          [](int code) { QCoreApplication::exit(code); });
         session->start();
-    } else {
+    } else if (!windowless) {
         window = std::make_unique<PhoneWindow>(phone, QString::fromStdString(portName));
+        if (webFace) {
+            window->addPanel(webFace->makeView());
+        }
         window->placeBesideDeskcar();
         window->show();
         // deskcar may still be starting: look for its window for a while.
@@ -170,7 +217,15 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (webFace && !window) {
+        webFace->showOnTerminal();
+    }
+
     const int code = QCoreApplication::exec();
+    if (webFace) {
+        // No page may go on holding a key once the phone has stopped.
+        webFace->server().close();
+    }
     log.write("stopped", {{"exit_code", code}});
     return code;
 }

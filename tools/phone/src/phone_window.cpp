@@ -206,6 +206,13 @@ PhoneWindow::PhoneWindow(VirtualPhone& phone, const QString& portName, QWidget* 
     setFixedSize(sizeHint());
 }
 
+void PhoneWindow::addPanel(QWidget* panel) {
+    auto* outer = static_cast<QBoxLayout*>(layout());
+    outer->setDirection(QBoxLayout::LeftToRight);
+    outer->addWidget(panel);
+    setFixedSize(sizeHint());
+}
+
 QPushButton* PhoneWindow::makeKey(PhoneKey key, const QString& face, const QString& letters,
                                   const char* style) {
     auto* button = new QPushButton;
