@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the unit and integration tests of the debug build,
-# the core built and tested without Qt, and the end-to-end tests under a private Xvfb.
+# the core built and tested without Qt, the end-to-end tests under a private Xvfb, and the
+# Debian package built, installed, run and removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,3 +15,6 @@ ctest --preset core
 cmake --preset debug >/dev/null
 cmake --build --preset debug
 ctest --preset debug
+
+# The Debian package from a clean release build: linted, installed, run and purged.
+tests/package/check.sh

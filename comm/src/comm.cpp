@@ -167,7 +167,7 @@ void TComm::SetPortOpen(bool Open) {
         return;
     }
     if (portOpen_) {
-        App().ShowMessage(AlreadyOpenedText);
+        App().ShowMessage(AlreadyOpenedText, toolkit::MessageKind::Warning);
         return;
     }
     OpenComm();
@@ -228,7 +228,7 @@ bool TComm::raiseLinkLost() {
 }
 
 void TComm::notOpenMessage() {
-    App().ShowMessage(NotOpenedText);
+    App().ShowMessage(NotOpenedText, toolkit::MessageKind::Warning);
 }
 
 void TComm::ProcTimer(toolkit::Object*) {

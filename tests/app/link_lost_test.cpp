@@ -34,6 +34,7 @@ struct LinkLost : MainWindowFixture {
         EXPECT_FALSE(form->Label1->Visible());
         EXPECT_FALSE(form->TimerInit->Enabled());
         EXPECT_FALSE(form->TimerCar->Enabled());
+        EXPECT_EQ(form->ActiveControl(), form->ComboPort);
     }
 
     // A second "Go !!" on the phone, which is back: the whole handshake, then driving.

@@ -27,12 +27,12 @@ void Application::Terminate() {
     platform_.terminate();
 }
 
-void Application::ShowMessage(const std::string& text) {
+void Application::ShowMessage(const std::string& text, MessageKind kind) {
     if (messageBoxOpen_)
         return;
     messageBoxOpen_ = true;
     try {
-        platform_.showMessage(text);
+        platform_.showMessage(text, kind);
     } catch (...) {
         messageBoxOpen_ = false;
         throw;
@@ -46,6 +46,10 @@ void Application::ShowException(const std::exception& e) {
 
 std::int64_t Application::Milliseconds() const {
     return platform_.milliseconds();
+}
+
+std::string Application::Translate(const std::string& source) const {
+    return platform_.translate(source);
 }
 
 const Canvas& Application::Desktop() {

@@ -55,6 +55,8 @@ public:
     void Button1Click(toolkit::Object* Sender);
     void TimerCarTimer(toolkit::Object* Sender);
     void TimerLightTimer(toolkit::Object* Sender);
+    void FormKeyDown(toolkit::Object* Sender, toolkit::KeyCode& Key, toolkit::ShiftState Shift);
+    void ComboPortDropDown(toolkit::Object* Sender);
 
     // The drive tick's first stage: the key reports since the last tick, or else the last
     // one again, turned into steering, motion or a new speed.
@@ -85,6 +87,7 @@ private:
 
     toolkit::Timer* answerCheck_ = nullptr;
     bool heardFromPhone_ = false; // anything at all read since "Go !!"
+    serial::SerialPorts* ports_ = nullptr;
 };
 
 extern TForm1* Form1;

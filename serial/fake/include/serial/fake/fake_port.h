@@ -41,6 +41,7 @@ struct FakePort {
         goneReason = reason;
         goneFoundBy = foundBy;
     }
+    std::string description; // what a listing says is behind the name
 
     // Changed by the device.
     bool isOpen = false;
