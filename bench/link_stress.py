@@ -3,6 +3,7 @@
 
     link_stress.py soak SECONDS DESKCAR_PID
     link_stress.py flood MIB DESKCAR_PID FRAMES_FILE
+    link_stress.py stall SECONDS DESKCAR_PID FRAMES_FILE
 
 The phone answers every command line with OK, as a phone does, and waits for the handshake's
 last command ("AT+CMER=") before it starts.
@@ -17,6 +18,12 @@ flood: holds 1 and 2 (the car drives in a circle, so it stays on the pane), then
 MiB of garbage as fast as the line takes it, and counts the frames that phone_frames.py saw in
 FRAMES_FILE before and during the flood. Then, during a second flood, it clicks "Exit"
 (xdotool) and reports how long deskcar took to end.
+
+stall: holds 1 and 2, then stops reading and taps # (a speed command from deskcar each time;
+2 pressed again after it, so the car keeps circling on the pane) every 20 ms, for at most SECONDS: deskcar's commands fill the line and then fail. It reports
+the frames a second (over the stall, and over its last 5 s, when the line is full) and the
+longest gap between frames, and how long after the phone stopped reading deskcar gave the link
+up.
 
 The publishing: $XDG_RUNTIME_DIR/deskcar/ports/COM1, a link to the pseudo-terminal; the
 caller makes $XDG_RUNTIME_DIR and removes it.
@@ -256,6 +263,49 @@ def flood(phone, mib, pid, frames_path):
               % ((ended - clicked) * 1000))
 
 
+def stall(phone, seconds, pid, frames_path):
+    phone.write(report("1", True) + report("2", True))
+    time.sleep(2)
+    start = (time.monotonic(), time.time())
+    cut = None
+    taps = 0
+    while time.monotonic() - start[0] < seconds:
+        if phone.hung_up:
+            cut = time.monotonic()
+            break
+        try:
+            # A release ends the turn, so 2 goes down again: the car keeps to its circle.
+            os.write(phone.fd, report("#", True) + report("#", False) + report("2", True))
+            taps += 1
+        except OSError:
+            pass
+        time.sleep(0.02)
+    end = time.monotonic() if cut is None else cut
+    frames = []
+    with open(frames_path) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 5:
+                at = int(parts[0]) / 1e6 - start[1]
+                if 0 <= at < end - start[0]:
+                    frames.append(at)
+    gaps = [b - a for a, b in zip(frames, frames[1:])]
+    tail = [at for at in frames if at >= end - start[0] - 5]
+    print("stall: the phone stopped reading and tapped # every 20 ms (%d taps): deskcar's "
+          "speed commands filled the line, then failed" % taps)
+    print("  frames: %.1f a second over the stall, %.1f in its last 5 s; longest gap between "
+          "frames %.0f ms" % (len(frames) / (end - start[0]), len(tail) / 5,
+                              max(gaps) * 1000 if gaps else float("nan")))
+    longest = sorted(zip(gaps, frames), reverse=True)[:3]
+    print("  longest gaps: " + ", ".join("%.0f ms at +%.1f s" % (gap * 1000, at)
+                                         for gap, at in longest))
+    if cut is None:
+        print("  deskcar did NOT give the link up within %.0f s" % seconds)
+    else:
+        print("  deskcar gave the link up %.1f s after the phone stopped reading"
+              % (cut - start[0]))
+
+
 def main():
     mode = sys.argv[1]
     pid = int(sys.argv[3])
@@ -267,6 +317,8 @@ def main():
     time.sleep(0.3)
     if mode == "soak":
         soak(phone, float(sys.argv[2]), pid)
+    elif mode == "stall":
+        stall(phone, float(sys.argv[2]), pid, sys.argv[4])
     else:
         flood(phone, int(sys.argv[2]), pid, sys.argv[4])
 

@@ -9,8 +9,11 @@
 #          drives in a circle; frames a second before and during the flood (from the X
 #          server's damage reports, phone_frames.py); then "Exit" clicked during a second
 #          flood, and how long deskcar took to end (goal <= 1 s).
+#   stall  SECONDS (default 180): the phone stops reading while it taps # every 20 ms, so
+#          deskcar's speed commands fill the line and then fail: frames a second and the
+#          longest gap between frames meanwhile, and when deskcar gives the link up.
 #
-# Usage: bench/link_stress.sh soak|flood [AMOUNT [DESKCAR]]
+# Usage: bench/link_stress.sh soak|flood|stall [AMOUNT [DESKCAR]]
 #        (default: the release build, build/release/app/deskcar)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,8 +24,9 @@ deskcar=${3:-$root/build/release/app/deskcar}
 case $mode in
 soak) amount=${amount:-600} ;;
 flood) amount=${amount:-1} ;;
+stall) amount=${amount:-180} ;;
 *)
-    echo "usage: $0 soak|flood [AMOUNT [DESKCAR]]" >&2
+    echo "usage: $0 soak|flood|stall [AMOUNT [DESKCAR]]" >&2
     exit 2
     ;;
 esac
@@ -43,7 +47,7 @@ wait_for 10 window_viewable Form1
 sleep 0.5
 
 frames=$work/frames.txt
-if [[ $mode == flood ]]; then
+if [[ $mode != soak ]]; then
     /usr/bin/python3 "$here/phone_frames.py" "$(xdotool search --name '^Form1$' | head -1)" \
         >"$frames" 2>/dev/null &
     pids+=("$!")

@@ -479,11 +479,8 @@ void TForm1::TimerCarTimer(toolkit::Object*) {
 void TForm1::changeSpeed(char key) {
     for (const Speed& speed : speeds) {
         if (speed.key == key) {
-            const std::string text = withQuotes(speed.command);
+            speedCommand_ = withQuotes(speed.command);
             TimerCar->SetInterval(speed.interval);
-            // Only the phone's own port: the drive tick never reports a closed one.
-            if (Comm1->PortOpen())
-                PhoneLink->SendCommand(text);
         }
     }
 }
@@ -497,8 +494,14 @@ void TForm1::ApplyKeyState() {
         applyReport({PhoneLink->Key, PhoneLink->Pressed}, false);
         return;
     }
+    speedCommand_.clear();
     for (const phone::KeyReport& report : reports)
         applyReport(report, true);
+    // One command a tick, for the speed the tick ends at: each may wait its line time on a
+    // slow or stalled line, and the phone's dialog only needs the last.
+    // Only the phone's own port: the drive tick never reports a closed one.
+    if (!speedCommand_.empty() && Comm1->PortOpen())
+        PhoneLink->SendCommand(speedCommand_);
 }
 
 void TForm1::applyReport(const phone::KeyReport& report, bool fresh) {

@@ -159,6 +159,13 @@ TEST_F(Driving, ASpeedKeyActsOncePerPress) {
     form->TimerCarTimer(form->TimerCar);
     form->TimerCarTimer(form->TimerCar);
     EXPECT_EQ(phone->writtenText(), speed1 + speed3 + speed3);
+    // Several presses within one tick: one command, for the speed the tick ends at, so a
+    // slow line holds the tick up once, not once a press.
+    send(report("#", false) + report("*", true) + report("*", false) + report("0", true) +
+         report("0", false) + report("#", true));
+    form->TimerCarTimer(form->TimerCar);
+    EXPECT_EQ(form->TimerCar->Interval(), 20u);
+    EXPECT_EQ(phone->writtenText(), speed1 + speed3 + speed3 + speed3);
 }
 
 TEST_F(Driving, StarThenHashChangesTheTickFrom60To20Ms) {

@@ -85,6 +85,7 @@ private:
     void changeSpeed(char key);
     void reportOpenFailure();
 
+    std::string speedCommand_; // the speed command the current drive tick is to send
     toolkit::Timer* answerCheck_ = nullptr;
     bool heardFromPhone_ = false; // anything at all read since "Go !!"
     serial::SerialPorts* ports_ = nullptr;
