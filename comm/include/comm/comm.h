@@ -53,7 +53,7 @@ enum class LinkLoss {
     Removed,       // the device went away
     HungUp,        // the device's link went down: the other side hung up
     LinesDropped,  // the modem lines fell from held to all low
-    WritesRefused, // the other side took nothing for WriteRefusalLimit
+    WritesRefused, // the other side took nothing for TComm::WriteRefusalLimitMs
 };
 using MaskEvent = std::function<void(toolkit::Object* Sender, std::uint32_t EventMask)>;
 
