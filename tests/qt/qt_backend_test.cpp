@@ -254,6 +254,21 @@ TEST_F(ComboBoxTest, OpeningTheListLetsTheControlRefreshItsItemsFirst) {
     widget.hidePopup();
 }
 
+// With nothing picked yet, the first Down in the open list is the first item, as it is in the
+// closed box.
+TEST_F(ComboBoxTest, TheFirstDownInTheOpenListPicksTheFirstItem) {
+    auto& widget = widgetOf<ComboBoxPeer>(*combo);
+    widget.showPopup();
+    QCoreApplication::processEvents();
+    for (int key : {Qt::Key_Down, Qt::Key_Return}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget.view(), &press);
+    }
+    EXPECT_EQ(combo->ItemIndex(), 0);
+    EXPECT_EQ(combo->Text(), "COM1");
+    widget.hidePopup();
+}
+
 struct KeyTest : QtBackendTest {
     Button* button = form->Create<Button>(form);
     ComboBox* combo = form->Create<ComboBox>(form);
