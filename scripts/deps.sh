@@ -13,6 +13,11 @@ packages=(
 )
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev)
+    # The headless Wayland session of tests/wayland: sway with XWayland, the screenshot portal
+    # (version 1.16 offers it only when some backend, here -gtk, provides the Access portal),
+    # grim (the wlr backend runs it), PipeWire (without it the wlr backend exits at its start).
+    packages+=(sway swaybg xwayland xdg-desktop-portal xdg-desktop-portal-wlr
+        xdg-desktop-portal-gtk grim pipewire qt6-wayland dbus dbus-bin)
 fi
 
 missing=()

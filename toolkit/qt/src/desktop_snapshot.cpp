@@ -40,8 +40,8 @@ std::string portalFailureText(PortalFailure failure) {
     case PortalFailure::noBus:
         return "no session bus to reach the screenshot portal; start deskcar from the desktop";
     case PortalFailure::noPortal:
-        return "this desktop offers no screenshot portal; install xdg-desktop-portal and the "
-               "portal backend of your desktop";
+        return "no screenshot portal answers; install xdg-desktop-portal and your desktop's "
+               "portal backend";
     case PortalFailure::callFailed:
         return "the screenshot portal turned the request down; check the desktop's portal "
                "backend";

@@ -32,8 +32,9 @@ struct PortalScreenshot {
 };
 
 struct PortalTimeouts {
-    // For the call itself, which may start the portal first.
-    std::chrono::milliseconds call{5000};
+    // For the call itself, which may first start the portal and its backends: seconds on a
+    // busy machine. D-Bus's own default.
+    std::chrono::milliseconds call{25000};
     // For the answer: a desktop may first ask the user whether deskcar may take screenshots.
     std::chrono::milliseconds answer{30000};
 };
