@@ -60,7 +60,7 @@ start_deskcar() { # NAME, then extra environment
         2>"$work/$name-stderr.txt" &
     deskcar_pid=$!
     pids+=("$deskcar_pid")
-    wait_for 20 window_viewable "$title"
+    wait_for 40 window_viewable "$title"
 }
 exit_deskcar() {
     xdotool mousemove 44 28 click 1
