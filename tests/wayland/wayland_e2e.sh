@@ -84,6 +84,12 @@ start_sway 1280x1024 "$work/background.png" <<EOF
 for_window [class="^deskcar\$"] move absolute position 0 0
 EOF
 check "the session shows the known background" wait_for 10 shows "$work/background.png"
+# Started on demand by deskcar's call, the portal stalls now and then in its own start-up (see
+# lib/session.sh); a desktop's login starts it, and so does this session.
+if ! start_portal; then
+    echo "FAIL: the screenshot portal does not start in this session" >&2
+    exit 1
+fi
 
 # --- The desktop through the portal ---------------------------------------------------------
 headless_frame "$work/background.png" "$work/frame-blanked.png"
@@ -123,23 +129,7 @@ wait_for 10 shows "$work/background.png" || true
 
 # --- No portal ------------------------------------------------------------------------------
 # A session bus of its own that offers no services: the desktop has no screenshot portal.
-cat >"$work/bare-bus.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$work</listen>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-EOF
-dbus-daemon --config-file="$work/bare-bus.conf" --nofork --print-address=3 \
-    3>"$work/bare-bus.address" &
-pids+=($!)
-wait_for 5 test -s "$work/bare-bus.address"
+start_bare_bus
 
 cat >"$work/drive.txt" <<EOF
 expect AT+CMER=3,2 20000

@@ -12,9 +12,10 @@
 #            abstract sockets are per network namespace, so nothing meets another test's X
 #            servers), copies the programs and scripts there and becomes user nobody in a new
 #            session bus;
-#   session  the script's own work (the caller's `session_main`).
-# Source it from a bash script with `set -euo pipefail`, define `session_main`, then call
-# `enter_session SCRIPT PROGRAM...`: in the session stage the script runs from $bin, with the
+#   session  the script's own work. Of the environment only RUNS and DESKCAR_SESSION_KEEP (a
+#            folder for artefacts) come along.
+# Source it from a bash script with `set -euo pipefail`, then call `enter_session SCRIPT
+# PROGRAM...`: it returns only in the session stage, where the script runs from $bin, with the
 # programs beside it as its arguments and these helpers and tests/e2e/lib/x11.sh in $bin/lib.
 #
 # Where the tools or root are missing it skips (exit 77) and says so; with
@@ -54,6 +55,15 @@ enter_session() { # SCRIPT PROGRAM...
         ;;
     root)
         mount -t tmpfs -o mode=1777 tmpfs /tmp
+        # The document portal needs FUSE, which an unprivileged user in a container is not
+        # given: it then fails after its start, and the screenshot portal, which waits for it
+        # when it starts, takes D-Bus's 25 s time-out to start now and then. Without the
+        # document portal's service file it goes on at once.
+        local documents=/usr/share/dbus-1/services/org.freedesktop.portal.Documents.service
+        if [[ -f $documents ]]; then
+            : >/tmp/no-documents.service
+            mount --bind /tmp/no-documents.service "$documents"
+        fi
         local bin=/tmp/deskcar-session/bin home=/tmp/deskcar-session/home program
         mkdir -p "$bin/lib" "$home"
         for program in "$@"; do
@@ -78,7 +88,7 @@ enter_session() { # SCRIPT PROGRAM...
         done
         exec setpriv --reuid="$session_uid" --regid="$session_uid" --clear-groups \
             env -i PATH="$PATH" HOME="$home" LANG=C.UTF-8 DESKCAR_SESSION_STAGE=session \
-            DESKCAR_SESSION_KEEP="$keep" bin="$bin" \
+            DESKCAR_SESSION_KEEP="$keep" RUNS="${RUNS:-}" bin="$bin" \
             dbus-run-session -- "$bin/$(basename "$script")" "${names[@]}"
         ;;
     session) ;;
@@ -131,3 +141,43 @@ start_sway() { # SIZE BACKGROUND
 
 # The whole output, as the compositor shows it.
 wayland_shot() { grim -t png "$1"; }
+
+# Starts a session bus of its own that offers no services (so no screenshot portal) and prints
+# the address to give a client as DBUS_SESSION_BUS_ADDRESS.
+start_bare_bus() {
+    cat >"$work/bare-bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$work</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+    dbus-daemon --config-file="$work/bare-bus.conf" --nofork --print-address=3 \
+        3>"$work/bare-bus.address" &
+    pids+=($!)
+    wait_for 5 test -s "$work/bare-bus.address"
+}
+
+# Starts the screenshot portal on the session bus, as a desktop's login does, and waits until
+# it answers. xdg-desktop-portal 1.16 started on demand here now and then stalls in its own
+# start-up for D-Bus's 25 s time-out (waiting on a backend it has already started), then
+# answers: a second try covers that.
+start_portal() {
+    local try
+    for try in 1 2; do
+        if dbus-send --session --print-reply=literal --reply-timeout=40000 \
+            --dest=org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
+            org.freedesktop.DBus.Properties.Get string:org.freedesktop.portal.Screenshot \
+            string:version >/dev/null; then
+            return 0
+        fi
+        echo "the screenshot portal did not answer (try $try)" >&2
+    done
+    return 1
+}
