@@ -102,6 +102,7 @@ run_deskcar() { # PIDFILE, then extra environment
 }
 # deskcar on a session bus of its own, where the portal is not running yet.
 run_on_new_bus() { # PIDFILE
+    # shellcheck disable=SC2016 # expanded by the inner shell
     dbus-run-session -- bash -c 'dbus-update-activation-environment WAYLAND_DISPLAY DISPLAY \
         XDG_CURRENT_DESKTOP XDG_RUNTIME_DIR SWAYSOCK XDG_SESSION_TYPE 2>/dev/null
         "$0" 2>>"$1" & echo $! >"$2"; wait' "$deskcar" "$work/deskcar-stderr.txt" "$1"
@@ -112,9 +113,9 @@ summary() { # NAME VALUES...: median, min, max of the numbers
     shift
     printf '%s\n' "$@" | grep -v '^-$' | sort -g | awk -v name="$name" -v all=$# '
         {v[NR] = $1} END {
-            if (NR == 0) {printf "%-28s %5s %9s %9s %9s\n", name, "0/" all, "-", "-", "-"; exit}
+            if (NR == 0) {printf "%-30s %5s %9s %9s %9s\n", name, "0/" all, "-", "-", "-"; exit}
             m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-            printf "%-28s %5s %9.1f %9.1f %9.1f\n", name, NR "/" all, m, v[1], v[NR]}'
+            printf "%-30s %5s %9.1f %9.1f %9.1f\n", name, NR "/" all, m, v[1], v[NR]}'
 }
 
 cold=() warm=() bare=() grim_ms=()
@@ -156,7 +157,7 @@ mapfile -t x11 < <(sed -n 's/^run [0-9]*: //p' <<<"$x11_out")
 
 echo
 echo "start to first frame, ms ($runs starts each; deskcar: $deskcar)"
-printf '%-28s %5s %9s %9s %9s\n' case runs median min max
+printf '%-30s %5s %9s %9s %9s\n' case runs median min max
 summary "Wayland, portal cold" "${cold[@]}"
 summary "Wayland, portal warm" "${warm[@]}"
 summary "Wayland, no portal" "${bare[@]}"

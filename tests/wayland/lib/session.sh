@@ -99,6 +99,10 @@ enter_session() { # SCRIPT PROGRAM...
     esac
 }
 
+# What follows runs in the session stage, after tests/e2e/lib/x11.sh's start_work (`work`,
+# `pids`, `wait_for`).
+# shellcheck disable=SC2154
+
 # Starts sway with one output of SIZE showing BACKGROUND, XWayland and PipeWire, and tells the
 # session bus how to reach them, so that the portal it starts on demand can. Sets DISPLAY,
 # WAYLAND_DISPLAY and SWAYSOCK. Extra sway configuration lines come on standard input.
