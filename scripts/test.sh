@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the unit and integration tests of the debug build,
 # the core built and tested without Qt, the end-to-end tests under a private Xvfb and in a
-# headless Wayland session.
+# headless Wayland session, and the Debian package built, installed, run and removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,3 +19,6 @@ if [[ $(id -u) -eq 0 ]]; then
     export DESKCAR_REQUIRE_WAYLAND=1
 fi
 ctest --preset debug
+
+# The Debian package from a clean release build: linted, installed, run and purged.
+tests/package/check.sh
