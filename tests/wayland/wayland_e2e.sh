@@ -7,6 +7,7 @@
 #   - on a 1920x1080 output the pane is still 1280x1024 at 0,0 (sway floats a window of fixed
 #     size and centres it: the session's configuration moves deskcar's to 0,0, as the README
 #     tells sway's users to), and shows the top-left of that desktop;
+#   - on an output scaled by 2 the pane shows the desktop where it lies beneath it;
 #   - with no portal on the session bus: the plain background says why in one line, and the car
 #     still drives when the phone says so.
 # Usage: wayland_e2e.sh deskcar deskcar-phone render_first_frame
@@ -124,7 +125,28 @@ beside_pane() {
 }
 check "beside and below it the desktop shows as it was" beside_pane
 check "\"Exit\" ends it" exit_deskcar
-swaymsg output HEADLESS-1 mode 1280x1024 bg "$work/background.png" fill >/dev/null
+
+# --- A scaled output ------------------------------------------------------------------------
+# At scale 2 the portal's picture has twice the pixels of the desktop the X window covers: the
+# window must show it at its own size, where the desktop is, not its top-left quarter.
+make_background 2560x2048 "$work/scaled.png"
+swaymsg output HEADLESS-1 mode 2560x2048 scale 2 bg "$work/scaled.png" fill >/dev/null
+check "the output is 2560x2048 at scale 2 with its background" \
+    wait_for 10 shows "$work/scaled.png"
+start_deskcar scaled
+scaled_desktop_shown() { # below the car and the selector, within what scaling blurs
+    local differing
+    wayland_shot "$work/shot-scaled.png"
+    convert "$work/shot-scaled.png" -crop 2560x1100+0+948 +repage "$work/area-a.png"
+    convert "$work/scaled.png" -crop 2560x1100+0+948 +repage "$work/area-b.png"
+    differing=$(compare -metric AE -fuzz 4% "$work/area-a.png" "$work/area-b.png" null: 2>&1) ||
+        true
+    # ImageMagick writes large counts in floating-point notation.
+    awk -v d="$differing" 'BEGIN {exit !(d + 0 < 2560 * 1100 / 100)}'
+}
+check "at scale 2 the pane shows the desktop where it lies" wait_for 10 scaled_desktop_shown
+check "\"Exit\" ends it" exit_deskcar
+swaymsg output HEADLESS-1 mode 1280x1024 scale 1 bg "$work/background.png" fill >/dev/null
 wait_for 10 shows "$work/background.png" || true
 
 # --- No portal ------------------------------------------------------------------------------
