@@ -64,11 +64,7 @@ measure() { # LABEL, then phone options
     local frames_pid=$!
     pids+=("$frames_pid")
     wait_for 5 grep -q ready "$work/frames-$label.txt"
-    xdotool mousemove 414 399 click 1
-    sleep 0.5
-    xdotool mousemove 400 419 click 1
-    sleep 0.3
-    xdotool mousemove 444 424 click 1
+    pick_com1_and_go
     wait "$phone_pid" || {
         echo "the phone's script failed: see $work/phone-$label.log" >&2
         return 1

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the unit and integration tests of the debug build,
-# the core built and tested without Qt, the end-to-end tests under a private Xvfb, and the
-# Debian package built, installed, run and removed.
+# the core built and tested without Qt, the end-to-end tests under a private Xvfb and in a
+# headless Wayland session, and the Debian package built, installed, run and removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +14,10 @@ ctest --preset core
 
 cmake --preset debug >/dev/null
 cmake --build --preset debug
+# As root (as in CI) the Wayland session can always be entered: not entering it is a failure.
+if [[ $(id -u) -eq 0 ]]; then
+    export DESKCAR_REQUIRE_WAYLAND=1
+fi
 ctest --preset debug
 
 # The Debian package from a clean release build: linted, installed, run and purged.

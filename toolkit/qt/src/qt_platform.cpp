@@ -78,14 +78,19 @@ struct QtPlatform::Impl {
     void takeSnapshot() {
         if (desktop || desktopReleased)
             return;
-        DesktopSnapshot snapshot = takeDesktopSnapshot();
+        DesktopSnapshot snapshot = takeDesktopSnapshot(QSize(paneWidth, paneHeight));
         if (snapshot.picture) {
             desktop = std::move(snapshot.picture);
             return;
         }
-        std::cerr << name().toStdString() << ": no picture of the desktop: " << snapshot.failure
-                  << "; a plain background stands in for it\n";
-        desktop = plainDesktop(paneWidth, paneHeight);
+        // The user may have started the program from a menu and never see standard error:
+        // the stand-in picture says it too.
+        const std::string notice = noSnapshotNotice(snapshot);
+        std::cerr << name().toStdString() << ": " << notice;
+        if (!snapshot.detail.empty())
+            std::cerr << " (" << snapshot.detail << ")";
+        std::cerr << '\n';
+        desktop = plainDesktop(QSize(paneWidth, paneHeight), notice);
     }
 
     FormWindow& windowFor(Form& form) {
