@@ -13,6 +13,9 @@ packages=(
 )
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev)
+    # The Windows build: the cross compiler, GoogleTest's sources to build with it, Wine to run
+    # what it builds, and NSIS for the installer.
+    packages+=(g++-mingw-w64-x86-64-posix googletest wine64 nsis)
 fi
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the unit and integration tests of the debug build,
-# the core built and tested without Qt, and the end-to-end tests under a private Xvfb.
+# the core built and tested without Qt, the end-to-end tests under a private Xvfb, and the
+# Windows build with its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,3 +15,6 @@ ctest --preset core
 cmake --preset debug >/dev/null
 cmake --build --preset debug
 ctest --preset debug
+
+# The same core cross-built for Windows with mingw-w64, its tests run under Wine.
+tests/windows/run.sh

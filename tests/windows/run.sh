@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The Windows build and its tests: cross-builds the `windows` preset with mingw-w64 and runs
+# its tests under Wine, in a fresh Wine prefix made for this run and removed after it.
+# Called by scripts/test.sh; needs what `scripts/deps.sh --test` installs.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+prefix=build/windows/wineprefix
+wineserver=/usr/lib/wine/wineserver
+stop_wine() {
+    [[ -d "$prefix" ]] && WINEPREFIX=$PWD/$prefix "$wineserver" -k 2>/dev/null || true
+}
+trap stop_wine EXIT
+
+started=$(date +%s)
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+stop_wine
+rm -rf "$prefix"
+# The unit tests open no window; a display the caller has must not be touched either.
+env -u DISPLAY -u WAYLAND_DISPLAY ctest --preset windows
+echo "windows: built and tested in $(($(date +%s) - started)) s"
