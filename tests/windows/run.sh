@@ -15,6 +15,10 @@ trap stop_wine EXIT
 started=$(date +%s)
 cmake --preset windows >/dev/null
 cmake --build --preset windows
+# The far end of the COM ports that the serial tests open is a Linux program.
+mkdir -p build/windows-host
+c++ -std=c++20 -O1 -Wall -Wextra -Werror -o build/windows-host/pty_peer tests/windows/pty_peer.cpp
+export DESKCAR_PTY_PEER=$PWD/build/windows-host/pty_peer
 stop_wine
 rm -rf "$prefix"
 # The unit tests open no window; a display the caller has must not be touched either.

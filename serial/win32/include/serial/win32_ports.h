@@ -1,0 +1,14 @@
+#pragma once
+
+#include <serial/serial_device.h>
+
+namespace serial {
+
+// Opens the component's port names ("COM1" ... "COM16") as Windows' own COM devices: on
+// Windows the names are native, so there is no port map.
+class Win32Ports final : public SerialPorts {
+public:
+    std::unique_ptr<SerialDevice> open(const std::string& name, OpenFailure& failure) override;
+};
+
+} // namespace serial

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <serial/serial_device.h>
+
+#include <cstdint>
+#include <string>
+
+namespace serial::win32 {
+
+// What a failed CreateFileW on a COM device means to a user.
+OpenFailure::Kind kindOfOpenError(std::uint32_t error);
+
+// Errors a call on an open COM handle fails with once its device is no longer there: a USB
+// adapter or a phone's cable unplugged, a Bluetooth link dropped, or (under Wine) the other
+// side of the pseudo-terminal closed.
+bool meansGone(std::uint32_t error);
+
+// The driver has no modem-control lines to read or drive: Wine's COM ports on a Linux
+// pseudo-terminal, and some virtual and Bluetooth COM drivers.
+bool meansNoModemLines(std::uint32_t error);
+
+// The system's own words for an error, in English where the system has them.
+std::string systemText(std::uint32_t error);
+
+// "\\.\COMn" for COM1 ... COM16 written exactly so; empty for any other name. The device
+// namespace prefix is needed from COM10 on and harmless below it.
+std::wstring devicePath(const std::string& name);
+
+} // namespace serial::win32
