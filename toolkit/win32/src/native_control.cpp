@@ -1,0 +1,149 @@
+#include "native_control.h"
+
+#include "container_window.h"
+#include "text.h"
+
+#include <stdexcept>
+
+namespace toolkit::win32 {
+
+NativeControl::NativeControl(Control& control, ContainerWindow& container,
+                             const wchar_t* windowClass, DWORD style, const PeerContext& context)
+    : control_(&control), container_(container) {
+    const Rect b = control.BoundsRect();
+    hwnd_ = CreateWindowExW(0, windowClass, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | style,
+                            b.left, b.top, b.width(), b.height(), container.hwnd(), nullptr,
+                            context.instance, nullptr);
+    if (hwnd_ == nullptr)
+        throw std::runtime_error("the system refused to create a control");
+    // Later controls stack above earlier ones.
+    SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    container.addNative(*this);
+}
+
+NativeControl::~NativeControl() {
+    if (control_ != nullptr)
+        control_->SetPeer(nullptr);
+    container_.removeNative(*this);
+    if (hwnd_ != nullptr && IsWindow(hwnd_))
+        DestroyWindow(hwnd_);
+}
+
+int NativeControl::windowHeight() const {
+    return control_->Height();
+}
+
+void NativeControl::controlChanged(Control&) {
+    if (control_ == nullptr || hwnd_ == nullptr)
+        return;
+    const Rect b = control_->BoundsRect();
+    SetWindowPos(hwnd_, nullptr, b.left, b.top, b.width(), windowHeight(),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.handle(control_->Font())),
+                 FALSE);
+    syncContent();
+    EnableWindow(hwnd_, control_->Enabled());
+    ShowWindow(hwnd_, control_->Visible() ? SW_SHOWNA : SW_HIDE);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void NativeControl::controlDestroyed(Control&) {
+    control_ = nullptr;
+    container_.removeNative(*this);
+    if (hwnd_ != nullptr && IsWindow(hwnd_))
+        DestroyWindow(hwnd_);
+    hwnd_ = nullptr;
+}
+
+ButtonPeer::ButtonPeer(Button& button, ContainerWindow& container, const PeerContext& context)
+    : NativeControl(button, container, L"BUTTON", BS_PUSHBUTTON, context) {
+    controlChanged(button);
+    button.SetPeer(this);
+}
+
+void ButtonPeer::syncContent() {
+    SetWindowTextW(hwnd_, wide(static_cast<Button*>(control_)->Caption()).c_str());
+}
+
+void ButtonPeer::command(UINT code) {
+    if (code == BN_CLICKED && control_ != nullptr)
+        static_cast<Button*>(control_)->Click();
+}
+
+ComboBoxPeer::ComboBoxPeer(ComboBox& combo, ContainerWindow& container, const PeerContext& context)
+    : NativeControl(combo, container, L"COMBOBOX", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL,
+                    context) {
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (GetComboBoxInfo(hwnd_, &info)) {
+        edit_ = info.hwndItem;
+        list_ = info.hwndList;
+        SendMessageW(edit_, EM_SETREADONLY, TRUE, 0);
+    }
+    controlChanged(combo);
+    combo.SetPeer(this);
+}
+
+ComboBoxPeer::~ComboBoxPeer() {
+    if (brush_ != nullptr)
+        DeleteObject(brush_);
+}
+
+bool ComboBoxPeer::owns(HWND hwnd) const {
+    return hwnd != nullptr && (hwnd == hwnd_ || hwnd == edit_ || hwnd == list_);
+}
+
+int ComboBoxPeer::windowHeight() const {
+    // The list drops below the box, eight rows of the design's item height.
+    const auto* combo = static_cast<const ComboBox*>(control_);
+    return combo->Height() + 8 * combo->ItemHeight() + 2;
+}
+
+void ComboBoxPeer::syncContent() {
+    const auto* combo = static_cast<const ComboBox*>(control_);
+    if (combo->Items() != items_ || combo->ItemHeight() != itemHeight_) {
+        items_ = combo->Items();
+        itemHeight_ = combo->ItemHeight();
+        SendMessageW(hwnd_, CB_RESETCONTENT, 0, 0);
+        for (const std::string& item : items_)
+            SendMessageW(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(item).c_str()));
+        SendMessageW(hwnd_, CB_SETITEMHEIGHT, 0, itemHeight_);
+    }
+    SendMessageW(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(combo->ItemIndex()), 0);
+    if (combo->ItemIndex() < 0)
+        SetWindowTextW(hwnd_, wide(combo->Text()).c_str());
+}
+
+void ComboBoxPeer::command(UINT code) {
+    if (code != CBN_SELENDOK || control_ == nullptr)
+        return;
+    const auto index = static_cast<int>(SendMessageW(hwnd_, CB_GETCURSEL, 0, 0));
+    if (index >= 0)
+        static_cast<ComboBox*>(control_)->Select(index);
+}
+
+HBRUSH ComboBoxPeer::colours(HDC dc) {
+    if (control_ == nullptr)
+        return nullptr;
+    if (brush_ == nullptr || brushColour_ != control_->Color()) {
+        if (brush_ != nullptr)
+            DeleteObject(brush_);
+        brushColour_ = control_->Color();
+        brush_ = CreateSolidBrush(brushColour_);
+    }
+    SetTextColor(dc, control_->Font().Color);
+    SetBkColor(dc, brushColour_);
+    return brush_;
+}
+
+EditPeer::EditPeer(Edit& edit, ContainerWindow& container, const PeerContext& context)
+    : NativeControl(edit, container, L"EDIT", WS_BORDER | ES_AUTOHSCROLL, context) {
+    controlChanged(edit);
+    edit.SetPeer(this);
+}
+
+void EditPeer::syncContent() {
+    SetWindowTextW(hwnd_, wide(static_cast<Edit*>(control_)->Text()).c_str());
+}
+
+} // namespace toolkit::win32
