@@ -3,6 +3,7 @@
 #include "container_window.h"
 #include "text.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace toolkit::win32 {
@@ -109,6 +110,11 @@ void ComboBoxPeer::syncContent() {
             SendMessageW(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(item).c_str()));
         SendMessageW(hwnd_, CB_SETITEMHEIGHT, 0, itemHeight_);
     }
+    // The box's field is as high as the design's box, less its 3-pixel frame above and below,
+    // not as high as its font would make it.
+    const int fieldHeight = std::max(1, combo->Height() - 6);
+    if (SendMessageW(hwnd_, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0) != fieldHeight)
+        SendMessageW(hwnd_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), fieldHeight);
     SendMessageW(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(combo->ItemIndex()), 0);
     if (combo->ItemIndex() < 0)
         SetWindowTextW(hwnd_, wide(combo->Text()).c_str());
