@@ -19,6 +19,9 @@ cmake --build --preset windows
 mkdir -p build/windows-host
 c++ -std=c++20 -O1 -Wall -Wextra -Werror -o build/windows-host/pty_peer tests/windows/pty_peer.cpp
 export DESKCAR_PTY_PEER=$PWD/build/windows-host/pty_peer
+# The virtual phone of the Linux build (scripts/test.sh builds it first) drives the end-to-end
+# tests; without it they are skipped.
+export DESKCAR_PHONE=${DESKCAR_PHONE:-$PWD/build/debug/tools/phone/deskcar-phone}
 stop_wine
 rm -rf "$prefix"
 # The unit tests open no window; a display the caller has must not be touched either.

@@ -25,7 +25,8 @@ start_wine_session() {
     if [[ -n $cjk ]]; then
         local link
         link="$(basename "$cjk"),Noto Sans CJK TC"
-        for face in "Arial" "MS Sans Serif" "Microsoft Sans Serif" "Tahoma" "Arial Black"; do
+        for face in "Arial" "Arial Black" "MS Sans Serif" "Microsoft Sans Serif" "Tahoma" \
+            "MS Shell Dlg" "MS Shell Dlg 2" "Segoe UI"; do
             wine_run reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
                 /v "$face" /t REG_MULTI_SZ /d "$link" /f >/dev/null 2>&1
         done

@@ -72,15 +72,12 @@ void ButtonPeer::command(UINT code) {
 }
 
 ComboBoxPeer::ComboBoxPeer(ComboBox& combo, ContainerWindow& container, const PeerContext& context)
-    : NativeControl(combo, container, L"COMBOBOX", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL,
-                    context) {
+    : NativeControl(combo, container, L"COMBOBOX",
+                    CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL, context) {
     COMBOBOXINFO info{};
     info.cbSize = sizeof info;
-    if (GetComboBoxInfo(hwnd_, &info)) {
-        edit_ = info.hwndItem;
+    if (GetComboBoxInfo(hwnd_, &info))
         list_ = info.hwndList;
-        SendMessageW(edit_, EM_SETREADONLY, TRUE, 0);
-    }
     controlChanged(combo);
     combo.SetPeer(this);
 }
@@ -91,7 +88,7 @@ ComboBoxPeer::~ComboBoxPeer() {
 }
 
 bool ComboBoxPeer::owns(HWND hwnd) const {
-    return hwnd != nullptr && (hwnd == hwnd_ || hwnd == edit_ || hwnd == list_);
+    return hwnd != nullptr && (hwnd == hwnd_ || hwnd == list_);
 }
 
 int ComboBoxPeer::windowHeight() const {
@@ -116,8 +113,6 @@ void ComboBoxPeer::syncContent() {
     if (SendMessageW(hwnd_, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0) != fieldHeight)
         SendMessageW(hwnd_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), fieldHeight);
     SendMessageW(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(combo->ItemIndex()), 0);
-    if (combo->ItemIndex() < 0)
-        SetWindowTextW(hwnd_, wide(combo->Text()).c_str());
 }
 
 void ComboBoxPeer::command(UINT code) {
@@ -128,18 +123,46 @@ void ComboBoxPeer::command(UINT code) {
         static_cast<ComboBox*>(control_)->Select(index);
 }
 
-HBRUSH ComboBoxPeer::colours(HDC dc) {
-    if (control_ == nullptr)
-        return nullptr;
+HBRUSH ComboBoxPeer::brush() {
     if (brush_ == nullptr || brushColour_ != control_->Color()) {
         if (brush_ != nullptr)
             DeleteObject(brush_);
         brushColour_ = control_->Color();
         brush_ = CreateSolidBrush(brushColour_);
     }
-    SetTextColor(dc, control_->Font().Color);
-    SetBkColor(dc, brushColour_);
     return brush_;
+}
+
+HBRUSH ComboBoxPeer::colours(HDC dc) {
+    if (control_ == nullptr)
+        return nullptr;
+    SetTextColor(dc, control_->Font().Color);
+    SetBkColor(dc, control_->Color());
+    return brush();
+}
+
+void ComboBoxPeer::drawItem(const DRAWITEMSTRUCT& item) {
+    if (control_ == nullptr)
+        return;
+    const auto* combo = static_cast<const ComboBox*>(control_);
+    // The box's own field with nothing picked shows the control's text.
+    const int index = static_cast<int>(item.itemID);
+    const std::string text = index >= 0 && index < static_cast<int>(combo->Items().size())
+                                 ? combo->Items()[static_cast<std::size_t>(index)]
+                                 : combo->Text();
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    RECT r = item.rcItem;
+    FillRect(item.hDC, &r, selected ? GetSysColorBrush(COLOR_HIGHLIGHT) : brush());
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : combo->Font().Color);
+    HGDIOBJ old = SelectObject(item.hDC, font_.handle(combo->Font()));
+    r.left += 2;
+    const std::wstring shown = wide(text);
+    DrawTextW(item.hDC, shown.c_str(), static_cast<int>(shown.size()), &r,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(item.hDC, old);
+    if (item.itemState & ODS_FOCUS)
+        DrawFocusRect(item.hDC, &item.rcItem);
 }
 
 EditPeer::EditPeer(Edit& edit, ContainerWindow& container, const PeerContext& context)

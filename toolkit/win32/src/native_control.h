@@ -34,6 +34,8 @@ public:
     virtual void command(UINT) {}
     // The brush and text colours for a WM_CTLCOLOR message, or null for the system's own.
     virtual HBRUSH colours(HDC) { return nullptr; }
+    // Draws an item of an owner-drawn control (WM_DRAWITEM).
+    virtual void drawItem(const DRAWITEMSTRUCT&) {}
 
     HWND hwnd() const { return hwnd_; }
 
@@ -60,8 +62,9 @@ private:
     void syncContent() override;
 };
 
-// A drop-down list that shows the control's own text while nothing is picked: the box's edit
-// part is read-only, so it takes no typing.
+// A drop-down list, drawn by the program, so that it shows the control's own text while
+// nothing is picked and its items in the control's colours. A click anywhere on it opens the
+// list; it takes no typing.
 class ComboBoxPeer final : public NativeControl {
 public:
     ComboBoxPeer(ComboBox& combo, ContainerWindow& container, const PeerContext& context);
@@ -69,12 +72,13 @@ public:
     bool owns(HWND hwnd) const override;
     void command(UINT code) override;
     HBRUSH colours(HDC dc) override;
+    void drawItem(const DRAWITEMSTRUCT& item) override;
 
 private:
     void syncContent() override;
     int windowHeight() const override;
+    HBRUSH brush();
 
-    HWND edit_ = nullptr;
     HWND list_ = nullptr;
     HBRUSH brush_ = nullptr;
     Colour brushColour_ = 0;
