@@ -21,7 +21,8 @@ FONTS = Path("/usr/share/fonts/truetype/dejavu")
 CAR_W, CAR_H = 119, 54
 # The lamp-on car may differ from the lamp-off one only in this box (inclusive bounds).
 LAMP_BOX = (75, 10, 96, 46)
-LAMP_CENTRE = (84, 28)
+# On the long axis, which runs along the middle of the picture (y = 27).
+LAMP_CENTRE = (84, 26.5)
 
 
 def font(name, size):
@@ -139,19 +140,14 @@ def draw_car(lamp_on):
     stripe = ImageChops.multiply(stripe, rim)
     paint(img, shaded_across(size, (244, 244, 236), (180, 180, 176), 1.0, 0.9), stripe)
 
-    # Rear spoiler across the full width at the left end, lettered.
+    # Rear spoiler across the full width at the left end, with a yellow band across it (no
+    # lettering: see symmetric()).
     spoiler = mask_of((CAR_W, CAR_H), K, lambda m, k: m.rounded_rectangle(
         [1 * k, 1.5 * k, 10 * k, 52.5 * k], radius=2.5 * k, fill=255))
     spoiler = ImageChops.multiply(spoiler, body)
     paint(img, gradient(size, (58, 58, 66), (28, 28, 34), vertical=False), spoiler)
     d.line([(9.5 * K, 3 * K), (9.5 * K, 51 * K)], fill=(120, 120, 130), width=K)
-    lettering = Image.new("L", (40 * K, 8 * K), 0)
-    ImageDraw.Draw(lettering).text((20 * K, 4 * K), "TURBO", fill=255,
-                                   font=font("DejaVuSans-Bold.ttf", 6 * K), anchor="mm")
-    lettering = lettering.rotate(-90, expand=True)  # reads across the car, left to right
-    letters = Image.new("L", size, 0)
-    letters.paste(lettering, (round(1.6 * K), round(7 * K)))
-    paint(img, (250, 214, 40), letters)
+    d.rounded_rectangle([3.5 * K, 12 * K, 6.5 * K, 42 * K], radius=K, fill=(250, 214, 40))
 
     # Tail lights just ahead of the spoiler.
     for y0 in (5, 43):
@@ -164,9 +160,11 @@ def draw_car(lamp_on):
         m.polygon(scaled([(32, 6.5), (59, 6.5), (59, 8.5), (32, 8.5)], k), fill=255),
         m.polygon(scaled([(32, 45.5), (59, 45.5), (59, 47.5), (32, 47.5)], k), fill=255)))
     paint(img, gradient(size, (40, 66, 112), (22, 34, 64), vertical=False), glass)
-    shine = mask_of((CAR_W, CAR_H), K, lambda m, k: (
-        m.polygon(scaled([(64, 10), (67, 9), (70, 20), (67, 21)], k), fill=150),
-        m.polygon(scaled([(25, 14), (27, 13), (29, 21), (27, 22)], k), fill=110)))
+    shine = mask_of((CAR_W, CAR_H), K, lambda m, k: [
+        m.polygon(scaled([(x, y if top else CAR_H - y) for x, y in points], k), fill=level)
+        for points, level in (([(64, 10), (67, 9), (70, 20), (67, 21)], 150),
+                              ([(25, 14), (27, 13), (29, 21), (27, 22)], 110))
+        for top in (True, False)])
     paint(img, (190, 214, 240), shine)
 
     # Roof, a touch brighter, between the windows.
@@ -201,7 +199,7 @@ def draw_car(lamp_on):
               fill=(200, 200, 210), outline=(110, 110, 120), width=K)
     if not lamp_on:
         d.ellipse([(cx - 4) * K, (cy - 4) * K, (cx + 4) * K, (cy + 4) * K], fill=(150, 128, 60))
-        d.ellipse([(cx - 2.5) * K, (cy - 3) * K, (cx - 0.5) * K, (cy - 1) * K], fill=(206, 190, 140))
+        d.ellipse([(cx - 3) * K, (cy - 1) * K, (cx - 1) * K, (cy + 1) * K], fill=(206, 190, 140))
     else:
         # A glow spilling over the bonnet, then the lit lens.
         glow = Image.new("L", size, 0)
@@ -222,18 +220,35 @@ def draw_car(lamp_on):
     return box_down(out, K)
 
 
+def symmetric(img):
+    """The picture with its lower half the mirror image of its upper half.
+
+    The program mirrors the car when it draws it at some headings, so anything that is not the
+    same on both sides of the long axis (lettering, a highlight) would show the wrong way round;
+    the drawing is nearly symmetric already, and this makes it exactly so, to the pixel."""
+    half = img.crop((0, 0, img.width, img.height // 2))
+    out = img.copy()
+    out.paste(half.transpose(Image.FLIP_TOP_BOTTOM), (0, img.height - half.height))
+    return out
+
+
 def car_pair():
-    off = draw_car(False)
-    lit = draw_car(True)
+    off = symmetric(draw_car(False))
+    lit = symmetric(draw_car(True))
     # The lit car is the unlit one with only the lamp box taken from the lit drawing, so the
     # two differ nowhere else and keep the same black pixels.
-    x0, y0, x1, y1 = LAMP_BOX
+    # The rows taken are those of the box that lie as far below the axis as above it, so the
+    # lit car stays symmetric too.
+    x0, y0, x1, _ = LAMP_BOX
+    y1 = CAR_H - 1 - y0
     on = off.copy()
     on.paste(lit.crop((x0, y0, x1 + 1, y1 + 1)), (x0, y0))
     for y in range(CAR_H):
         for x in range(CAR_W):
             a, b = off.getpixel((x, y)), on.getpixel((x, y))
             assert (a == (0, 0, 0)) == (b == (0, 0, 0)), (x, y)
+            assert a == off.getpixel((x, CAR_H - 1 - y)), (x, y)
+            assert b == on.getpixel((x, CAR_H - 1 - y)), (x, y)
     return off, on
 
 
@@ -284,39 +299,61 @@ def draw_car_front(size):
     return box_down(img, k)
 
 
-def draw_arrow(d, cx, cy, direction, k, colour):
-    """A block arrow of about 20 x 14 pixels centred on cx, cy."""
-    shapes = {
-        "up": [(0, -8), (8, 0), (3, 0), (3, 8), (-3, 8), (-3, 0), (-8, 0)],
-        "right": [(9, 0), (1, 7), (1, 3), (-9, 3), (-9, -3), (1, -3), (1, -7)],
-    }
-    if direction == "down":
-        pts = [(x, -y) for x, y in shapes["up"]]
-    elif direction == "left":
-        pts = [(-x, y) for x, y in shapes["right"]]
+def triangle(d, cx, cy, direction, r, k, colour):
+    """A solid triangle of radius r pointing up, down, left or right, centred on cx, cy."""
+    tip = {"up": (0, -1), "down": (0, 1), "left": (-1, 0), "right": (1, 0)}[direction]
+    side = (tip[1], tip[0])
+    pts = [(cx + tip[0] * r, cy + tip[1] * r),
+           (cx - tip[0] * r * 0.6 + side[0] * r, cy - tip[1] * r * 0.6 + side[1] * r),
+           (cx - tip[0] * r * 0.6 - side[0] * r, cy - tip[1] * r * 0.6 - side[1] * r)]
+    d.polygon([(x * k, y * k) for x, y in pts], fill=colour)
+
+
+KEY = 8  # half the width of a key cap
+
+
+def draw_cap(d, cx, cy, k, round_cap=False):
+    box = [(cx - KEY) * k, (cy - KEY) * k, (cx + KEY) * k, (cy + KEY) * k]
+    if round_cap:
+        d.ellipse(box, fill=(236, 236, 240), outline=(120, 120, 130), width=k)
     else:
-        pts = shapes[direction]
-    d.polygon([((cx + x) * k, (cy + y) * k) for x, y in pts], fill=colour,
-              outline=(120, 90, 0), width=k)
+        d.rounded_rectangle(box, radius=3 * k, fill=(236, 236, 240), outline=(120, 120, 130),
+                            width=k)
+        d.rounded_rectangle([(cx - KEY + 2) * k, (cy + KEY - 3) * k, (cx + KEY - 2) * k,
+                             (cy + KEY - 1.5) * k], radius=k, fill=(200, 200, 208))
 
 
 def draw_key(d, cx, cy, label, k):
-    d.rounded_rectangle([(cx - 9) * k, (cy - 9) * k, (cx + 9) * k, (cy + 9) * k], radius=3 * k,
-                        fill=(236, 236, 240), outline=(120, 120, 130), width=k)
-    d.rounded_rectangle([(cx - 7) * k, (cy + 5) * k, (cx + 7) * k, (cy + 7) * k], radius=k,
-                        fill=(200, 200, 208))
-    d.text((cx * k, (cy - 0.5) * k), label, fill=(20, 20, 24),
-           font=font("DejaVuSans-Bold.ttf", 12 * k), anchor="mm")
+    """A phone key: a digit or sign, a navigation arrow ("up", "down", "left", "right") or the
+    navigation key's centre ("press")."""
+    dark = (20, 20, 24)
+    if label == "press":
+        draw_cap(d, cx, cy, k, round_cap=True)
+        d.ellipse([(cx - 3) * k, (cy - 3) * k, (cx + 3) * k, (cy + 3) * k], fill=dark)
+    elif label in ("up", "down", "left", "right"):
+        draw_cap(d, cx, cy, k)
+        triangle(d, cx, cy - 0.5, label, 4.5, k, dark)
+    else:
+        draw_cap(d, cx, cy, k)
+        d.text((cx * k, (cy - 0.5) * k), label, fill=dark,
+               font=font("DejaVuSans-Bold.ttf", 11 * k), anchor="mm")
+
+
+def draw_words(d, x, cy, words, k, colour=(250, 250, 250)):
+    d.text((x * k, cy * k), words, fill=colour, font=font("DejaVuSansCondensed-Bold.ttf", 10 * k),
+           anchor="lm", stroke_width=k // 2, stroke_fill=(10, 10, 20))
 
 
 def draw_legend():
+    """What each key of the phone does, as the drive tick makes it: turns are the car's own,
+    so 2 turns it to its left (to the left of the screen while it heads up)."""
     k = 4
     w, h = 252, 92
     img = gradient((w * k, h * k), (30, 40, 62), (12, 16, 28))
     # The car's front, faded into the background behind the keys.
     front = draw_car_front((176, 84)).resize((176 * k, 84 * k), Image.BICUBIC)
     shape = front.convert("L").point(lambda v: 255 if v else 0)
-    faded = Image.blend(img.crop((60 * k, 8 * k, 236 * k, 92 * k)), front, 0.25)
+    faded = Image.blend(img.crop((60 * k, 8 * k, 236 * k, 92 * k)), front, 0.16)
     img.paste(faded, (60 * k, 8 * k), shape)
     d = ImageDraw.Draw(img)
 
@@ -324,21 +361,29 @@ def draw_legend():
     d.rectangle([0, 0, 6 * k, h * k], fill=(196, 18, 24))
     d.line([(6 * k, 0), (6 * k, h * k)], fill=(120, 8, 12), width=k)
 
-    # The four driving keys beside their arrows (the arrows as the car's front, which faces
-    # the viewer, sees them).
     yellow = (250, 208, 40)
-    for row, (key, arrow) in enumerate((("1", "up"), ("4", "down"), ("2", "right"), ("3", "left"))):
-        cy = 12 + row * 22.5
-        draw_key(d, 82, cy, key, k)
-        draw_arrow(d, 110, cy, arrow, k, yellow)
+    # The "Exit" button covers the top left corner, up to x = 64 and y = 32: the first two
+    # rows start to the right of it.
+    step = 2 * KEY + 2
+    rows = (
+        (80, 12, ("1", "4"), "forward / back, held"),
+        (80, 33, ("2", "left"), "turn left"),
+        (12, 55, ("up", "down"), "forward / back, until stopped"),
+        (12, 77, ("press",), "stop"),
+    )
+    for x, cy, keys, words in rows:
+        for i, key in enumerate(keys):
+            draw_key(d, x + KEY + i * step, cy, key, k)
+        draw_words(d, x + len(keys) * step + 2, cy, words, k)
+    # Right turns share the second row.
+    draw_key(d, 175 + KEY, 33, "3", k)
+    draw_key(d, 175 + KEY + step, 33, "right", k)
+    draw_words(d, 175 + 2 * step + 2, 33, "right", k)
 
-    # The three speed keys beside their speeds.
-    words = font("DejaVuSans-Bold.ttf", 12 * k)
-    for row, key in enumerate(("*", "0", "#")):
-        cy = 18 + row * 28
-        draw_key(d, 150, cy, key, k)
-        d.text((166 * k, cy * k), f"Speed={row + 1}", fill=(250, 250, 250), font=words,
-               anchor="lm", stroke_width=k // 2, stroke_fill=(10, 10, 20))
+    # The three speed keys, beside the stop.
+    for i, key in enumerate(("*", "0", "#")):
+        draw_key(d, 80 + KEY + i * step, 77, key, k)
+    draw_words(d, 80 + 3 * step + 2, 77, "speed 1, 2, 3", k, yellow)
     return box_down(img, k)
 
 

@@ -6,16 +6,32 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb-cursor0
+    # Finding the serial devices present; compiling the English catalogue.
+    libudev-dev qt6-l10n-tools
+    # The virtual phone finds deskcar's window through the X protocol library.
+    libxcb1-dev
     # Traditional Chinese for the port selector's placeholder text, and sans faces close to the
     # ones the window's design names.
     fonts-noto-cjk fonts-dejavu-core fonts-liberation
     xvfb xauth xdotool x11-utils imagemagick fontconfig libxdamage1
+    # The virtual phone's keypad page for smartphones: its WebSocket and its QR code.
+    qt6-websockets-dev libqrencode-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
+<<<<<<< HEAD
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev)
     # The Windows build: the cross compiler, GoogleTest's sources to build with it, Wine to run
     # what it builds, and NSIS for the installer.
     packages+=(g++-mingw-w64-x86-64-posix googletest wine64 nsis)
+=======
+    # openbox: a window manager for the end-to-end test of the phone beside deskcar.
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev openbox)
+    # The Debian package's check: cpack's dependency list (dpkg-shlibdeps and file), the
+    # package's linters, man to find the installed pages, and the icons' SVG renderer.
+    packages+=(dpkg-dev file lintian appstream desktop-file-utils man-db librsvg2-bin)
+    # The keypad page's browser test and latency benchmark drive headless chromium.
+    packages+=(chromium python3)
+>>>>>>> main
 fi
 
 missing=()

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up and runs deskcar.
 #
-# With a display: deskcar, and the virtual phone's window published as COM1 unless a phone of
-# yours is mapped to a COM port (see the README's port map). Pick COM1, press "Go !!", and
-# drive with the phone's keys.
+# With a display: deskcar, and then (once deskcar has taken its picture of the desktop) the
+# virtual phone's window, published as COM1 unless a phone of yours is mapped to a COM port
+# (see the README's port map). Pick COM1, press "Go !!", and drive with the phone's keys.
 # Without a display: deskcar under a private Xvfb, driven along a short route by the virtual
 # phone; screenshots and an animated GIF of the run are saved in a folder named at the end.
 #
@@ -27,7 +27,10 @@ for arg in "$@"; do
     esac
 done
 
+say() { echo "run.sh: $*"; }
+
 scripts/deps.sh
+say "building deskcar and the virtual phone (the release preset)"
 cmake --preset release >/dev/null
 cmake --build --preset release --target deskcar deskcar-phone
 deskcar=$root/build/release/app/deskcar
@@ -51,27 +54,50 @@ mapped_phone() {
     return 1
 }
 
-display_works() { [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1; }
+x_works() { [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1; }
+wayland_works() {
+    [[ -n ${WAYLAND_DISPLAY:-} ]] &&
+        [[ -S $WAYLAND_DISPLAY || -S ${XDG_RUNTIME_DIR:-/nonexistent}/$WAYLAND_DISPLAY ]]
+}
 
-if [[ $headless == no ]] && display_works; then
+if [[ $headless == no ]] && { x_works || wayland_works; }; then
+    "$deskcar" &
+    deskcar_pid=$!
+    pids+=("$deskcar_pid")
     if [[ $phone == yes ]] || { [[ $phone == auto ]] && ! mapped_phone; }; then
+        # The phone's window comes after deskcar's picture of the desktop, or the picture
+        # would hold a dead copy of it. Under X the window shows once the picture is taken;
+        # under Wayland alone no program can see another's window, so give it a moment.
+        if x_works; then
+            for _ in $(seq 100); do
+                xwininfo -name Form1 >/dev/null 2>&1 && break
+                kill -0 "$deskcar_pid" 2>/dev/null || break
+                sleep 0.1
+            done
+        else
+            sleep 2
+        fi
         "$phone_bin" --port COM1 >/dev/null &
         pids+=($!)
-        echo "The virtual phone is COM1: pick COM1, press \"Go !!\" and drive with its keys."
+        say "the virtual phone is COM1: in deskcar pick COM1, press \"Go !!\" and drive with" \
+            "the phone's keys; \"Exit\" ends deskcar"
     else
-        echo "Using your phone: pick its COM port and press \"Go !!\"."
+        say "using your phone: pick its COM port in deskcar and press \"Go !!\""
     fi
-    "$deskcar"
-    exit 0
+    status=0
+    wait "$deskcar_pid" || status=$?
+    exit "$status"
 fi
 
 # No display: a private X server, a scripted drive, and pictures of it.
+say "no display: deskcar runs under a private X server, driven by the virtual phone"
 out=$(mktemp -d "${TMPDIR:-/tmp}/deskcar-demo.XXXXXX")
 work=$out/.work
 mkdir -p "$work" "$out/frames"
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 
+say "starting the X server"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$work/display" \
     2>"$work/xvfb.log" &
 pids+=($!)
@@ -90,6 +116,7 @@ export DISPLAY=":$(tr -d '\n' <"$work/display")"
     "$work/desktop.png"
 /usr/bin/display -window root "$work/desktop.png" 2>/dev/null || true
 
+say "starting deskcar and the virtual phone, as COM1"
 "$phone_bin" --port COM1 --script "$root/scripts/demo/route.txt" >"$out/phone.log" &
 phone_pid=$!
 pids+=($phone_pid)
@@ -106,6 +133,7 @@ shot() { /usr/bin/import -window root "$1"; }
 shot "$out/1-start.png"
 
 # Pick COM1, the first row of the list that opens below the selector, and press "Go !!".
+say "picking COM1 and pressing \"Go !!\"; the handshake takes 3.5 s"
 xdotool mousemove 414 399 click 1
 sleep 0.5
 xdotool mousemove 400 419 click 1
@@ -113,12 +141,17 @@ sleep 0.3
 shot "$out/2-com1-chosen.png"
 xdotool mousemove 444 424 click 1
 
+say "driving the demo route and taking a picture every 0.1 s or so (about 10 s)"
+# Each frame's time, in microseconds, so that the GIF plays at the real speed.
+stamps=()
 frame=0
-while kill -0 "$phone_pid" 2>/dev/null && ((frame < 120)); do
+while kill -0 "$phone_pid" 2>/dev/null && ((frame < 200)); do
+    stamps+=("${EPOCHREALTIME/[.,]/}")
     shot "$(printf '%s/frames/%03d.png' "$out" "$frame")"
     frame=$((frame + 1))
     sleep 0.1
 done
+stamps+=("${EPOCHREALTIME/[.,]/}")
 shot "$out/3-end.png"
 
 # "Exit".
@@ -128,6 +161,14 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 
-/usr/bin/convert -delay 15 -loop 0 "$out"/frames/*.png -resize 50% "$out/drive.gif"
+say "making the GIF from $frame frames"
+# A frame lasts until the next was taken (GIF delays are in hundredths of a second); runs of
+# identical frames, such as the wait for the handshake, become one frame as long as the run.
+gif_frames=()
+for ((i = 0; i < frame; i++)); do
+    gif_frames+=(-delay $(((stamps[i + 1] - stamps[i] + 5000) / 10000)) \
+        "$(printf '%s/frames/%03d.png' "$out" "$i")")
+done
+/usr/bin/convert -loop 0 "${gif_frames[@]}" -layers RemoveDups -resize 50% "$out/drive.gif"
 rm -rf "$work"
 echo "deskcar's demo run is in $out: 1-start.png, 2-com1-chosen.png, 3-end.png, drive.gif, frames/"

@@ -1,13 +1,30 @@
+#include "app/english_catalogue.h"
 #include "app/unit1.h"
+#include "command_line.h"
 
 #include <serial/termios_ports.h>
 #include <toolkit/application.h>
 #include <toolkit/qt/qt_platform.h>
 
+#include <deskcar/version.h>
+
 #include <exception>
+#include <iostream>
 
 int main(int argc, char** argv) {
-    toolkit::qt::QtPlatform platform(argc, argv);
+    const CommandLine commandLine = readCommandLine(argc, argv);
+    if (!commandLine.run) {
+        std::cout << commandLine.out;
+        std::cerr << commandLine.err;
+        return commandLine.exitCode;
+    }
+    // Qt gets the program's name only: its own options (a style sheet, a platform, a
+    // display) are no part of deskcar's command line.
+    int qtArgc = 1;
+    toolkit::qt::QtPlatform platform(qtArgc, argv, {deskcar::AppId, "deskcar"});
+    const auto english = assets::embedded::englishCatalogue();
+    if (!platform.useEnglishUnlessChinese(english.data(), english.size()))
+        std::cerr << "deskcar: the English texts are damaged; the Chinese ones are shown\n";
     serial::TermiosPorts ports;
     toolkit::Application application(platform);
     try {

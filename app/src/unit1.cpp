@@ -9,6 +9,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 TForm1* Form1 = nullptr;
 
@@ -93,6 +94,9 @@ constexpr Speed speeds[] = {
     {'#', "AT*EAID=1,2,%cBluetooth Car Speed=3%c,100", 20},
 };
 
+// Between a port's name and what it leads to in the selector's items.
+constexpr const char* nameAndDevice = " \u2014 ";
+
 std::string withQuotes(const char* format) {
     char text[128];
     std::snprintf(text, sizeof text, format, quote, quote);
@@ -144,6 +148,7 @@ TForm1::TForm1(toolkit::Component* Owner, serial::SerialPorts& ports) : toolkit:
 TForm1::~TForm1() = default;
 
 void TForm1::buildFromDesign(serial::SerialPorts& ports) {
+    ports_ = &ports;
     const design::FormDesign& f = design::form();
     SetCaption(std::string(f.caption));
     SetBounds(f.left, f.top, f.width, f.height);
@@ -165,10 +170,10 @@ void TForm1::buildFromDesign(serial::SerialPorts& ports) {
             if (d.picture != design::Picture::None)
                 image->SetPicture(pictureOf(d.picture));
         } else if (auto* label = dynamic_cast<toolkit::Label*>(control)) {
-            label->SetCaption(std::string(d.caption));
+            label->SetCaption(App().Translate(std::string(d.caption)));
             label->SetTransparent(d.transparent);
         } else if (auto* button = dynamic_cast<toolkit::Button*>(control)) {
-            button->SetCaption(std::string(d.caption));
+            button->SetCaption(App().Translate(std::string(d.caption)));
             button->OnClick = bind(this, d.onClick);
         } else if (auto* edit = dynamic_cast<toolkit::Edit*>(control)) {
             edit->SetText(std::string(d.caption));
@@ -176,7 +181,7 @@ void TForm1::buildFromDesign(serial::SerialPorts& ports) {
             panel->SetBevelWidth(d.bevelWidth);
         } else if (auto* combo = dynamic_cast<toolkit::ComboBox*>(control)) {
             combo->SetItems({design::portItems().begin(), design::portItems().end()});
-            combo->SetText(std::string(d.caption));
+            combo->SetText(App().Translate(std::string(d.caption)));
             combo->SetItemHeight(d.itemHeight);
         }
         byName[d.name] = control;
@@ -195,6 +200,14 @@ void TForm1::buildFromDesign(serial::SerialPorts& ports) {
     assign(Button2, byName.at("Button2"));
     assign(ComboPort, byName.at("ComboPort"));
     assign(btnConnect, byName.at("btnConnect"));
+    ComboPort->OnDropDown = [this](toolkit::Object* sender) { ComboPortDropDown(sender); };
+    ComboPortDropDown(ComboPort);
+    // Space or Enter right after start must not press "Exit": the keyboard starts on the
+    // port selector.
+    SetActiveControl(ComboPort);
+    OnKeyDown = [this](toolkit::Object* sender, toolkit::KeyCode& key, toolkit::ShiftState shift) {
+        FormKeyDown(sender, key, shift);
+    };
 
     const design::CommDesign& c = design::comm();
     Comm1 = Create<comm::TComm>(ports);
@@ -231,9 +244,35 @@ void TForm1::Button2Click(toolkit::Object*) {
     Close();
 }
 
+void TForm1::FormKeyDown(toolkit::Object*, toolkit::KeyCode& Key, toolkit::ShiftState Shift) {
+    const bool plain = Shift == toolkit::ShiftState{};
+    if ((Key == toolkit::vkEscape && plain) ||
+        (Key == 'Q' && Shift == toolkit::ShiftState{.Ctrl = true})) {
+        Key = 0;
+        Close();
+    } else if (Key == toolkit::vkReturn && plain && ActiveControl() == ComboPort) {
+        // The selector and "Go !!" sit on one bubble: Enter on the port picked goes.
+        Key = 0;
+        btnConnect->Click();
+    }
+}
+
+// Each name says what it leads to now: the devices present and the ports mapped, looked up
+// again whenever the list opens. A name keeps its place, so item n is still COMn+1.
+void TForm1::ComboPortDropDown(toolkit::Object*) {
+    std::vector<std::string> items(design::portItems().begin(), design::portItems().end());
+    for (const serial::PortDescription& port : ports_->list()) {
+        for (std::string& item : items) {
+            if (item == port.name && !port.description.empty())
+                item += nameAndDevice + port.description;
+        }
+    }
+    ComboPort->SetItems(std::move(items));
+}
+
 void TForm1::btnConnectClick(toolkit::Object*) {
     if (ComboPort->ItemIndex() < 0) {
-        App().ShowMessage("請先選擇通訊埠編號。");
+        App().ShowMessage(App().Translate("請先選擇通訊埠編號。"), toolkit::MessageKind::Warning);
         return;
     }
     btnConnect->SetEnabled(false);
@@ -246,17 +285,20 @@ void TForm1::btnConnectClick(toolkit::Object*) {
         return;
     }
     TimerInit->SetEnabled(true);
+    // The keyboard's focus leaves with the selector, to the window itself rather than on to
+    // "Exit", where a stray Space would end the drive.
+    SetActiveControl(nullptr);
     btnConnect->SetVisible(false);
     ComboPort->SetVisible(false);
     Label1->SetVisible(true);
 }
 
 void TForm1::reportOpenFailure() {
-    const std::string port = ComboPort->Text();
+    const std::string port = std::string(design::portItems()[ComboPort->ItemIndex()]);
     const serial::OpenFailure* failure = Comm1->LastOpenFailure();
     std::string text = "Cannot open " + port;
     if (failure == nullptr) {
-        App().ShowMessage(text + ".");
+        App().ShowMessage(text + ".", toolkit::MessageKind::Error);
         return;
     }
     if (!failure->device.empty())
@@ -281,7 +323,9 @@ void TForm1::reportOpenFailure() {
         text += ": " + failure->reason + ".";
         break;
     }
-    App().ShowMessage(text);
+    for (const std::string& passedOver : failure->passedOver)
+        text += "\n\n" + passedOver;
+    App().ShowMessage(text, toolkit::MessageKind::Error);
 }
 
 void TForm1::TimerInitTimer(toolkit::Object*) {

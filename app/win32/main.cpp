@@ -1,4 +1,5 @@
 #include "app/unit1.h"
+#include "english_texts.h"
 
 #include <serial/win32_ports.h>
 #include <toolkit/application.h>
@@ -8,6 +9,7 @@
 
 int main() {
     toolkit::win32::Win32Platform platform;
+    platform.useEnglishUnlessChinese(englishTexts());
     serial::Win32Ports ports;
     toolkit::Application application(platform);
     try {

@@ -160,7 +160,7 @@ void TComm::SetPortOpen(bool Open) {
         return;
     }
     if (portOpen_) {
-        App().ShowMessage(AlreadyOpenedText);
+        App().ShowMessage(AlreadyOpenedText, toolkit::MessageKind::Warning);
         return;
     }
     OpenComm();
@@ -188,7 +188,7 @@ TComm::Status TComm::queryStatus() {
 }
 
 void TComm::notOpenMessage() {
-    App().ShowMessage(NotOpenedText);
+    App().ShowMessage(NotOpenedText, toolkit::MessageKind::Warning);
 }
 
 void TComm::ProcTimer(toolkit::Object*) {

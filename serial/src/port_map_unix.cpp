@@ -36,6 +36,23 @@ bool isTrustedPortsDirectory(const path& ports) {
     return isPrivateDirectory(ports.parent_path()) && isPrivateDirectory(ports);
 }
 
+// Why `directory` is not private; empty when it is, or when it is not there at all.
+std::string whyNotPrivate(const path& directory) {
+    struct stat info {};
+    if (lstat(directory.c_str(), &info) != 0)
+        return {};
+    if (S_ISLNK(info.st_mode))
+        return directory.string() + " is a symlink";
+    if (!S_ISDIR(info.st_mode))
+        return directory.string() + " is not a directory";
+    if (info.st_uid != geteuid())
+        return directory.string() + " belongs to another user";
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return "group or others can write to " + directory.string() + " (chmod go-w " +
+               directory.string() + ")";
+    return {};
+}
+
 // 1 to 16 for "COM1" to "COM16", written as the component writes them; 0 for anything else.
 int portNumber(const std::string& name) {
     if (name.size() < 4 || name.size() > 5 || name.compare(0, 3, "COM") != 0 || name[3] == '0')
@@ -89,9 +106,8 @@ std::filesystem::path configPortsDirectory() {
     return config / "deskcar" / "ports";
 }
 
-std::filesystem::path resolvePortName(const std::string& name) {
-    const int number = portNumber(name);
-    if (number == 0)
+std::filesystem::path portLink(const std::string& name) {
+    if (portNumber(name) == 0)
         return {};
     for (const path& ports : {runtimePortsDirectory(false), configPortsDirectory()}) {
         if (ports.empty() || !isTrustedPortsDirectory(ports))
@@ -101,7 +117,34 @@ std::filesystem::path resolvePortName(const std::string& name) {
         if (lstat(link.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
             return link;
     }
+    return {};
+}
+
+std::filesystem::path resolvePortName(const std::string& name) {
+    const int number = portNumber(name);
+    if (number == 0)
+        return {};
+    if (path link = portLink(name); !link.empty())
+        return link;
     return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+std::vector<std::string> skippedPortsDirectories() {
+    std::vector<std::string> skipped;
+    for (const path& ports : {runtimePortsDirectory(false), configPortsDirectory()}) {
+        struct stat info {};
+        // Nothing there is nothing passed over.
+        if (ports.empty() || lstat(ports.c_str(), &info) != 0)
+            continue;
+        for (const path& directory : {ports.parent_path(), ports}) {
+            const std::string why = whyNotPrivate(directory);
+            if (!why.empty()) {
+                skipped.push_back(ports.string() + " is skipped: " + why + ".");
+                break;
+            }
+        }
+    }
+    return skipped;
 }
 
 } // namespace serial

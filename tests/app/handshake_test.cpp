@@ -13,6 +13,7 @@ const std::string cmer = "AT+CMER=3,2,0,0,0\r";
 TEST_F(Handshake, GoWithNothingSelectedOnlyAsksForAPort) {
     platform.click(*form->btnConnect);
     EXPECT_EQ(platform.messageTexts(), (std::vector<std::string>{"請先選擇通訊埠編號。"}));
+    EXPECT_EQ(platform.messageBoxes()[0].kind, toolkit::MessageKind::Warning);
     EXPECT_TRUE(form->ComboPort->Visible());
     EXPECT_TRUE(form->btnConnect->Visible());
     EXPECT_TRUE(form->btnConnect->Enabled());
@@ -92,6 +93,7 @@ TEST_F(Handshake, AnUnopenablePortIsExplainedAndTheSelectorStaysUsable) {
         connect(1);
         ASSERT_EQ(platform.messageBoxes().size(), before + 1);
         const std::string& text = platform.messageBoxes().back().text;
+        EXPECT_EQ(platform.messageBoxes().back().kind, toolkit::MessageKind::Error);
         EXPECT_NE(text.find("COM2"), std::string::npos) << text;
         EXPECT_NE(text.find("/dev/ttyS1"), std::string::npos) << text;
         EXPECT_NE(text.find(c.words), std::string::npos) << text;

@@ -54,6 +54,16 @@ TEST(Bitmaps, TheCarsFillTheirFrameOnBlack) {
     }
 }
 
+// Some headings draw the car mirrored across its long axis; a car that is the same on both
+// sides of it looks right either way.
+TEST(Bitmaps, TheCarsAreSymmetricAboutTheirLongAxis) {
+    for (const Canvas& car : {assets::carOff(), assets::carOn()}) {
+        for (int y = 0; y < 27; ++y)
+            for (int x = 0; x < 119; ++x)
+                ASSERT_EQ(car.Pixel(x, y), car.Pixel(x, 53 - y)) << x << "," << y;
+    }
+}
+
 TEST(Bitmaps, TheBubbleIsOnBlackWithItsPointerAtTheRight) {
     const Canvas bubble = assets::connectBubble();
     for (auto [x, y] : {std::pair{0, 0}, {146, 0}, {0, 53}, {146, 53}, {140, 10}, {140, 44}})

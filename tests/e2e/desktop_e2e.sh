@@ -6,9 +6,11 @@
 #     wherever no control lies over it; the car lies about 512,384, upright;
 #   - the legend panel shows the key legend pixel for pixel around "Exit", and the controls'
 #     rectangles are the controls, not the snapshot;
-#   - the port selector's Chinese placeholder is drawn in lime, in glyphs that a font with
-#     Chinese characters gives (it differs from what is drawn where no such font is found);
-#   - a click on "Exit" ends the program with status 0.
+#   - for a Chinese user the port selector's Chinese placeholder is drawn in lime, in glyphs
+#     that a font with Chinese characters gives (it differs from what is drawn where no such
+#     font is found); for anyone else it is another (the English) text;
+#   - a click on "Exit" ends the program with status 0, and so do Esc and Ctrl+Q; Space right
+#     after start does not.
 # Usage: desktop_e2e.sh PATH_TO_deskcar PATH_TO_render_first_frame [FOLDER_FOR_SCREENSHOTS]
 set -euo pipefail
 
@@ -62,6 +64,8 @@ start_deskcar() { # extra environment
 }
 
 click_exit() { xdotool mousemove 44 28 click 1; }
+# Without a window manager nothing gives the window the keyboard; this does, as one would.
+focus_deskcar() { xdotool search --onlyvisible --name "^$title\$" windowfocus --sync; }
 
 # --- The first frame ------------------------------------------------------------------------
 start_x 1280x1024
@@ -72,7 +76,8 @@ convert "$work/bg.png" -depth 8 "ppm:$work/bg.ppm"
 convert "$work/frame.ppm" "$work/frame.png"
 blank_controls "$work/frame.png" "$work/frame-blanked.png"
 
-start_deskcar
+# A Chinese user's: the program's own texts, unchanged.
+start_deskcar LANGUAGE=zh_TW:zh LANG=zh_TW.UTF-8
 check "the window appears" wait_for 10 window_viewable "$title"
 check "it lies at 0,0 and measures 1280x1024" \
     test "$(window_geometry "$title")" == "0,0 1280x1024"
@@ -139,7 +144,7 @@ if [[ -n $sans ]]; then
   <cachedir>$work/fontcache</cachedir>
 </fontconfig>
 EOF
-    start_deskcar FONTCONFIG_FILE="$work/fonts.conf"
+    start_deskcar LANGUAGE=zh_TW:zh LANG=zh_TW.UTF-8 FONTCONFIG_FILE="$work/fonts.conf"
     check "without Chinese fonts the window appears too" wait_for 10 window_viewable "$title"
     without_cjk_shown() {
         shot "$work/no-cjk.png"
@@ -148,11 +153,33 @@ EOF
     wait_for 5 without_cjk_shown || true
     check "the placeholder differs from what is drawn without a Chinese font" \
         test "$(differing "$work/start.png" "$work/no-cjk.png" "$text_area")" -gt 40
-    click_exit
-    check "\"Exit\" ends that one too" wait_for 5 ended "$deskcar_pid"
+    focus_deskcar
+    xdotool key Escape
+    check "Esc ends that one" wait_for 5 ended "$deskcar_pid"
 else
     echo "skipped: the comparison without Chinese fonts (no sans font file found)"
 fi
+
+# --- Anyone else reads the placeholder in English --------------------------------------------
+start_deskcar LANGUAGE=en LANG=C.UTF-8
+check "for a user of another language the window appears too" \
+    wait_for 10 window_viewable "$title"
+english_shown() {
+    shot "$work/english.png"
+    same_pixel "$work/english.png" "$work/frame.png" 512 384
+}
+wait_for 5 english_shown || true
+check "its placeholder is drawn in green across the box" \
+    test "$(lime_columns "$work/english.png")" -ge 55
+check "and is not the Chinese one" \
+    test "$(differing "$work/start.png" "$work/english.png" "$text_area")" -gt 40
+# The keyboard starts on the selector, not on "Exit": Space leaves the program running.
+focus_deskcar
+xdotool key space
+check "Space right after start does not end it" not wait_for 2 ended "$deskcar_pid"
+xdotool key ctrl+q
+check "Ctrl+Q ends it" wait_for 5 ended "$deskcar_pid"
+check "with status 0 too" test "$(exit_status "$deskcar_pid")" == 0
 
 if [[ -n $keep ]]; then
     mkdir -p "$keep"
@@ -162,6 +189,9 @@ if [[ -n $keep ]]; then
     [[ -f $work/no-cjk.png ]] &&
         convert "$work/no-cjk.png" -crop 160x60+340+380 +repage -scale 400% \
             "$keep/desktop-combo-without-cjk.png"
+    [[ -f $work/english.png ]] &&
+        convert "$work/english.png" -crop 160x60+340+380 +repage -scale 400% \
+            "$keep/desktop-combo-english.png"
 fi
 stop_x
 finish

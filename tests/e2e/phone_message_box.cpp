@@ -1,4 +1,4 @@
-// Shows one message box as deskcar shows its messages, with the text given, and waits for it to
+// Shows one message box as deskcar shows its errors, with the text given, and waits for it to
 // be closed: a reference picture of what deskcar's box must look like with that text.
 //
 //   phone_message_box TEXT
@@ -14,6 +14,6 @@ int main(int argc, char** argv) {
     // The box's title is the program's name, and a long title would widen the box.
     QGuiApplication::setApplicationDisplayName(QStringLiteral("deskcar"));
     toolkit::Application application(platform);
-    application.ShowMessage(argv[1]);
+    application.ShowMessage(argv[1], toolkit::MessageKind::Error);
     return 0;
 }

@@ -418,7 +418,7 @@ TEST_F(PhoneTool, RefusesMistakesBeforePublishingAnything) {
         {{"--script", (runtime_ / "missing.txt").string()}, "cannot read the script"},
         {{"--port", "COM0", "--script", script("quit\n").string()}, "not a port name"},
         {{"--port", "../COM1", "--script", script("quit\n").string()}, "not a port name"},
-        {{"--port", "COM17", "--script", script("quit\n").string()}, "not a port name"},
+        {{"--port", "COM16", "--script", script("quit\n").string()}, "not a port name"},
     };
     for (const auto& c : cases) {
         PhoneProcess phone(runtime_, c.args);

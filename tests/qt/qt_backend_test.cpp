@@ -12,7 +12,9 @@
 #include "label_peer.h"
 #include "panel_peer.h"
 #include "timer_binding.h"
+#include "user_language.h"
 
+#include <app/english_catalogue.h>
 #include <toolkit/application.h>
 #include <toolkit/button.h>
 #include <toolkit/combo_box.h>
@@ -27,16 +29,23 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFontInfo>
 #include <QGlyphRun>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRawFont>
 #include <QTextLayout>
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace toolkit;
 using namespace toolkit::qt;
@@ -232,6 +241,157 @@ TEST_F(ComboBoxTest, AUsersPickIsTheControlsSelectButItsOwnChangesAreNotReported
     EXPECT_EQ(widget.count(), 1);
     EXPECT_EQ(widget.currentText(), "COM7");
     EXPECT_EQ(changes, 1);
+}
+
+// The list is brought up to date by the control before it shows.
+TEST_F(ComboBoxTest, OpeningTheListLetsTheControlRefreshItsItemsFirst) {
+    auto& widget = widgetOf<ComboBoxPeer>(*combo);
+    combo->OnDropDown = [this](Object*) { combo->SetItems({"COM1", "COM2 \u2014 phone"}); };
+    widget.showPopup();
+    EXPECT_EQ(widget.count(), 2);
+    EXPECT_EQ(widget.itemText(1), QString::fromUtf8("COM2 \u2014 phone"));
+    EXPECT_TRUE(widget.view()->isVisible());
+    widget.hidePopup();
+}
+
+struct KeyTest : QtBackendTest {
+    Button* button = form->Create<Button>(form);
+    ComboBox* combo = form->Create<ComboBox>(form);
+    std::vector<std::pair<KeyCode, ShiftState>> previewed;
+    int clicks = 0;
+
+    KeyTest() {
+        button->SetBounds(8, 8, 57, 25);
+        button->OnClick = [this](Object*) { ++clicks; };
+        combo->SetBounds(364, 388, 105, 23);
+        combo->SetItems({"COM1", "COM2", "COM3"});
+        form->SetBounds(0, 0, 640, 480);
+        // As the program's: a sizeable form's window is made anew on each change, which
+        // takes the focus from it.
+        form->SetBorderStyle(BorderStyle::bsNone);
+        form->OnKeyDown = [this](Object*, KeyCode& key, ShiftState shift) {
+            previewed.emplace_back(key, shift);
+            if (key == vkEscape)
+                key = 0;
+        };
+    }
+
+    void press(QWidget& target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(&target, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+        QCoreApplication::sendEvent(&target, &up);
+    }
+};
+
+// The form sees each key once, before the widget with the focus; what it takes goes no
+// further, the rest does what the widget does with it.
+TEST_F(KeyTest, TheFormPreviewsKeysForTheFocusedWidget) {
+    form->SetActiveControl(combo);
+    runLoop([this] {
+        auto& window = widgetOf<FormWindow>(*form);
+        window.activateWindow();
+        QApplication::processEvents();
+        auto& comboWidget = widgetOf<ComboBoxPeer>(*combo);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(focused == &comboWidget || focused->parentWidget() == &comboWidget);
+        press(*focused, Qt::Key_Down);
+        EXPECT_EQ(combo->ItemIndex(), 0);
+        press(*focused, Qt::Key_Q, Qt::ControlModifier);
+        press(*focused, Qt::Key_Escape);
+        press(*focused, Qt::Key_Return);
+        press(*focused, Qt::Key_F5);
+        EXPECT_EQ(previewed,
+                  (std::vector<std::pair<KeyCode, ShiftState>>{
+                      {vkDown, {}}, {'Q', {.Ctrl = true}}, {vkEscape, {}}, {vkReturn, {}}}));
+
+        // Space presses a focused button; a key the form takes does not.
+        form->SetActiveControl(button);
+        auto& buttonWidget = widgetOf<ButtonPeer>(*button);
+        EXPECT_EQ(QApplication::focusWidget(), &buttonWidget);
+        press(buttonWidget, Qt::Key_Space);
+        EXPECT_EQ(clicks, 1);
+        form->OnKeyDown = [](Object*, KeyCode& key, ShiftState) { key = 0; };
+        press(buttonWidget, Qt::Key_Space);
+        EXPECT_EQ(clicks, 1);
+    });
+}
+
+// The focus the user moves (Tab, a click) is the form's active control too.
+TEST_F(KeyTest, TheFormFollowsTheFocusTheUserMoves) {
+    form->SetActiveControl(combo);
+    runLoop([this] {
+        auto& window = widgetOf<FormWindow>(*form);
+        window.activateWindow();
+        QApplication::processEvents();
+        EXPECT_EQ(form->ActiveControl(), combo);
+        widgetOf<ButtonPeer>(*button).setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(form->ActiveControl(), button);
+        widgetOf<ComboBoxPeer>(*combo).lineEdit()->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(form->ActiveControl(), combo);
+    });
+}
+
+// A form can keep the focus itself: a control hidden then does not pass it on to the next.
+TEST_F(KeyTest, AFormThatTakesTheFocusKeepsItWhenItsControlGoes) {
+    form->SetActiveControl(combo);
+    runLoop([this] {
+        auto& window = widgetOf<FormWindow>(*form);
+        window.activateWindow();
+        QApplication::processEvents();
+        form->SetActiveControl(nullptr);
+        combo->SetVisible(false);
+        EXPECT_EQ(QApplication::focusWidget(), &window);
+        press(window, Qt::Key_Space);
+        EXPECT_EQ(clicks, 0);
+    });
+}
+
+TEST_F(QtBackendTest, MessageBoxesCarryTheIconOfTheirKind) {
+    std::vector<QMessageBox::Icon> icons;
+    for (MessageKind kind : {MessageKind::Information, MessageKind::Warning, MessageKind::Error}) {
+        QTimer::singleShot(0, [&icons] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            icons.push_back(box->icon());
+            box->accept();
+        });
+        app.ShowMessage("text", kind);
+    }
+    EXPECT_EQ(icons, (std::vector<QMessageBox::Icon>{QMessageBox::Information, QMessageBox::Warning,
+                                                     QMessageBox::Critical}));
+}
+
+TEST(UserLanguage, ChineseIsTheFirstLanguageOfAChineseUser) {
+    struct Case {
+        QStringList languages;
+        bool chinese;
+    };
+    for (const Case& c :
+         {Case{{"zh-TW"}, true}, Case{{"zh_CN.UTF-8"}, true}, Case{{"zh"}, true},
+          Case{{"zh-Hant-TW", "en"}, true}, Case{{"en-US", "zh-TW"}, false}, Case{{"C"}, false},
+          Case{{"de-DE"}, false}, Case{{"zha"}, false}, Case{{}, false}})
+        EXPECT_EQ(readsChinese(c.languages), c.chinese) << c.languages.join(',').toStdString();
+}
+
+// The catalogue built into the program, for a Chinese user and for others.
+TEST_F(QtBackendTest, TheProgramsChineseTextsStayForAChineseUserAndAreEnglishForOthers) {
+    const auto catalogue = assets::embedded::englishCatalogue();
+    const std::string placeholder = "請選擇通訊埠";
+    const std::string message = "請先選擇通訊埠編號。";
+    QTranslator english;
+    ASSERT_TRUE(
+        useEnglishUnlessChinese(english, {"zh-TW", "en"}, catalogue.data(), catalogue.size()));
+    EXPECT_EQ(app.Translate(placeholder), placeholder);
+    EXPECT_EQ(app.Translate(message), message);
+    ASSERT_TRUE(
+        useEnglishUnlessChinese(english, {"de-DE", "en"}, catalogue.data(), catalogue.size()));
+    EXPECT_EQ(app.Translate(placeholder), "Choose a port");
+    EXPECT_EQ(app.Translate(message), "Choose a port first.");
+    EXPECT_EQ(app.Translate("Go !!"), "Go !!");
+    QCoreApplication::removeTranslator(&english);
+    EXPECT_EQ(app.Translate(placeholder), placeholder);
 }
 
 TEST_F(QtBackendTest, AnEditBoxAndItsControlShareOneText) {

@@ -10,8 +10,10 @@
 #include <functional>
 
 using serial::configPortsDirectory;
+using serial::portLink;
 using serial::resolvePortName;
 using serial::runtimePortsDirectory;
+using serial::skippedPortsDirectories;
 using serial_test::ScopedVariable;
 using serial_test::TemporaryDirectory;
 namespace fs = std::filesystem;
@@ -95,10 +97,48 @@ TEST_F(PortMapTest, IgnoresPortsDirectoriesOthersCanChange) {
     };
     for (const auto& c : cases) {
         ASSERT_EQ(resolvePortName("COM4"), runtimePorts / "COM4") << "before: " << c.what;
+        ASSERT_EQ(skippedPortsDirectories(), std::vector<std::string>{}) << "before: " << c.what;
         c.spoil();
         EXPECT_EQ(resolvePortName("COM4"), configPorts / "COM4") << c.what;
+        // Whoever looks at the map is told what was passed over, and why.
+        const std::vector<std::string> skipped = skippedPortsDirectories();
+        ASSERT_EQ(skipped.size(), 1u) << c.what;
+        EXPECT_EQ(skipped[0].rfind(runtimePorts.string() + " is skipped: ", 0), 0u) << skipped[0];
         c.mend();
     }
+}
+
+TEST_F(PortMapTest, SaysWhyAPortsDirectoryIsSkipped) {
+    struct Case {
+        fs::path directory;
+        mode_t mode;
+        std::string why;
+    };
+    for (const Case& c : {Case{configPorts, 0770,
+                               "group or others can write to " + configPorts.string() +
+                                   " (chmod go-w " + configPorts.string() + ")"},
+                          Case{config / "deskcar", 0702,
+                               "group or others can write to " + (config / "deskcar").string() +
+                                   " (chmod go-w " + (config / "deskcar").string() + ")"}}) {
+        chmod(c.directory.c_str(), c.mode);
+        EXPECT_EQ(skippedPortsDirectories(),
+                  std::vector<std::string>{configPorts.string() + " is skipped: " + c.why + "."});
+        chmod(c.directory.c_str(), 0700);
+    }
+    // A directory that is not there holds nothing to pass over.
+    fs::remove_all(config / "deskcar");
+    chmod(runtime.c_str(), 0777);
+    fs::remove_all(runtime / "deskcar");
+    EXPECT_EQ(skippedPortsDirectories(), std::vector<std::string>{});
+}
+
+TEST_F(PortMapTest, APortLinkIsTheMapsOwnLinkOnly) {
+    fs::create_symlink("/dev/rfcomm0", configPorts / "COM2");
+    EXPECT_EQ(portLink("COM2"), configPorts / "COM2");
+    fs::create_symlink("/dev/pts/3", runtimePorts / "COM2");
+    EXPECT_EQ(portLink("COM2"), runtimePorts / "COM2");
+    EXPECT_EQ(portLink("COM3"), fs::path());
+    EXPECT_EQ(portLink("COM17"), fs::path());
 }
 
 TEST_F(PortMapTest, IgnoresAPortsDirectoryOwnedBySomeoneElse) {

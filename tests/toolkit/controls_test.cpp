@@ -96,6 +96,71 @@ TEST_F(ControlsTest, ClosingTheMainFormRunsOnCloseAndEndsTheLoop) {
     EXPECT_TRUE(platform.terminated());
 }
 
+// The form previews every key; what it leaves goes on to the control with the focus, which does
+// with it what a desktop's control does.
+TEST_F(ControlsTest, KeysReachTheFormFirstThenTheFocusedControl) {
+    auto* button = form->Create<Button>(form);
+    auto* combo = form->Create<ComboBox>(form);
+    combo->SetItems({"COM1", "COM2"});
+    int clicks = 0;
+    button->OnClick = [&](Object*) { ++clicks; };
+    std::vector<KeyCode> previewed;
+    form->OnKeyDown = [&](Object* sender, KeyCode& key, ShiftState) {
+        EXPECT_EQ(sender, form);
+        previewed.push_back(key);
+        if (key == 'X')
+            key = 0;
+    };
+
+    form->SetActiveControl(button);
+    platform.pressKey(*form, vkSpace);
+    EXPECT_EQ(clicks, 1);
+    platform.pressKey(*form, vkDown);
+    EXPECT_EQ(combo->ItemIndex(), -1);
+
+    form->SetActiveControl(combo);
+    platform.pressKey(*form, vkSpace);
+    EXPECT_EQ(clicks, 1);
+    for (KeyCode key : {vkUp, vkDown, vkDown, vkDown, vkUp})
+        platform.pressKey(*form, key);
+    EXPECT_EQ(combo->ItemIndex(), 0);
+    EXPECT_EQ(previewed.size(), 8u);
+
+    form->OnKeyDown = [](Object*, KeyCode& key, ShiftState) { key = 0; };
+    platform.pressKey(*form, vkDown);
+    EXPECT_EQ(combo->ItemIndex(), 0);
+}
+
+TEST_F(ControlsTest, AHiddenOrDestroyedControlHasNoFocus) {
+    auto* panel = form->Create<Panel>(form);
+    // Held here rather than by its owner, so the test can destroy it first.
+    auto button = std::make_unique<Button>(form, panel);
+    form->SetActiveControl(button.get());
+    EXPECT_EQ(form->ActiveControl(), button.get());
+    panel->SetVisible(false);
+    EXPECT_EQ(form->ActiveControl(), nullptr);
+    panel->SetVisible(true);
+    EXPECT_EQ(form->ActiveControl(), button.get());
+    button.reset();
+    EXPECT_EQ(form->ActiveControl(), nullptr);
+}
+
+TEST_F(ControlsTest, AListBeingOpenedIsToldOnlyWhenItCanOpen) {
+    auto* combo = form->Create<ComboBox>(form);
+    int drops = 0;
+    combo->OnDropDown = [&](Object* sender) {
+        EXPECT_EQ(sender, combo);
+        ++drops;
+    };
+    platform.dropDown(*combo);
+    combo->SetEnabled(false);
+    platform.dropDown(*combo);
+    combo->SetEnabled(true);
+    combo->SetVisible(false);
+    platform.dropDown(*combo);
+    EXPECT_EQ(drops, 1);
+}
+
 TEST_F(ControlsTest, RunShowsTheFormAndStopsWhenTerminated) {
     auto* button = form->Create<Button>(form);
     button->OnClick = [&](Object*) { form->Close(); };

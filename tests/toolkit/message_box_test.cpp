@@ -46,6 +46,21 @@ TEST_F(MessageBoxTest, ASecondBoxWhileOneIsOpenIsDropped) {
     EXPECT_EQ(platform.messageTexts(), (std::vector<std::string>{"first", "again"}));
 }
 
+TEST_F(MessageBoxTest, ABoxKeepsItsKind) {
+    app.ShowMessage("note");
+    app.ShowMessage("cannot open", toolkit::MessageKind::Error);
+    ASSERT_EQ(platform.messageBoxes().size(), 2u);
+    EXPECT_EQ(platform.messageBoxes()[0].kind, toolkit::MessageKind::Information);
+    EXPECT_EQ(platform.messageBoxes()[1].kind, toolkit::MessageKind::Error);
+}
+
+TEST_F(MessageBoxTest, TextsAreTranslatedByTheCatalogueOrShownAsTheyAre) {
+    EXPECT_EQ(app.Translate("請選擇通訊埠"), "請選擇通訊埠");
+    platform.setCatalogue({{"請選擇通訊埠", "Choose a port"}});
+    EXPECT_EQ(app.Translate("請選擇通訊埠"), "Choose a port");
+    EXPECT_EQ(app.Translate("Go !!"), "Go !!");
+}
+
 TEST_F(MessageBoxTest, ExceptionsGoToTheStandardBox) {
     app.ShowException(std::runtime_error("boom"));
     EXPECT_EQ(platform.exceptions(), (std::vector<std::string>{"boom"}));

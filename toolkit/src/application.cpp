@@ -27,12 +27,12 @@ void Application::Terminate() {
     platform_.terminate();
 }
 
-void Application::ShowMessage(const std::string& text) {
+void Application::ShowMessage(const std::string& text, MessageKind kind) {
     if (messageBoxOpen_)
         return;
     messageBoxOpen_ = true;
     try {
-        platform_.showMessage(text);
+        platform_.showMessage(text, kind);
     } catch (...) {
         messageBoxOpen_ = false;
         throw;
@@ -42,6 +42,10 @@ void Application::ShowMessage(const std::string& text) {
 
 void Application::ShowException(const std::exception& e) {
     platform_.showException(e.what());
+}
+
+std::string Application::Translate(const std::string& source) const {
+    return platform_.translate(source);
 }
 
 const Canvas& Application::Desktop() {

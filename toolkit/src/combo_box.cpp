@@ -49,4 +49,9 @@ void ComboBox::Select(int index) {
         OnChange(this);
 }
 
+void ComboBox::DropDown() {
+    if (Visible() && Enabled() && OnDropDown)
+        OnDropDown(this);
+}
+
 } // namespace toolkit

@@ -1,4 +1,5 @@
 #include <toolkit/control.h>
+#include <toolkit/form.h>
 
 #include <algorithm>
 
@@ -11,6 +12,11 @@ Control::Control(Component* Owner, Control* Parent, bool windowed)
 }
 
 Control::~Control() {
+    Control* top = parent_;
+    while (top != nullptr && top->parent_ != nullptr)
+        top = top->parent_;
+    if (auto* form = dynamic_cast<Form*>(top))
+        form->forgetControl(*this);
     if (peer_ != nullptr)
         peer_->controlDestroyed(*this);
     for (Control* child : children_)

@@ -30,4 +30,32 @@ void Form::Close() {
         App().Terminate();
 }
 
+Control* Form::ActiveControl() const {
+    // A hidden control cannot hold the focus; it is looked at now, as hiding it does not
+    // reach the form.
+    for (const Control* c = activeControl_; c != nullptr && c != this; c = c->Parent()) {
+        if (!c->Visible())
+            return nullptr;
+    }
+    return activeControl_;
+}
+
+void Form::SetActiveControl(Control* control) {
+    if (control == activeControl_)
+        return;
+    activeControl_ = control;
+    changed();
+}
+
+void Form::forgetControl(Control& control) {
+    if (activeControl_ == &control)
+        activeControl_ = nullptr;
+}
+
+bool Form::KeyDown(KeyCode key, ShiftState shift) {
+    if (OnKeyDown)
+        OnKeyDown(this, key, shift);
+    return key != 0;
+}
+
 } // namespace toolkit

@@ -54,6 +54,8 @@ public:
     void Button1Click(toolkit::Object* Sender);
     void TimerCarTimer(toolkit::Object* Sender);
     void TimerLightTimer(toolkit::Object* Sender);
+    void FormKeyDown(toolkit::Object* Sender, toolkit::KeyCode& Key, toolkit::ShiftState Shift);
+    void ComboPortDropDown(toolkit::Object* Sender);
 
     // The drive tick's first stage: the last key report turned into steering, motion or a
     // new speed.
@@ -67,6 +69,8 @@ private:
     void buildFromDesign(serial::SerialPorts& ports);
     void changeSpeed(char key);
     void reportOpenFailure();
+
+    serial::SerialPorts* ports_ = nullptr;
 };
 
 extern TForm1* Form1;

@@ -62,4 +62,15 @@ std::unique_ptr<SerialDevice> FakePorts::open(const std::string& name, OpenFailu
     return std::make_unique<FakeDevice>(*this, target, name);
 }
 
+std::vector<PortDescription> FakePorts::list() {
+    ++listings_;
+    std::vector<PortDescription> listing;
+    for (int number = FirstPortNumber; number <= LastPortNumber; ++number) {
+        const std::string name = "COM" + std::to_string(number);
+        const auto found = ports_.find(name);
+        listing.push_back({name, found != ports_.end() ? found->second.description : ""});
+    }
+    return listing;
+}
+
 } // namespace serial::fake

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // How the component's port names ("COM1" ... "COM16") find a device on this system. A name
 // resolves, in order, to the symlink of that name in the runtime ports directory (where a
@@ -22,5 +23,13 @@ std::filesystem::path configPortsDirectory();
 // The path the name maps to (possibly a symlink, possibly to nothing); an empty path for a
 // name other than COM1 ... COM16.
 std::filesystem::path resolvePortName(const std::string& name);
+
+// The symlink the name maps to in a trusted ports directory, the runtime one first; an empty
+// path when there is none.
+std::filesystem::path portLink(const std::string& name);
+
+// The ports directories that are there but not trusted, each as a sentence that says which
+// and why ("/home/ann/.config/deskcar/ports is skipped: group or others can write to it").
+std::vector<std::string> skippedPortsDirectories();
 
 } // namespace serial

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The operations a serial port component needs from the operating system, shaped like the
 // Windows serial calls it was first written for, so that it runs unchanged over termios, a
@@ -111,14 +112,34 @@ struct OpenFailure {
     Kind kind = Kind::Other;
     std::string device; // what the name resolved to
     std::string reason; // the system's own words
+    // Where the backend looked for the name's device and would not trust what it found
+    // there: each a sentence saying what it passed over and why.
+    std::vector<std::string> passedOver = {};
 };
 
-// Opens devices by the component's port names ("COM1" ... "COM16").
+// A port name with what it leads to now, in words for the user: "Bluetooth serial port
+// /dev/rfcomm0"; empty when nothing is known to be behind it.
+struct PortDescription {
+    std::string name;
+    std::string description;
+    friend bool operator==(const PortDescription&, const PortDescription&) = default;
+};
+
+// The port names a listing covers, "COM1" to "COM15": the ones deskcar offers. (The component
+// and the port map know COM16 too; no listing gives it out.)
+inline constexpr int FirstPortNumber = 1;
+inline constexpr int LastPortNumber = 15;
+
+// Opens devices by the component's port names.
 class SerialPorts {
 public:
     virtual ~SerialPorts() = default;
     // An open device for exclusive reading and writing, or null with `failure` filled in.
     virtual std::unique_ptr<SerialDevice> open(const std::string& name, OpenFailure& failure) = 0;
+    // Every port name a listing covers, in order, with what it leads to. A backend that finds the
+    // serial devices present gives each one no name already leads to the first free name; from this
+    // listing to the next, opening that name opens that device.
+    virtual std::vector<PortDescription> list() = 0;
 };
 
 } // namespace serial

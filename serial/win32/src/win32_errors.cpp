@@ -67,6 +67,37 @@ std::string systemText(std::uint32_t error) {
     return result.empty() ? "error " + std::to_string(error) : result;
 }
 
+std::string dosDeviceTarget(const std::string& name) {
+    std::wstring target(1024, L'\0');
+    const std::wstring wideName(name.begin(), name.end());
+    const DWORD length =
+        QueryDosDeviceW(wideName.c_str(), target.data(), static_cast<DWORD>(target.size()));
+    if (length == 0)
+        return {};
+    // The first of the names it lists, which ends at the first zero.
+    target.resize(wcslen(target.c_str()));
+    const int bytes = WideCharToMultiByte(
+        CP_UTF8, 0, target.data(), static_cast<int>(target.size()), nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, target.data(), static_cast<int>(target.size()), result.data(),
+                        bytes, nullptr, nullptr);
+    return result;
+}
+
+std::string describeDevice(const std::string& device) {
+    if (device.empty())
+        return {};
+    const auto has = [&device](const char* part) { return device.find(part) != std::string::npos; };
+    // The drivers Windows ships for the links a phone comes over.
+    if (has("BthModem"))
+        return "Bluetooth serial port (" + device + ")";
+    if (has("USBSER"))
+        return "USB serial device (" + device + ")";
+    if (has("\\Device\\Serial"))
+        return "Serial port (" + device + ")";
+    return device;
+}
+
 std::wstring devicePath(const std::string& name) {
     if (name.size() < 4 || name.size() > 5 || name.compare(0, 3, "COM") != 0 || name[3] == '0')
         return {};

@@ -26,4 +26,12 @@ std::string systemText(std::uint32_t error);
 // namespace prefix is needed from COM10 on and harmless below it.
 std::wstring devicePath(const std::string& name);
 
+// What the system has under a DOS device name ("COM3"): its kernel device
+// ("\\Device\\BthModem0"); empty when there is none.
+std::string dosDeviceTarget(const std::string& name);
+
+// A kernel device in words for the user: "Bluetooth serial port (\\Device\\BthModem0)";
+// empty for none.
+std::string describeDevice(const std::string& device);
+
 } // namespace serial::win32

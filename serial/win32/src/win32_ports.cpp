@@ -17,4 +17,13 @@ std::unique_ptr<SerialDevice> Win32Ports::open(const std::string& name, OpenFail
     return win32::Win32Device::open(path, failure);
 }
 
+std::vector<PortDescription> Win32Ports::list() {
+    std::vector<PortDescription> ports;
+    for (int number = FirstPortNumber; number <= LastPortNumber; ++number) {
+        const std::string name = "COM" + std::to_string(number);
+        ports.push_back({name, win32::describeDevice(win32::dosDeviceTarget(name))});
+    }
+    return ports;
+}
+
 } // namespace serial

@@ -38,6 +38,30 @@ void HeadlessPlatform::select(ComboBox& combo, int index) {
     processMessages();
 }
 
+void HeadlessPlatform::dropDown(ComboBox& combo) {
+    post([&combo] { combo.DropDown(); });
+    processMessages();
+}
+
+void HeadlessPlatform::pressKey(Form& form, KeyCode key, ShiftState shift) {
+    post([&form, key, shift] {
+        if (!form.KeyDown(key, shift))
+            return;
+        Control* focused = form.ActiveControl();
+        if (auto* button = dynamic_cast<Button*>(focused)) {
+            if (key == vkSpace && shift == ShiftState{})
+                button->Click();
+        } else if (auto* combo = dynamic_cast<ComboBox*>(focused)) {
+            const int step = key == vkDown ? 1 : key == vkUp ? -1 : 0;
+            const int index = combo->ItemIndex() + step;
+            if (step != 0 && !shift.Ctrl && index >= 0 &&
+                index < static_cast<int>(combo->Items().size()) && combo->Enabled())
+                combo->Select(index);
+        }
+    });
+    processMessages();
+}
+
 bool HeadlessPlatform::takeNext(Millis limit, Scheduled& next) {
     auto timer = std::min_element(timers_.begin(), timers_.end(),
                                   [](const auto& a, const auto& b) { return a.second < b.second; });
@@ -95,14 +119,19 @@ void HeadlessPlatform::terminate() {
     terminated_ = true;
 }
 
-void HeadlessPlatform::showMessage(const std::string& text) {
-    messageBoxes_.push_back({text, now_});
+void HeadlessPlatform::showMessage(const std::string& text, MessageKind kind) {
+    messageBoxes_.push_back({text, kind, now_});
     // The box's own loop keeps dispatching while it is open.
     advance(messageBoxDuration_ ? messageBoxDuration_(text) : 0);
 }
 
 void HeadlessPlatform::showException(const std::string& text) {
     exceptions_.push_back(text);
+}
+
+std::string HeadlessPlatform::translate(const std::string& source) {
+    const auto found = catalogue_.find(source);
+    return found != catalogue_.end() ? found->second : source;
 }
 
 std::vector<std::string> HeadlessPlatform::messageTexts() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <toolkit/component.h>
+#include <toolkit/types.h>
 
 #include <exception>
 #include <string>
@@ -36,10 +37,13 @@ public:
 
     // A modal box with a fixed text. While one of the program's boxes is open a second one is
     // dropped, so a failure that repeats on every tick does not pile boxes on one another.
-    void ShowMessage(const std::string& text);
+    void ShowMessage(const std::string& text, MessageKind kind = MessageKind::Information);
     bool MessageBoxOpen() const { return messageBoxOpen_; }
 
     void ShowException(const std::exception& e);
+
+    // `source`, one of the program's own texts, in the user's language.
+    std::string Translate(const std::string& source) const;
 
     // The picture of the desktop, to block-copy from.
     const Canvas& Desktop();

@@ -31,6 +31,12 @@ public:
     // What the user's pick of item `index` does.
     void Select(int index);
 
+    // Called as the list opens, before it shows its items, so the items can be brought up to
+    // date.
+    NotifyEvent OnDropDown;
+    // What opening the list does.
+    void DropDown();
+
 private:
     std::vector<std::string> items_;
     int itemIndex_ = -1;

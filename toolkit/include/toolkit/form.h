@@ -1,6 +1,7 @@
 #pragma once
 
 #include <toolkit/control.h>
+#include <toolkit/keys.h>
 
 #include <functional>
 #include <string>
@@ -28,9 +29,25 @@ public:
     // application's message loop.
     void Close();
 
+    // The control that has the keyboard focus; null: the form itself. A control that goes
+    // away, or is hidden, leaves it null.
+    Control* ActiveControl() const;
+    void SetActiveControl(Control* control);
+
+    // Every key pressed in the form reaches OnKeyDown first, before the control with the
+    // focus (a key preview), so the form's own keys work wherever the focus is.
+    KeyEvent OnKeyDown;
+    // What a key press does; false when OnKeyDown took it, true when it goes on to the
+    // control with the focus.
+    bool KeyDown(KeyCode key, ShiftState shift);
+
 private:
+    friend class Control;
+    void forgetControl(Control& control);
+
     std::string caption_;
     toolkit::BorderStyle borderStyle_ = toolkit::BorderStyle::bsSizeable;
+    Control* activeControl_ = nullptr;
 };
 
 } // namespace toolkit

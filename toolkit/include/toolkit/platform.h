@@ -28,8 +28,9 @@ public:
     virtual void run(Form& mainForm) = 0;
     virtual void terminate() = 0;
 
-    // A modal box with one button. It runs its own message loop until it is dismissed.
-    virtual void showMessage(const std::string& text) = 0;
+    // A modal box with one button and the icon of its kind. It runs its own message loop
+    // until it is dismissed.
+    virtual void showMessage(const std::string& text, MessageKind kind) = 0;
     // The standard box for an exception that reached the entry point.
     virtual void showException(const std::string& text) = 0;
 
@@ -39,6 +40,10 @@ public:
     // The program has its own copy of the desktop's picture and asks for it no more, so a
     // backend may free it: a full-screen picture is megabytes. The base keeps it.
     virtual void releaseDesktop() {}
+
+    // A text of the program in the user's language. The program's own texts are the source;
+    // the base shows them unchanged.
+    virtual std::string translate(const std::string& source) { return source; }
 };
 
 } // namespace toolkit

@@ -37,6 +37,9 @@ constexpr Colour clWhite = rgb(255, 255, 255);
 constexpr Colour clBtnFace = rgb(240, 240, 240);
 constexpr Colour clWindowText = rgb(0, 0, 0);
 
+// What a message box says, shown by its icon.
+enum class MessageKind { Information, Warning, Error };
+
 // Half-open: covers left <= x < right, top <= y < bottom.
 struct Rect {
     int left = 0;

@@ -7,12 +7,14 @@
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <algorithm>
 
 namespace toolkit::qt {
 
 ComboBoxPeer::ComboBoxPeer(ComboBox& combo, QWidget* parent, CoreGuard& guard)
-    : PeerWidget(combo, parent) {
+    : PeerWidget(combo, parent), guard_(guard) {
     // An editable box draws its text on the control's colour, which a plain drop-down list
     // would paint in the button's; typing stays off.
     setEditable(true);
@@ -53,6 +55,28 @@ void ComboBoxPeer::controlChanged(Control&) {
     const QString text = toQString(control_->Text());
     if (currentText() != text)
         setEditText(text);
+    // A text wider than the box shows its start, the port's name.
+    lineEdit()->setCursorPosition(0);
+}
+
+void ComboBoxPeer::showPopup() {
+    guard_.call([this] {
+        if (control_ != nullptr)
+            control_->DropDown();
+    });
+    QComboBox::showPopup();
+    // Items may be wider than the box: the list grows to show them whole, and the box keeps
+    // the size the design gave it.
+    // (The items' size hints give only their height.)
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, view()->fontMetrics().horizontalAdvance(itemText(i)));
+    QWidget* list = view()->window();
+    constexpr int textMargins = 8;
+    const int wanted = widest + textMargins + view()->verticalScrollBar()->width() +
+                       2 * view()->frameWidth() + (list->width() - view()->width());
+    if (wanted > list->width())
+        list->resize(wanted, list->height());
 }
 
 bool ComboBoxPeer::eventFilter(QObject* watched, QEvent* event) {

@@ -22,11 +22,15 @@ public:
     void controlChanged(Control& control) override;
     void repaint(Control&, const Rect&) override {}
 
+    // The control brings its items up to date before the list shows them.
+    void showPopup() override;
+
 protected:
     // A click in the text box opens the list, as there is nothing to type there.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    CoreGuard& guard_;
     std::vector<std::string> items_;
     int itemHeight_ = -1;
 };

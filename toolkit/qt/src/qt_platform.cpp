@@ -4,20 +4,21 @@
 #include "desktop_snapshot.h"
 #include "form_window.h"
 #include "timer_binding.h"
+#include "user_language.h"
 
 #include <toolkit/form.h>
+#include <toolkit/qt/gui_application.h>
 #include <toolkit/qt/qt_platform.h>
 #include <toolkit/timer.h>
 
 #include <QApplication>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QThread>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <QTranslator>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -31,31 +32,14 @@ namespace {
 constexpr int paneWidth = 1280;
 constexpr int paneHeight = 1024;
 
-bool platformChosen(int argc, char** argv) {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return true;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
-            return true;
-    }
-    return false;
-}
-
 // Runs before Qt starts, while the environment still decides how it starts.
-int& prepareEnvironment(int& argc, char** argv) {
-    // Without any display Qt can only abort; say plainly what is missing instead.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        !platformChosen(argc, argv)) {
-        std::fprintf(stderr,
-                     "%s: no desktop to run on: neither DISPLAY nor WAYLAND_DISPLAY is set\n",
-                     argc > 0 ? argv[0] : "deskcar");
-        std::exit(1);
-    }
+int& prepareEnvironment(int& argc) {
     // Where an X display is at hand, use it even in a Wayland session: only X11 lets the
     // program read the desktop and place its window at the top-left corner. Should it not
-    // answer, Wayland will still do, without the snapshot.
-    if (!qEnvironmentVariableIsEmpty("DISPLAY") && !platformChosen(argc, argv))
-        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    // answer, the session's Wayland display will still do, without the snapshot.
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM",
+                qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb" : "xcb;wayland");
     // The window, its picture and every control are laid out in device pixels; scaling
     // would blur the picture and push the pane off its pixel grid.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
@@ -67,7 +51,9 @@ int& prepareEnvironment(int& argc, char** argv) {
 } // namespace
 
 struct QtPlatform::Impl {
-    Impl(int& argc, char** argv) : app(prepareEnvironment(argc, argv), argv) {
+    Impl(int& argc, char** argv, const AppIdentity& identity)
+        : app(startGuiApplication(prepareEnvironment(argc), argv, identity)),
+          givenName(QString::fromStdString(identity.name)) {
         // Only the program ends its loop (terminate): not the last window that closes, which
         // may be a message box shown before the main window.
         QApplication::setQuitOnLastWindowClosed(false);
@@ -96,8 +82,7 @@ struct QtPlatform::Impl {
             desktop = std::move(snapshot.picture);
             return;
         }
-        std::cerr << QCoreApplication::applicationName().toStdString()
-                  << ": no picture of the desktop: " << snapshot.failure
+        std::cerr << name().toStdString() << ": no picture of the desktop: " << snapshot.failure
                   << "; a plain background stands in for it\n";
         desktop = plainDesktop(paneWidth, paneHeight);
     }
@@ -113,20 +98,28 @@ struct QtPlatform::Impl {
 
     void warnIfScaled(const QWidget& window) {
         if (window.devicePixelRatioF() != 1.0)
-            std::cerr << QCoreApplication::applicationName().toStdString()
-                      << ": the display scales windows by " << window.devicePixelRatioF()
+            std::cerr << name().toStdString() << ": the display scales windows by "
+                      << window.devicePixelRatioF()
                       << "; the picture will not be pixel for pixel\n";
     }
 
-    QApplication app;
+    // Message boxes' title, and the program's name on standard error.
+    QString name() const {
+        return givenName.isEmpty() ? QGuiApplication::applicationDisplayName() : givenName;
+    }
+
+    std::unique_ptr<QApplication> app;
+    QString givenName;
     CoreGuard guard;
     std::optional<Canvas> desktop;
     bool desktopReleased = false;
     std::vector<QPointer<FormWindow>> windows;
     bool terminated = false;
+    QTranslator english;
 };
 
-QtPlatform::QtPlatform(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv)) {}
+QtPlatform::QtPlatform(int& argc, char** argv, const AppIdentity& identity)
+    : impl_(std::make_unique<Impl>(argc, argv, identity)) {}
 
 QtPlatform::~QtPlatform() = default;
 
@@ -172,10 +165,25 @@ void QtPlatform::terminate() {
         QCoreApplication::exit(0);
 }
 
-void QtPlatform::showMessage(const std::string& text) {
+namespace {
+
+QMessageBox::Icon iconOf(MessageKind kind) {
+    switch (kind) {
+    case MessageKind::Warning:
+        return QMessageBox::Warning;
+    case MessageKind::Error:
+        return QMessageBox::Critical;
+    case MessageKind::Information:
+        break;
+    }
+    return QMessageBox::Information;
+}
+
+} // namespace
+
+void QtPlatform::showMessage(const std::string& text, MessageKind kind) {
     impl_->takeSnapshot();
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), toQString(text),
-                    QMessageBox::Ok);
+    QMessageBox box(iconOf(kind), impl_->name(), toQString(text), QMessageBox::Ok);
     box.exec();
     impl_->guard.rethrowPending();
 }
@@ -184,8 +192,7 @@ void QtPlatform::showException(const std::string& text) {
     // The exception has ended the program's run: none of its handlers runs again, so no timer
     // tick can fail anew behind the box.
     impl_->guard.stop();
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
-                    toQString(text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, impl_->name(), toQString(text), QMessageBox::Ok);
     box.exec();
 }
 
@@ -194,6 +201,15 @@ const Canvas& QtPlatform::desktop() {
         throw std::logic_error("the desktop's picture was asked for after it was released");
     impl_->takeSnapshot();
     return *impl_->desktop;
+}
+
+std::string QtPlatform::translate(const std::string& source) {
+    return QCoreApplication::translate(translationContext, source.c_str()).toStdString();
+}
+
+bool QtPlatform::useEnglishUnlessChinese(const unsigned char* catalogue, std::size_t size) {
+    return qt::useEnglishUnlessChinese(impl_->english, QLocale::system().uiLanguages(), catalogue,
+                                       size);
 }
 
 void QtPlatform::releaseDesktop() {

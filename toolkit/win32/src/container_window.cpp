@@ -99,6 +99,33 @@ void ContainerWindow::syncState() {
             SetForegroundWindow(hwnd_);
     }
     InvalidateRect(hwnd_, nullptr, FALSE);
+    if (isForm_)
+        syncFocus();
+}
+
+void ContainerWindow::syncFocus() {
+    auto* form = static_cast<Form*>(control_);
+    if (!IsWindowVisible(hwnd_))
+        return;
+    Control* active = form->ActiveControl();
+    HWND wanted = hwnd_;
+    if (active != nullptr) {
+        auto* native = dynamic_cast<NativeControl*>(active->Peer());
+        if (native == nullptr)
+            return; // its window comes later; so does the focus
+        wanted = native->hwnd();
+    }
+    if (GetFocus() != wanted)
+        SetFocus(wanted);
+}
+
+void ContainerWindow::focusTaken(Control* control) {
+    for (Control* c = control_; c != nullptr; c = c->Parent()) {
+        if (auto* form = dynamic_cast<Form*>(c)) {
+            context_.guard->call([form, control] { form->SetActiveControl(control); });
+            return;
+        }
+    }
 }
 
 void ContainerWindow::controlChanged(Control&) {
@@ -187,9 +214,17 @@ LRESULT ContainerWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             context_.guard->call([form] { form->Close(); });
         }
         return 0;
+    case WM_SETFOCUS:
+        if (isForm_)
+            focusTaken(nullptr);
+        break;
     case WM_COMMAND:
         if (NativeControl* native = nativeFor(reinterpret_cast<HWND>(lParam))) {
             const UINT code = HIWORD(wParam);
+            if (native->tookFocus(code)) {
+                focusTaken(native->control());
+                return 0;
+            }
             context_.guard->call([native, code] { native->command(code); });
             return 0;
         }

@@ -28,6 +28,7 @@ public:
     ContainerWindow& operator=(const ContainerWindow&) = delete;
 
     HWND hwnd() const { return hwnd_; }
+    Control* control() const { return control_; }
 
     void controlChanged(Control& control) override;
     void repaint(Control&, const Rect&) override {}
@@ -48,6 +49,10 @@ private:
     void paint();
     NativeControl* nativeFor(HWND hwnd) const;
     void syncState();
+    // The keyboard's focus where the form's active control says.
+    void syncFocus();
+    // A control's window took the focus: the form's active control follows.
+    void focusTaken(Control* control);
 
     Control* control_;
     PeerContext context_;

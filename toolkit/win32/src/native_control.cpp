@@ -57,7 +57,7 @@ void NativeControl::controlDestroyed(Control&) {
 }
 
 ButtonPeer::ButtonPeer(Button& button, ContainerWindow& container, const PeerContext& context)
-    : NativeControl(button, container, L"BUTTON", BS_PUSHBUTTON, context) {
+    : NativeControl(button, container, L"BUTTON", BS_PUSHBUTTON | BS_NOTIFY, context) {
     controlChanged(button);
     button.SetPeer(this);
 }
@@ -116,7 +116,13 @@ void ComboBoxPeer::syncContent() {
 }
 
 void ComboBoxPeer::command(UINT code) {
-    if (code != CBN_SELENDOK || control_ == nullptr)
+    if (control_ == nullptr)
+        return;
+    if (code == CBN_DROPDOWN) {
+        static_cast<ComboBox*>(control_)->DropDown();
+        return;
+    }
+    if (code != CBN_SELENDOK)
         return;
     const auto index = static_cast<int>(SendMessageW(hwnd_, CB_GETCURSEL, 0, 0));
     if (index >= 0)

@@ -32,12 +32,15 @@ public:
     virtual bool owns(HWND hwnd) const { return hwnd != nullptr && hwnd == hwnd_; }
     // A notification (BN_CLICKED, CBN_SELENDOK, ...) from the window.
     virtual void command(UINT) {}
+    // Whether a notification says the window took the keyboard's focus.
+    virtual bool tookFocus(UINT code) const = 0;
     // The brush and text colours for a WM_CTLCOLOR message, or null for the system's own.
     virtual HBRUSH colours(HDC) { return nullptr; }
     // Draws an item of an owner-drawn control (WM_DRAWITEM).
     virtual void drawItem(const DRAWITEMSTRUCT&) {}
 
     HWND hwnd() const { return hwnd_; }
+    Control* control() const { return control_; }
 
 protected:
     NativeControl(Control& control, ContainerWindow& container, const wchar_t* windowClass,
@@ -57,6 +60,7 @@ class ButtonPeer final : public NativeControl {
 public:
     ButtonPeer(Button& button, ContainerWindow& container, const PeerContext& context);
     void command(UINT code) override;
+    bool tookFocus(UINT code) const override { return code == BN_SETFOCUS; }
 
 private:
     void syncContent() override;
@@ -71,6 +75,7 @@ public:
     ~ComboBoxPeer() override;
     bool owns(HWND hwnd) const override;
     void command(UINT code) override;
+    bool tookFocus(UINT code) const override { return code == CBN_SETFOCUS; }
     HBRUSH colours(HDC dc) override;
     void drawItem(const DRAWITEMSTRUCT& item) override;
 
@@ -89,6 +94,7 @@ private:
 class EditPeer final : public NativeControl {
 public:
     EditPeer(Edit& edit, ContainerWindow& container, const PeerContext& context);
+    bool tookFocus(UINT code) const override { return code == EN_SETFOCUS; }
 
 private:
     void syncContent() override;

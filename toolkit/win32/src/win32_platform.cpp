@@ -162,6 +162,36 @@ struct Win32Platform::Impl {
             desktop = takeSnapshot();
     }
 
+    // Every key pressed in a form's window goes to the form first (its key preview); false
+    // when the form took it.
+    bool keyGoesOn(const MSG& msg) {
+        if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)
+            return true;
+        const HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+        for (const auto& container : containers) {
+            if (!container || container->hwnd() != root)
+                continue;
+            auto* form = dynamic_cast<Form*>(container->control());
+            if (form == nullptr)
+                return true;
+            const ShiftState shift{(GetKeyState(VK_SHIFT) & 0x8000) != 0,
+                                   (GetKeyState(VK_CONTROL) & 0x8000) != 0,
+                                   (GetKeyState(VK_MENU) & 0x8000) != 0};
+            const auto key = static_cast<KeyCode>(msg.wParam);
+            bool goesOn = true;
+            guard.call([&] { goesOn = form->KeyDown(key, shift); });
+            return goesOn;
+        }
+        return true;
+    }
+
+    void dispatch(const MSG& msg) {
+        if (!keyGoesOn(msg))
+            return;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+
     HWND boxOwner() const {
         for (const auto& container : containers) {
             if (container && GetParent(container->hwnd()) == nullptr &&
@@ -182,6 +212,7 @@ struct Win32Platform::Impl {
     std::optional<Canvas> desktop;
     bool desktopReleased = false;
     bool terminated = false;
+    std::map<std::string, std::string> english;
 };
 
 Win32Platform::Win32Platform() : impl_(std::make_unique<Impl>()) {}
@@ -220,8 +251,7 @@ void Win32Platform::processMessages() {
             PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        impl_->dispatch(msg);
     }
     impl_->guard.rethrowPending();
 }
@@ -234,10 +264,8 @@ void Win32Platform::run(Form& mainForm) {
     window.controlChanged(mainForm);
     UpdateWindow(window.hwnd());
     MSG msg;
-    while (!impl_->terminated && !impl_->guard.pending() && GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    while (!impl_->terminated && !impl_->guard.pending() && GetMessageW(&msg, nullptr, 0, 0) > 0)
+        impl_->dispatch(msg);
     // A terminate ends the run it comes in, or the next one if it comes before.
     impl_->terminated = false;
     impl_->guard.rethrowPending();
@@ -249,9 +277,12 @@ void Win32Platform::terminate() {
     PostMessageW(impl_->timerWindow, WM_NULL, 0, 0);
 }
 
-void Win32Platform::showMessage(const std::string& text) {
+void Win32Platform::showMessage(const std::string& text, MessageKind kind) {
     impl_->ensureSnapshot();
-    MessageBoxW(impl_->boxOwner(), wide(text).c_str(), boxTitle, MB_OK);
+    const UINT icon = kind == MessageKind::Error     ? MB_ICONERROR
+                      : kind == MessageKind::Warning ? MB_ICONWARNING
+                                                     : MB_ICONINFORMATION;
+    MessageBoxW(impl_->boxOwner(), wide(text).c_str(), boxTitle, MB_OK | icon);
     impl_->guard.rethrowPending();
 }
 
@@ -271,6 +302,18 @@ const Canvas& Win32Platform::desktop() {
 void Win32Platform::releaseDesktop() {
     impl_->desktop.reset();
     impl_->desktopReleased = true;
+}
+
+void Win32Platform::useEnglishUnlessChinese(
+    std::vector<std::pair<std::string, std::string>> english) {
+    if (PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE)
+        return;
+    impl_->english = {english.begin(), english.end()};
+}
+
+std::string Win32Platform::translate(const std::string& source) {
+    const auto found = impl_->english.find(source);
+    return found != impl_->english.end() ? found->second : source;
 }
 
 } // namespace toolkit::win32

@@ -1,3 +1,4 @@
+#include <deskcar/version.h>
 #include <phone_tool/at_interpreter.h>
 
 #include <algorithm>
@@ -212,7 +213,7 @@ std::string AtInterpreter::executeExtended(std::string_view name, std::string_vi
         if (name == "+CGMM") {
             return ok(information("deskcar-phone"));
         }
-        return ok(information(DESKCAR_PHONE_VERSION));
+        return ok(information(deskcar::Version));
     }
 
     if (name == "+CMER") {

@@ -1,7 +1,10 @@
 // deskcar-phone: a virtual phone on a pseudo-terminal published as a COM port, driven from
 // its window or by a script. See README.md.
 #include <serial/port_map.h>
+#include <toolkit/qt/gui_application.h>
 
+#include <deskcar/version.h>
+#include <phone_tool/deskcar_window.h>
 #include <phone_tool/json_log.h>
 #include <phone_tool/phone_window.h>
 #include <phone_tool/pty_publisher.h>
@@ -9,10 +12,11 @@
 #include <phone_tool/script_parser.h>
 #include <phone_tool/script_session.h>
 #include <phone_tool/virtual_phone.h>
+#include <phone_web/web_face.h>
 
-#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QTimer>
 #include <csignal>
 #include <fstream>
 #include <iostream>
@@ -51,16 +55,30 @@ int main(int argc, char** argv) {
     options.setApplicationDescription(
         "A virtual phone for deskcar: answers AT commands and reports its keys on a "
         "pseudo-terminal published as a COM port.");
-    const QCommandLineOption help = options.addHelpOption();
-    const QCommandLineOption version = options.addVersionOption();
-    QCommandLineOption port("port", "The port to publish, COM1 to COM16 (default COM1).", "COMn",
+    // Not addHelpOption(): it also offers --help-all, Qt's own options, which the phone does
+    // not take.
+    const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
+    // Single-dash words are one option, as Qt's own are written: "-stylesheet" is refused by
+    // that name, not as a row of letters.
+    options.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption version({"v", "version"}, "Show the version and exit.");
+    QCommandLineOption port("port", "The port to publish, COM1 to COM15 (default COM1).", "COMn",
                             "COM1");
     QCommandLineOption burst("burst", "Write each report whole instead of at 9600 baud.");
     QCommandLineOption script("script",
                               "Run FILE (- for standard input) without a window instead of "
                               "showing the phone.",
                               "FILE");
-    options.addOptions({port, burst, script});
+    QCommandLineOption web("web", "Also serve the keypad as a page on the local network, for a "
+                                  "smartphone: scan the QR code that the window or the terminal "
+                                  "shows.");
+    QCommandLineOption listen("listen",
+                              "Serve the page on ADDR:PORT (an IPv6 address in brackets) instead "
+                              "of the default route's interface and a free port.",
+                              "ADDR:PORT");
+    QCommandLineOption printAddress(
+        "print-address", "Write the page's address, secret included, to file descriptor FD.", "FD");
+    options.addOptions({help, version, port, burst, script, web, listen, printAddress});
     // Read before Qt starts: the window needs a display and a script must run without one,
     // so the options decide which application to make.
     QStringList arguments;
@@ -76,22 +94,51 @@ int main(int argc, char** argv) {
         return Success;
     }
     if (options.isSet(version)) {
-        std::cout << "deskcar-phone " DESKCAR_PHONE_VERSION "\n";
+        std::cout << "deskcar-phone " << deskcar::Version << '\n';
         return Success;
-    }
-
-    const bool scripted = options.isSet(script);
-    std::unique_ptr<QCoreApplication> app;
-    if (scripted) {
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QApplication>(argc, argv);
     }
 
     const std::string portName = options.value(port).toStdString();
     if (!PtyPublisher::isPortName(portName)) {
-        std::cerr << "deskcar-phone: '" << portName << "' is not a port name (COM1 to COM16)\n";
+        std::cerr << "deskcar-phone: '" << portName << "' is not a port name (COM1 to COM15)\n";
         return Usage;
+    }
+
+    phone_web::WebFace::Options webOptions;
+    if ((options.isSet(listen) || options.isSet(printAddress)) && !options.isSet(web)) {
+        std::cerr << "deskcar-phone: --listen and --print-address go with --web\n";
+        return Usage;
+    }
+    if (options.isSet(listen)) {
+        webOptions.listen = phone_web::ListenAddress::parse(options.value(listen));
+        if (!webOptions.listen) {
+            std::cerr << "deskcar-phone: '" << options.value(listen).toStdString()
+                      << "' is not ADDR:PORT\n";
+            return Usage;
+        }
+    }
+    if (options.isSet(printAddress)) {
+        bool ok = false;
+        webOptions.addressFd = options.value(printAddress).toInt(&ok);
+        if (!ok || webOptions.addressFd < 0) {
+            std::cerr << "deskcar-phone: --print-address takes a file descriptor\n";
+            return Usage;
+        }
+    }
+
+    // Qt gets the program's name only: the options above are the whole command line.
+    int qtArgc = 1;
+    const bool scripted = options.isSet(script);
+    // The web face also runs where there is no display: its address goes to the terminal.
+    const bool windowless =
+        scripted || (options.isSet(web) && qEnvironmentVariableIsEmpty("DISPLAY") &&
+                     qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+    std::unique_ptr<QCoreApplication> app;
+    if (windowless) {
+        app = std::make_unique<QCoreApplication>(qtArgc, argv);
+    } else {
+        app =
+            toolkit::qt::startGuiApplication(qtArgc, argv, {deskcar::PhoneAppId, "deskcar-phone"});
     }
 
     std::vector<ScriptStep> steps;
@@ -136,6 +183,14 @@ int main(int argc, char** argv) {
     });
 
     VirtualPhone phone(publisher->masterFd(), options.isSet(burst), log);
+    std::unique_ptr<phone_web::WebFace> webFace;
+    if (options.isSet(web)) {
+        webFace = phone_web::WebFace::start(phone, portName, log, webOptions, error);
+        if (!webFace) {
+            std::cerr << "deskcar-phone: " << error << '\n';
+            return PortUnavailable;
+        }
+    }
     std::unique_ptr<ScriptSession> session;
     std::unique_ptr<PhoneWindow> window;
     if (scripted) {
@@ -143,12 +198,34 @@ int main(int argc, char** argv) {
         QObject::connect(session.get(), &ScriptSession::finished,
                          [](int code) { QCoreApplication::exit(code); });
         session->start();
-    } else {
+    } else if (!windowless) {
         window = std::make_unique<PhoneWindow>(phone, QString::fromStdString(portName));
+        if (webFace) {
+            window->addPanel(webFace->makeView());
+        }
+        window->placeBesideDeskcar();
         window->show();
+        // deskcar may still be starting: look for its window for a while.
+        if (!stayAboveDeskcar(*window)) {
+            auto* search = new QTimer(window.get());
+            search->setInterval(500);
+            QObject::connect(search, &QTimer::timeout, [search, &window, tries = 0]() mutable {
+                if (stayAboveDeskcar(*window) || ++tries == 60)
+                    search->stop();
+            });
+            search->start();
+        }
+    }
+
+    if (webFace && !window) {
+        webFace->showOnTerminal();
     }
 
     const int code = QCoreApplication::exec();
+    if (webFace) {
+        // No page may go on holding a key once the phone has stopped.
+        webFace->server().close();
+    }
     log.write("stopped", {{"exit_code", code}});
     return code;
 }

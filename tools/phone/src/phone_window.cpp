@@ -1,3 +1,4 @@
+#include <phone_tool/phone_placement.h>
 #include <phone_tool/phone_window.h>
 
 #include <QEvent>
@@ -5,6 +6,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <optional>
@@ -110,6 +112,9 @@ PhoneWindow::PhoneWindow(VirtualPhone& phone, const QString& portName, QWidget* 
     setObjectName("PhoneWindow");
     setAttribute(Qt::WA_StyledBackground);
     setWindowTitle("deskcar-phone " + portName);
+    // deskcar's window fills the screen's top-left 1280x1024 and comes up front when clicked;
+    // the phone must stay in reach above it.
+    setWindowFlag(Qt::WindowStaysOnTopHint);
     setStyleSheet(phoneStyle);
     setFocusPolicy(Qt::StrongFocus);
 
@@ -198,6 +203,13 @@ PhoneWindow::PhoneWindow(VirtualPhone& phone, const QString& portName, QWidget* 
     }
     connect(&phone_, &VirtualPhone::changed, this, &PhoneWindow::refresh);
     refresh();
+    setFixedSize(sizeHint());
+}
+
+void PhoneWindow::addPanel(QWidget* panel) {
+    auto* outer = static_cast<QBoxLayout*>(layout());
+    outer->setDirection(QBoxLayout::LeftToRight);
+    outer->addWidget(panel);
     setFixedSize(sizeHint());
 }
 
@@ -314,13 +326,35 @@ void PhoneWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
+void PhoneWindow::placeBesideDeskcar() {
+    const QScreen* screen = this->screen();
+    if (screen == nullptr)
+        return;
+    // deskcar lays its pane out in device pixels, whatever the screen's scale.
+    const qreal ratio = screen->devicePixelRatio();
+    const QRect available = screen->availableGeometry();
+    const QRect availableDevice(available.topLeft() * ratio, available.size() * ratio);
+    // The frame is not known before the window manager has put it on: allow for a title bar
+    // and thin borders.
+    const QSize frameAllowance(8, 36);
+    const QPoint at = phonePlacement(availableDevice, size() * ratio + frameAllowance);
+    move(at / ratio);
+}
+
 void PhoneWindow::refresh() {
     const AtInterpreter& at = phone_.interpreter();
     status_->setText(portName_ + (phone_.connected() ? QString::fromUtf8("   \u25cf connected")
                                                      : QString::fromUtf8("   \u25cb waiting")));
     menu_->setText(at.menuEntry().empty() ? QString::fromUtf8("\u2630  (no accessory menu)")
                                           : QString::fromUtf8("\u2630  ") + shown(at.menuEntry()));
-    dialog_->setText(at.dialogText().empty() ? QString("(no dialog)") : shown(at.dialogText()));
+    if (!at.dialogText().empty()) {
+        dialog_->setText(shown(at.dialogText()));
+    } else if (!phone_.connected()) {
+        // The first thing a user sees of the phone: what to do next.
+        dialog_->setText("In deskcar, pick " + portName_ + " and press Go !!");
+    } else {
+        dialog_->setText("(no dialog)");
+    }
     QString keys = at.keypadReporting() ? "keys reported" : "keys not reported";
     if (std::optional<PhoneKey> last = phone_.lastKey()) {
         keys +=

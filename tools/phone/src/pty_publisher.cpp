@@ -37,14 +37,14 @@ bool PtyPublisher::isPortName(std::string_view name) {
         }
         number = number * 10 + (c - '0');
     }
-    return number >= 1 && number <= 16;
+    return number >= 1 && number <= 15;
 }
 
 std::unique_ptr<PtyPublisher> PtyPublisher::publish(const std::filesystem::path& directory,
                                                     const std::string& portName,
                                                     std::string& error) {
     if (!isPortName(portName)) {
-        error = "'" + portName + "' is not a port name (COM1 to COM16)";
+        error = "'" + portName + "' is not a port name (COM1 to COM15)";
         return nullptr;
     }
     std::unique_ptr<PtyPublisher> p(new PtyPublisher);

@@ -9,6 +9,8 @@ namespace serial {
 class Win32Ports final : public SerialPorts {
 public:
     std::unique_ptr<SerialDevice> open(const std::string& name, OpenFailure& failure) override;
+    // Each name with the device the system has under it now, if any.
+    std::vector<PortDescription> list() override;
 };
 
 } // namespace serial

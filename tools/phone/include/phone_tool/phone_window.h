@@ -21,6 +21,12 @@ class PhoneWindow : public QWidget {
     Q_OBJECT
 public:
     PhoneWindow(VirtualPhone& phone, const QString& portName, QWidget* parent = nullptr);
+    // Puts `panel` beside the phone; the window takes it.
+    void addPanel(QWidget* panel);
+
+    // Moves the window where it covers nothing of deskcar's that the user needs at the start
+    // (see phonePlacement). Call before the window is first shown.
+    void placeBesideDeskcar();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

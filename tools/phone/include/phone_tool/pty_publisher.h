@@ -12,7 +12,8 @@ namespace phone_tool {
 // and its lock are removed again when the publisher is destroyed.
 class PtyPublisher {
 public:
-    // "COM1" to "COM16", the port names a serial port component builds.
+    // "COM1" to "COM15", the ports deskcar's selector offers (the component also builds COM16,
+    // which no one can pick).
     static bool isPortName(std::string_view name);
 
     // A pseudo-terminal in raw mode, published as `portName` in `directory`; null, with

@@ -32,6 +32,7 @@ struct FakePort {
     LineSettings settings;    // the device's own record, as getState reads it
     std::set<Op> failing;     // these calls fail (Open fails with openFailure, or Other)
     std::optional<OpenFailure> openFailure;
+    std::string description; // what a listing says is behind the name
 
     // Changed by the device.
     bool isOpen = false;

@@ -24,6 +24,9 @@ public:
     void clearCalls() { calls_.clear(); }
 
     std::unique_ptr<SerialDevice> open(const std::string& name, OpenFailure& failure) override;
+    // COM1 to COM15 with the descriptions the test gave their ports.
+    std::vector<PortDescription> list() override;
+    int listings() const { return listings_; }
 
     // Used by the devices.
     void record(Call call) { calls_.push_back(std::move(call)); }
@@ -31,6 +34,7 @@ public:
 private:
     std::map<std::string, FakePort> ports_; // map nodes stay put: devices keep references
     std::vector<Call> calls_;
+    int listings_ = 0;
 };
 
 } // namespace serial::fake

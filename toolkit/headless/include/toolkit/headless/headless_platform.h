@@ -1,6 +1,7 @@
 #pragma once
 
 #include <toolkit/canvas.h>
+#include <toolkit/keys.h>
 #include <toolkit/platform.h>
 
 #include <cstdint>
@@ -12,13 +13,15 @@
 namespace toolkit {
 class Button;
 class ComboBox;
+class Form;
 } // namespace toolkit
 
 namespace toolkit::headless {
 
 // A backend without a window system, for tests: a virtual clock that only the test moves,
 // timers that tick in time order on it, input the test posts, message boxes that are recorded
-// and stay open for as long as the test says, and a desktop picture that the test supplies.
+// and stay open for as long as the test says, a desktop picture and a translation catalogue
+// that the test supplies.
 //
 // Dispatch works as a message loop does: a handler that processes pending messages, or opens a
 // message box, runs whatever falls due meanwhile nested inside itself, its own timer included.
@@ -28,6 +31,7 @@ public:
 
     struct MessageBoxRecord {
         std::string text;
+        MessageKind kind = MessageKind::Information;
         Millis shownAt = 0;
     };
 
@@ -45,6 +49,11 @@ public:
     // A user's click or pick, delivered and dispatched at once.
     void click(Button& button);
     void select(ComboBox& combo, int index);
+    void dropDown(ComboBox& combo);
+    // A key pressed in `form`: the form's preview first, then the control with the focus,
+    // which does with it what a desktop's control does: Space presses a button, the arrows
+    // step a drop-down list to the item before or after the selected one.
+    void pressKey(Form& form, KeyCode key, ShiftState shift = {});
 
     const std::vector<MessageBoxRecord>& messageBoxes() const { return messageBoxes_; }
     std::vector<std::string> messageTexts() const;
@@ -55,6 +64,12 @@ public:
     const std::vector<std::string>& exceptions() const { return exceptions_; }
 
     void setDesktop(Canvas picture) { desktop_ = std::move(picture); }
+
+    // Source text to the user's language; a text it lacks is shown as it is. Empty (the
+    // default): the user reads the program's source language.
+    void setCatalogue(std::map<std::string, std::string> catalogue) {
+        catalogue_ = std::move(catalogue);
+    }
 
     // run() shows the form and then runs the loop on the virtual clock for this long, or until
     // terminated; 0 (the default) returns at once.
@@ -68,9 +83,10 @@ public:
     void processMessages() override;
     void run(Form& mainForm) override;
     void terminate() override;
-    void showMessage(const std::string& text) override;
+    void showMessage(const std::string& text, MessageKind kind) override;
     void showException(const std::string& text) override;
     const Canvas& desktop() override { return desktop_; }
+    std::string translate(const std::string& source) override;
 
 private:
     struct Due {
@@ -99,6 +115,7 @@ private:
     std::function<Millis(const std::string&)> messageBoxDuration_;
     std::vector<std::string> exceptions_;
     Canvas desktop_;
+    std::map<std::string, std::string> catalogue_;
     Millis runFor_ = 0;
     Form* shownForm_ = nullptr;
     bool terminated_ = false;

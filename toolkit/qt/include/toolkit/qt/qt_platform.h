@@ -1,7 +1,9 @@
 #pragma once
 
 #include <toolkit/platform.h>
+#include <toolkit/qt/app_identity.h>
 
+#include <cstddef>
 #include <memory>
 
 namespace toolkit::qt {
@@ -15,8 +17,10 @@ namespace toolkit::qt {
 // device pixels.
 class QtPlatform : public Platform {
 public:
-    // `argc` must stay alive as long as the platform (Qt keeps a reference to it).
-    QtPlatform(int& argc, char** argv);
+    // `argc` must stay alive as long as the platform (Qt keeps a reference to it). Qt reads its
+    // own options from the arguments it is given. With no display to reach, the process ends
+    // with one line on standard error and status 1.
+    QtPlatform(int& argc, char** argv, const AppIdentity& identity = {});
     ~QtPlatform() override;
 
     QtPlatform(const QtPlatform&) = delete;
@@ -27,12 +31,19 @@ public:
     void processMessages() override;
     void run(Form& mainForm) override;
     void terminate() override;
-    void showMessage(const std::string& text) override;
+    void showMessage(const std::string& text, MessageKind kind) override;
     void showException(const std::string& text) override;
     const Canvas& desktop() override;
     // After this, desktop() throws std::logic_error: the picture cannot be taken again once
     // the program's window may be on the screen.
     void releaseDesktop() override;
+    std::string translate(const std::string& source) override;
+
+    // The program's texts, which its sources hold in Chinese, in English: `catalogue` is a
+    // compiled Qt translation catalogue (lrelease's output), which must stay alive as long as
+    // the platform. It is used unless the user's language is Chinese; false when it cannot be
+    // read.
+    bool useEnglishUnlessChinese(const unsigned char* catalogue, std::size_t size);
 
 private:
     struct Impl;

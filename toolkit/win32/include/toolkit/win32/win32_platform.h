@@ -3,6 +3,9 @@
 #include <toolkit/platform.h>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace toolkit::win32 {
 
@@ -18,6 +21,10 @@ public:
     Win32Platform();
     ~Win32Platform() override;
 
+    // The program's texts are Traditional Chinese; unless the user's language is Chinese they
+    // are shown in English, from `english`: pairs of a source text and its translation.
+    void useEnglishUnlessChinese(std::vector<std::pair<std::string, std::string>> english);
+
     Win32Platform(const Win32Platform&) = delete;
     Win32Platform& operator=(const Win32Platform&) = delete;
 
@@ -26,12 +33,13 @@ public:
     void processMessages() override;
     void run(Form& mainForm) override;
     void terminate() override;
-    void showMessage(const std::string& text) override;
+    void showMessage(const std::string& text, MessageKind kind) override;
     void showException(const std::string& text) override;
     const Canvas& desktop() override;
     // After this, desktop() throws std::logic_error: the picture cannot be taken again once
     // the program's window may be on the screen.
     void releaseDesktop() override;
+    std::string translate(const std::string& source) override;
 
 private:
     struct Impl;

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The command lines of deskcar (through its launcher) and deskcar-phone, with no X server:
+#   - --help and --version print and end with status 0 without starting Qt: with a display set
+#     that does not answer, Qt could only fail;
+#   - any other argument, Qt's own options among them, is a usage error: status 2, nothing on
+#     standard output;
+#   - with no display, or one that does not answer, each program says so in one line on
+#     standard error and ends with status 1.
+# Usage: command_line.sh PATH_TO_deskcar PATH_TO_deskcar-phone
+set -euo pipefail
+
+deskcar=$1
+phone=$2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# A private runtime folder, in case the phone got as far as publishing a port.
+export XDG_RUNTIME_DIR=$work
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+# A display number no X server of this machine uses.
+dead=99
+while [[ -e /tmp/.X11-unix/X$dead || -e /tmp/.X$dead-lock ]]; do
+    dead=$((dead + 1))
+done
+
+failures=0
+# DISPLAY (- for none), expected status, a pattern the output must match (on standard output
+# for status 0, on standard error otherwise), the program and its arguments.
+expect() {
+    local display=$1 status=$2 pattern=$3
+    shift 3
+    local got=0 env=(env -u DISPLAY)
+    [[ $display != - ]] && env+=("DISPLAY=$display")
+    "${env[@]}" timeout 20 "$@" >"$work/out" 2>"$work/err" || got=$?
+    local shown=$work/out
+    ((status != 0)) && shown=$work/err
+    local what="${*##*/} (DISPLAY ${display})"
+    if [[ $got != "$status" ]]; then
+        echo "FAIL: $what: status $got, not $status; it said:" >&2
+        cat "$work/out" "$work/err" >&2
+        failures=$((failures + 1))
+    elif ! grep -qE -- "$pattern" "$shown"; then
+        echo "FAIL: $what: no line matches '$pattern' in:" >&2
+        cat "$shown" >&2
+        failures=$((failures + 1))
+    elif ((status != 0)) && [[ -s $work/out ]]; then
+        echo "FAIL: $what: printed on standard output:" >&2
+        cat "$work/out" >&2
+        failures=$((failures + 1))
+    elif ((status == 1)) && [[ $(wc -l <"$work/err") != 1 ]]; then
+        echo "FAIL: $what: more than one line on standard error:" >&2
+        cat "$work/err" >&2
+        failures=$((failures + 1))
+    else
+        echo "ok: $what: status $status"
+    fi
+}
+
+for program in "$deskcar" "$phone"; do
+    name=${program##*/}
+    expect ":$dead" 0 "^Usage: $name " "$program" --help
+    expect ":$dead" 0 "^$name [0-9]+\.[0-9]+\.[0-9]+$" "$program" --version
+    expect ":$dead" 2 "stylesheet" "$program" -stylesheet "$work/style.qss"
+    expect ":$dead" 2 "platform" "$program" -platform offscreen
+    expect ":$dead" 2 "bogus" "$program" --bogus
+    expect ":$dead" 1 "^$name: .*the X display \":$dead\" does not answer$" "$program"
+    expect - 1 "^$name: .*neither DISPLAY nor WAYLAND_DISPLAY is set$" "$program"
+done
+expect ":$dead" 2 "Usage: deskcar " "$deskcar" --help --version
+expect ":$dead" 2 "COM1 to COM15" "$phone" --port COM16
+
+if ((failures > 0)); then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi

@@ -1,0 +1,206 @@
+"""Debian's chromium, headless, driven over its DevTools protocol on a pipe (no network port,
+no library): pages at a phone's size with a touch screen, touches, scripts, screenshots.
+
+    with Browser() as browser:
+        page = browser.open("http://127.0.0.1:8080/...", width=390, height=844)
+        x, y = page.centre('[data-key="1"]')
+        page.touch({1: (x, y)})   # finger 1 down on the key
+        page.touch({})            # and up
+"""
+import base64
+import json
+import os
+import select
+import shutil
+import subprocess
+import tempfile
+import time
+
+CHROMIUM = "/usr/bin/chromium"
+
+# Everything that would reach out to the network or the machine's state on its own is off:
+# the browser only ever sees the addresses a test gives it.
+FLAGS = [
+    "--headless",
+    "--no-sandbox",
+    "--disable-gpu",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    "--disable-default-apps",
+    "--disable-extensions",
+    "--no-first-run",
+    "--no-default-browser-check",
+    "--metrics-recording-only",
+    "--remote-debugging-pipe",
+]
+
+
+class BrowserError(Exception):
+    pass
+
+
+class Browser:
+    def __init__(self, chromium=CHROMIUM):
+        self.profile = tempfile.mkdtemp(prefix="deskcar-chromium-")
+        to_browser_read, self._to_browser = os.pipe()
+        self._from_browser, from_browser_write = os.pipe()
+
+        def pipes_as_3_and_4():
+            os.dup2(to_browser_read, 3)
+            os.dup2(from_browser_write, 4)
+
+        self.process = subprocess.Popen(
+            [chromium, *FLAGS, f"--user-data-dir={self.profile}", "about:blank"],
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            preexec_fn=pipes_as_3_and_4,
+            pass_fds=(3, 4),
+        )
+        os.close(to_browser_read)
+        os.close(from_browser_write)
+        self._buffer = b""
+        self._next_id = 0
+        self._events = []
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def close(self):
+        try:
+            self.command("Browser.close", timeout=5)
+        except (BrowserError, OSError):
+            pass
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        for fd in (self._to_browser, self._from_browser):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def _read_message(self, deadline):
+        while b"\0" not in self._buffer:
+            if time.monotonic() > deadline:
+                raise BrowserError("the browser did not answer in time")
+            ready, _, _ = select.select([self._from_browser], [], [], 0.1)
+            if ready:
+                chunk = os.read(self._from_browser, 1 << 16)
+                if not chunk:
+                    raise BrowserError("the browser has gone")
+                self._buffer += chunk
+        message, self._buffer = self._buffer.split(b"\0", 1)
+        return json.loads(message)
+
+    def command(self, method, params=None, session=None, timeout=30):
+        self._next_id += 1
+        message = {"id": self._next_id, "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = session
+        os.write(self._to_browser, json.dumps(message).encode() + b"\0")
+        deadline = time.monotonic() + timeout
+        while True:
+            answer = self._read_message(deadline)
+            if answer.get("id") == self._next_id:
+                if "error" in answer:
+                    raise BrowserError(f"{method}: {answer['error']}")
+                return answer.get("result", {})
+            if "method" in answer:
+                self._events.append(answer)
+
+    def wait_event(self, method, session=None, timeout=30):
+        deadline = time.monotonic() + timeout
+        while True:
+            for i, event in enumerate(self._events):
+                if event["method"] == method and (session is None or event.get("sessionId") == session):
+                    return self._events.pop(i)
+            answer = self._read_message(deadline)
+            if "method" in answer:
+                self._events.append(answer)
+
+    def open(self, url, width=390, height=844, scale=3):
+        """A new tab at a phone's size, with a touch screen, showing `url` once loaded."""
+        target = self.command("Target.createTarget", {"url": "about:blank"})["targetId"]
+        session = self.command("Target.attachToTarget", {"targetId": target, "flatten": True})[
+            "sessionId"
+        ]
+        page = Page(self, session)
+        page.command("Page.enable")
+        page.command(
+            "Emulation.setDeviceMetricsOverride",
+            {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": True},
+        )
+        page.command("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        page.command("Page.navigate", {"url": url})
+        self.wait_event("Page.loadEventFired", session)
+        return page
+
+
+class Page:
+    def __init__(self, browser, session):
+        self.browser = browser
+        self.session = session
+
+    def command(self, method, params=None, timeout=30):
+        return self.browser.command(method, params, self.session, timeout)
+
+    def evaluate(self, expression):
+        result = self.command(
+            "Runtime.evaluate", {"expression": expression, "returnByValue": True}
+        )
+        if "exceptionDetails" in result:
+            raise BrowserError(f"{expression}: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    def wait_for(self, expression, timeout=10):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.evaluate(expression):
+                return True
+            time.sleep(0.05)
+        return False
+
+    def centre(self, selector):
+        box = self.evaluate(
+            f"(() => {{ const r = document.querySelector({json.dumps(selector)})"
+            ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()"
+        )
+        return box[0], box[1]
+
+    def touch(self, fingers):
+        """Makes `fingers` ({id: (x, y)}) the fingers on the screen: those not down yet go
+        down, those missing lift, as the protocol's events compare each with the last."""
+        down = getattr(self, "_fingers", {})
+        if not fingers:
+            kind = "touchEnd"
+        elif any(finger not in down for finger in fingers):
+            kind = "touchStart"
+        else:
+            kind = "touchMove"
+        self.command(
+            "Input.dispatchTouchEvent",
+            {
+                "type": kind,
+                "touchPoints": [
+                    {"x": x, "y": y, "id": finger, "radiusX": 8, "radiusY": 8, "force": 1}
+                    for finger, (x, y) in fingers.items()
+                ],
+            },
+        )
+        self._fingers = dict(fingers)
+
+    def screenshot(self, path):
+        data = self.command("Page.captureScreenshot", {"format": "png"})["data"]
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))
+
+    def close(self):
+        self.command("Page.close")

@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+"""Plays the keypad page in headless chromium at a phone's size, with touches, while deskcar
+drives under Xvfb: the checks web_e2e.sh cannot make from outside the browser.
+
+    web_page_driver.py ADDRESS WORK
+
+ADDRESS: the page's address, secret included. WORK: where the screenshots go:
+  page-ready.png   the page once it holds the keypad (a phone's viewport, 390x844 at 3x)
+  page-held.png    the page with 1 held
+  leg-1.png        the X screen after 1 was held by one finger
+  page-in-use.png  a page on a second device, turned away
+Prints "ok: ..." or "FAIL: ..." for each check; exits 1 when one failed.
+"""
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from browser import Browser  # noqa: E402
+
+failures = 0
+
+
+def check(what, ok):
+    global failures
+    print(("ok: " if ok else "FAIL: ") + what, flush=True)
+    failures += 0 if ok else 1
+
+
+def main():
+    address, work = sys.argv[1], sys.argv[2]
+    with Browser() as browser:
+        page = browser.open(address)
+        check("the page connects and holds the keypad",
+              page.wait_for("document.body.dataset.link === 'ready'"))
+        check("the page shows deskcar connected, its menu entry and the speed dialog",
+              page.wait_for("document.getElementById('line').textContent.includes('connected')"
+                            " && document.getElementById('menu').textContent.includes('Ruvelta')"
+                            " && document.getElementById('dialog').textContent"
+                            " === 'Bluetooth Car Speed=3'"
+                            " && document.getElementById('reporting').textContent"
+                            " === 'keys reported'"))
+        page.screenshot(os.path.join(work, "page-ready.png"))
+
+        one = page.centre('[data-key="1"]')
+        up = page.centre('[data-key="up"]')
+        joy = page.centre('[data-key="joy"]')
+        eight = page.centre('[data-key="8"]')
+        nine = page.centre('[data-key="9"]')
+
+        # One finger holds 1: the car drives forward for as long.
+        page.touch({1: one})
+        time.sleep(0.1)
+        check("a held key lights up",
+              page.evaluate("document.querySelector('[data-key=\"1\"]').classList"
+                            ".contains('held')"))
+        time.sleep(0.2)
+        page.touch({})
+        time.sleep(0.8)
+        subprocess.run(["/usr/bin/import", "-window", "root", os.path.join(work, "leg-1.png")],
+                       check=True)
+
+        # Two fingers at once on 8 and 9 (keys the car ignores): both down, then both up, one
+        # after the other. Then ▲ and the joystick press: the car drives on and stops.
+        page.touch({1: eight})
+        page.touch({1: eight, 2: nine})
+        page.touch({2: nine})
+        page.touch({})
+        time.sleep(0.2)
+        page.touch({3: up})
+        page.touch({})
+        time.sleep(0.3)
+        page.touch({4: joy})
+        page.touch({})
+        time.sleep(0.5)
+
+        # Another device: a browser of its own (a second tab would hide the first, and a
+        # hidden page lets go of the keypad).
+        with Browser() as other:
+            second = other.open(address)
+            check("a second device is told the keypad is in use",
+                  second.wait_for("document.body.dataset.link === 'busy'"))
+            second.screenshot(os.path.join(work, "page-in-use.png"))
+        check("the first page still holds the keypad",
+              page.evaluate("document.body.dataset.link") == "ready")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,129 @@
+// The keypad server's guard, without a network: the secret, request heads and which of them
+// are served.
+#include <gtest/gtest.h>
+#include <phone_web/request_guard.h>
+#include <phone_web/request_head.h>
+#include <phone_web/web_secret.h>
+
+#include <set>
+#include <string>
+
+namespace phone_web {
+namespace {
+
+TEST(WebSecret, Holds128RandomBitsInBase64url) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 64; ++i) {
+        WebSecret secret = WebSecret::generate();
+        ASSERT_EQ(secret.text().size(), WebSecret::textLength);
+        EXPECT_EQ(secret.text().find_first_not_of(
+                      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+                  std::string::npos);
+        // 22 characters of 6 bits carry 132: the last one carries 2 bits and 4 zeros.
+        EXPECT_NE(std::string("AQgw").find(secret.text().back()), std::string::npos)
+            << secret.text();
+        seen.insert(secret.text());
+    }
+    EXPECT_EQ(seen.size(), 64u);
+}
+
+TEST(WebSecret, MatchesOnlyItsWholeText) {
+    WebSecret secret("abcdefghijklmnopqrstuv");
+    EXPECT_TRUE(secret.matches("abcdefghijklmnopqrstuv"));
+    for (const char* other : {"", "abcdefghijklmnopqrstu", "abcdefghijklmnopqrstuvw",
+                              "Abcdefghijklmnopqrstuv", "abcdefghijklmnopqrstuV"}) {
+        EXPECT_FALSE(secret.matches(other)) << other;
+    }
+    EXPECT_FALSE(WebSecret("").matches(""));
+}
+
+TEST(RequestHead, ParsesTheRequestLineAndFields) {
+    const std::string head =
+        "GET /x HTTP/1.1\r\nHost:  127.0.0.1:80 \r\nX-Two: a\r\nx-two: b\r\n\r\n";
+    RequestHead::Parsed parsed = RequestHead::parse(head + "body");
+    ASSERT_EQ(parsed.status, RequestHead::Status::Complete);
+    EXPECT_EQ(parsed.length, head.size());
+    EXPECT_EQ(parsed.head.method, "GET");
+    EXPECT_EQ(parsed.head.target, "/x");
+    EXPECT_EQ(parsed.head.field("host"), "127.0.0.1:80");
+    EXPECT_EQ(parsed.head.count("x-two"), 2u);
+    EXPECT_EQ(parsed.head.field("x-two"), std::nullopt) << "a repeated field has no one value";
+}
+
+TEST(RequestHead, WaitsForTheBlankLineAndRefusesWhatBreaksTheGrammar) {
+    EXPECT_EQ(RequestHead::parse("GET / HTTP/1.1\r\nHost: a\r\n").status,
+              RequestHead::Status::Incomplete);
+    const char* malformed[] = {
+        "GET /\r\n\r\n",                        // no version
+        "GET / HTTP/2\r\n\r\n",                 // not HTTP/1.x
+        "G(T / HTTP/1.1\r\n\r\n",               // method not a token
+        "GET / x HTTP/1.1\r\n\r\n",             // a blank in the target
+        "GET / HTTP/1.1\r\nNo colon\r\n\r\n",   // field without a colon
+        "GET / HTTP/1.1\r\n folded: x\r\n\r\n", // obsolete line folding
+        "GET / HTTP/1.1\r\nA: b\x01\r\n\r\n",   // a control in a value
+        "GET /\xff HTTP/1.1\r\n\r\n",           // a byte above ASCII in the target
+    };
+    for (const char* head : malformed) {
+        EXPECT_EQ(RequestHead::parse(head).status, RequestHead::Status::Malformed) << head;
+    }
+    std::string huge = "GET / HTTP/1.1\r\nA: " + std::string(RequestHead::maxBytes, 'x');
+    EXPECT_EQ(RequestHead::parse(huge).status, RequestHead::Status::Malformed);
+    EXPECT_EQ(RequestHead::parse(huge + "\r\n\r\n").status, RequestHead::Status::Malformed);
+}
+
+TEST(RequestGuard, ServesThePageAndItsWebSocketOnlyUnderTheSecretHostAndOrigin) {
+    WebSecret secret("S3cr3t-S3cr3t_S3cr3t00");
+    RequestGuard guard(secret);
+    const std::string authority = "192.168.1.20:8080";
+    const std::string page = "/" + secret.text();
+    const std::string upgrade = "Upgrade: websocket\r\nConnection: keep-alive, Upgrade\r\n"
+                                "Sec-WebSocket-Key: x\r\nSec-WebSocket-Version: 13\r\n";
+    const std::string origin = "Origin: http://192.168.1.20:8080\r\n";
+    auto judge = [&](const std::string& requestLine, const std::string& fields) {
+        RequestHead::Parsed parsed = RequestHead::parse(requestLine + "\r\n" + fields + "\r\n");
+        EXPECT_EQ(parsed.status, RequestHead::Status::Complete) << requestLine;
+        return guard.judge(parsed.head, authority);
+    };
+    using V = RequestGuard::Verdict;
+    const std::string host = "Host: 192.168.1.20:8080\r\n";
+    const struct {
+        std::string line;
+        std::string fields;
+        V verdict;
+    } cases[] = {
+        {"GET " + page + " HTTP/1.1", host, V::Page},
+        {"GET " + page + " HTTP/1.0", host, V::Page},
+        {"GET " + page + "/keys HTTP/1.1", host + upgrade + origin, V::Keys},
+        {"GET / HTTP/1.1", host, V::Forbidden},
+        {"GET /favicon.ico HTTP/1.1", host, V::Forbidden},
+        {"GET /S3cr3t-S3cr3t_S3cr3t01 HTTP/1.1", host, V::Forbidden},
+        {"GET " + page + "/ HTTP/1.1", host, V::Forbidden},
+        {"GET " + page + "?x HTTP/1.1", host, V::Forbidden},
+        {"GET " + page + "/../etc/passwd HTTP/1.1", host, V::Forbidden},
+        {"GET /keys HTTP/1.1", host + upgrade + origin, V::Forbidden},
+        {"POST " + page + " HTTP/1.1", host, V::Forbidden},
+        {"HEAD " + page + " HTTP/1.1", host, V::Forbidden},
+        {"GET http://192.168.1.20:8080" + page + " HTTP/1.1", host, V::Forbidden},
+        {"GET " + page + " HTTP/1.1", "", V::Forbidden},
+        {"GET " + page + " HTTP/1.1", "Host: evil.example:8080\r\n", V::Forbidden},
+        {"GET " + page + " HTTP/1.1", host + host, V::Forbidden},
+        {"GET " + page + " HTTP/1.1", host + "Content-Length: 3\r\n", V::Forbidden},
+        {"GET " + page + " HTTP/1.1", host + upgrade + origin, V::Forbidden},
+        {"GET " + page + "/keys HTTP/1.1", host, V::Forbidden},
+        {"GET " + page + "/keys HTTP/1.1", host + upgrade, V::Forbidden},
+        {"GET " + page + "/keys HTTP/1.1", host + upgrade + "Origin: http://evil.example\r\n",
+         V::Forbidden},
+        {"GET " + page + "/keys HTTP/1.1", host + upgrade + "Origin: null\r\n", V::Forbidden},
+        {"GET " + page + "/keys HTTP/1.1",
+         host + upgrade + origin + "Origin: http://evil.example\r\n", V::Forbidden},
+        {"GET " + page + "/keys HTTP/1.1",
+         host + "Upgrade: h2c\r\nConnection: Upgrade\r\n" + origin, V::Forbidden},
+        {"GET " + page + "/keys HTTP/1.0", host + upgrade + origin, V::Forbidden},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(judge(c.line, c.fields), c.verdict) << c.line << "\n" << c.fields;
+    }
+}
+
+} // namespace
+} // namespace phone_web

@@ -1,0 +1,79 @@
+#include <phone_web/request_guard.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace phone_web {
+
+namespace {
+
+constexpr std::string_view keysSuffix = "/keys";
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Whether a comma-separated field holds `token`, in any letter case.
+bool listHas(std::string_view list, std::string_view token) {
+    while (!list.empty()) {
+        std::size_t comma = list.find(',');
+        std::string_view item = list.substr(0, comma);
+        while (!item.empty() && item.front() == ' ') {
+            item.remove_prefix(1);
+        }
+        while (!item.empty() && item.back() == ' ') {
+            item.remove_suffix(1);
+        }
+        if (equalsIgnoringCase(item, token)) {
+            return true;
+        }
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        list.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+} // namespace
+
+RequestGuard::Verdict RequestGuard::judge(const RequestHead& head,
+                                          std::string_view authority) const {
+    std::string_view target = head.target;
+    if (head.method != "GET" || target.empty() || target.front() != '/') {
+        return Verdict::Forbidden;
+    }
+    target.remove_prefix(1);
+    bool keys = target.size() > keysSuffix.size() &&
+                target.substr(target.size() - keysSuffix.size()) == keysSuffix;
+    if (keys) {
+        target.remove_suffix(keysSuffix.size());
+    }
+    if (!secret_.matches(target)) {
+        return Verdict::Forbidden;
+    }
+    std::optional<std::string> host = head.field("host");
+    // A GET carries no body; one that claims one is not the page's.
+    if (!host || !equalsIgnoringCase(*host, authority) || head.count("content-length") > 0 ||
+        head.count("transfer-encoding") > 0) {
+        return Verdict::Forbidden;
+    }
+    bool upgrade = head.count("upgrade") > 0;
+    if (!keys) {
+        return upgrade ? Verdict::Forbidden : Verdict::Page;
+    }
+    std::optional<std::string> upgradeTo = head.field("upgrade");
+    std::optional<std::string> connection = head.field("connection");
+    std::optional<std::string> origin = head.field("origin");
+    if (head.version != "HTTP/1.1" || !upgradeTo || !equalsIgnoringCase(*upgradeTo, "websocket") ||
+        !connection || !listHas(*connection, "upgrade") || !origin ||
+        !equalsIgnoringCase(*origin, "http://" + std::string(authority))) {
+        return Verdict::Forbidden;
+    }
+    return Verdict::Keys;
+}
+
+} // namespace phone_web
