@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build and its tests: cross-builds the `windows` preset with mingw-w64 and runs
-# its tests under Wine, in a fresh Wine prefix made for this run and removed after it.
+# its tests under Wine, in a fresh Wine prefix made for this run; then builds the zip and the
+# installer and installs and removes the program with it.
 # Called by scripts/test.sh; needs what `scripts/deps.sh --test` installs.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -26,4 +27,8 @@ stop_wine
 rm -rf "$prefix"
 # The unit tests open no window; a display the caller has must not be touched either.
 env -u DISPLAY -u WAYLAND_DISPLAY ctest --preset windows
+
+# What ships: the zip and the installer, which is installed and removed under Wine.
+mapfile -t packages < <(packaging/windows/build.sh)
+env -u DISPLAY -u WAYLAND_DISPLAY tests/windows/installer_test.sh "${packages[1]}" "${packages[0]}"
 echo "windows: built and tested in $(($(date +%s) - started)) s"
