@@ -7,8 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 out=${1:-build/windows-package}
 
+# Only the packages' paths go to standard output.
 cmake --preset windows-release >/dev/null
-cmake --build --preset windows-release --target deskcar
+cmake --build --preset windows-release --target deskcar >&2
 exe=build/windows-release/app/win32/deskcar.exe
 version=$(sed -n 's/.*Version = "\(.*\)";/\1/p' build/windows-release/generated/deskcar/version.h)
 

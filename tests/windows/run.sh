@@ -29,6 +29,8 @@ rm -rf "$prefix"
 env -u DISPLAY -u WAYLAND_DISPLAY ctest --preset windows
 
 # What ships: the zip and the installer, which is installed and removed under Wine.
-mapfile -t packages < <(packaging/windows/build.sh)
-env -u DISPLAY -u WAYLAND_DISPLAY tests/windows/installer_test.sh "${packages[1]}" "${packages[0]}"
+packaging/windows/build.sh build/windows-package >build/windows-package.txt
+mapfile -t packages <build/windows-package.txt
+WINEPREFIX=$PWD/$prefix env -u DISPLAY -u WAYLAND_DISPLAY \
+    tests/windows/installer_test.sh "${packages[1]}" "${packages[0]}"
 echo "windows: built and tested in $(($(date +%s) - started)) s"
