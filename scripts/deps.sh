@@ -18,12 +18,6 @@ packages=(
     qt6-websockets-dev libqrencode-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
-<<<<<<< HEAD
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev)
-    # The Windows build: the cross compiler, GoogleTest's sources to build with it, Wine to run
-    # what it builds, and NSIS for the installer.
-    packages+=(g++-mingw-w64-x86-64-posix googletest wine64 nsis)
-=======
     # openbox: a window manager for the end-to-end test of the phone beside deskcar.
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev openbox)
     # The Debian package's check: cpack's dependency list (dpkg-shlibdeps and file), the
@@ -31,7 +25,9 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(dpkg-dev file lintian appstream desktop-file-utils man-db librsvg2-bin)
     # The keypad page's browser test and latency benchmark drive headless chromium.
     packages+=(chromium python3)
->>>>>>> main
+    # The Windows build: the cross compiler, GoogleTest's sources to build with it, Wine to run
+    # what it builds, and NSIS for the installer.
+    packages+=(g++-mingw-w64-x86-64-posix googletest wine64 nsis)
 fi
 
 missing=()
