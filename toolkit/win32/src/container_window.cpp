@@ -45,7 +45,8 @@ ContainerWindow::ContainerWindow(Control& control, HWND parent, const PeerContex
     hwnd_ = CreateWindowExW(0, className, caption.c_str(), styleOf(control, isForm_), b.left, b.top,
                             b.width(), b.height(), parent, nullptr, context.instance, this);
     if (hwnd_ == nullptr)
-        throw std::runtime_error("the system refused to create a window");
+        throw std::runtime_error("the system refused to create a window (error " +
+                                 std::to_string(GetLastError()) + ")");
     control.SetPeer(this);
 }
 

@@ -16,7 +16,8 @@ NativeControl::NativeControl(Control& control, ContainerWindow& container,
                             b.left, b.top, b.width(), b.height(), container.hwnd(), nullptr,
                             context.instance, nullptr);
     if (hwnd_ == nullptr)
-        throw std::runtime_error("the system refused to create a control");
+        throw std::runtime_error("the system refused to create a control (error " +
+                                 std::to_string(GetLastError()) + ")");
     // Later controls stack above earlier ones.
     SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     container.addNative(*this);

@@ -185,6 +185,12 @@ struct Win32Platform::Impl {
         return true;
     }
 
+    static void dropQuit() {
+        MSG quit;
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
+
     void dispatch(const MSG& msg) {
         if (!keyGoesOn(msg))
             return;
@@ -268,6 +274,9 @@ void Win32Platform::run(Form& mainForm) {
         impl_->dispatch(msg);
     // A terminate ends the run it comes in, or the next one if it comes before.
     impl_->terminated = false;
+    // The quit message that an exception posted, if the loop ended before it came: left in the
+    // queue it would end the next loop at once, the exception's own box included.
+    impl_->dropQuit();
     impl_->guard.rethrowPending();
 }
 
@@ -289,6 +298,7 @@ void Win32Platform::showMessage(const std::string& text, MessageKind kind) {
 void Win32Platform::showException(const std::string& text) {
     // The exception has ended the program's run: none of its handlers runs again.
     impl_->guard.stop();
+    impl_->dropQuit();
     MessageBoxW(impl_->boxOwner(), wide(text).c_str(), boxTitle, MB_OK | MB_ICONERROR);
 }
 
