@@ -94,12 +94,7 @@ deskcar_pid=$!
 pids+=("$deskcar_pid")
 wait_for 10 window_viewable Form1
 sleep 0.5
-# COM1, the first row of the list below the selector, then "Go !!".
-xdotool mousemove 414 399 click 1
-sleep 0.5
-xdotool mousemove 400 419 click 1
-sleep 0.3
-xdotool mousemove 444 424 click 1
+pick_com1_and_go
 driving() { grep -q '"event":"key".*"sent":true' "$work/phone.log"; }
 if ! wait_for 15 driving; then
     echo "deskcar did not start driving; the phone's log:" >&2

@@ -64,16 +64,19 @@ measure() { # LABEL, then phone options
     local frames_pid=$!
     pids+=("$frames_pid")
     wait_for 5 grep -q ready "$work/frames-$label.txt"
-    xdotool mousemove 414 399 click 1
-    sleep 0.5
-    xdotool mousemove 400 419 click 1
-    sleep 0.3
-    xdotool mousemove 444 424 click 1
+    pick_com1_and_go
     wait "$phone_pid" || {
         echo "the phone's script failed: see $work/phone-$label.log" >&2
         return 1
     }
     kill "$frames_pid"
+    # The phone's quitting hangs its port up, which deskcar tells in a box: close it first.
+    sleep 0.5
+    box=$(xdotool search --onlyvisible --name '^deskcar$' 2>/dev/null | head -1 || true)
+    if [[ -n $box ]]; then
+        xdotool windowfocus --sync "$box" key Return || true
+        sleep 0.3
+    fi
     xdotool mousemove 36 20 click 1
     wait "$deskcar_pid" || true
     /usr/bin/python3 "$here/phone_latency.py" "$work/phone-$label.log" "$work/frames-$label.txt" \

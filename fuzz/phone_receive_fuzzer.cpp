@@ -1,32 +1,44 @@
 // Feeds arbitrary text to the phone link in arbitrary pieces. However the text is cut, the
-// link must end with the key state that the last complete, not overlong line gives.
+// link must queue the reports that the complete, not overlong, well-formed lines give, in
+// order, and end with the last of them as its key state.
 #include <phone/phone_link.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
-struct KeyState {
-    char key = 0;
-    bool pressed = false;
-};
+void check(bool ok) {
+    if (!ok)
+        std::abort();
+}
+
+bool isKey(std::string_view field) {
+    if (field.size() == 1)
+        return (field[0] > ' ' && field[0] < 0x7f) || field[0] == 27;
+    if (field.size() == 2)
+        return (field[0] == 27 && field[1] == 0x14) ||
+               (field[0] == ':' && field[1] > ' ' && field[1] < 0x7f);
+    return false;
+}
 
 // The same rules, written byte by byte.
-KeyState expected(std::string_view text) {
-    KeyState state;
+std::vector<phone::KeyReport> expected(std::string_view text) {
+    std::vector<phone::KeyReport> reports;
     std::string line;
     bool overlong = false;
     for (char c : text) {
         if (c == '\r' || c == '\n') {
-            if (!overlong && !line.empty()) {
-                if (line.rfind("+CKEV:", 0) == 0)
-                    state = {line.size() > 7 ? line[7] : '\0', line.back() == '1'};
-                else
-                    state = {};
-            }
+            const std::string prefix = "+CKEV: ";
+            if (!overlong && line.size() >= prefix.size() + 3 && line.rfind(prefix, 0) == 0 &&
+                line[line.size() - 2] == ',' && (line.back() == '0' || line.back() == '1') &&
+                isKey(
+                    std::string_view(line).substr(prefix.size(), line.size() - prefix.size() - 2)))
+                reports.push_back({line[prefix.size()], line.back() == '1'});
             line.clear();
             overlong = false;
         } else if (!overlong) {
@@ -37,12 +49,16 @@ KeyState expected(std::string_view text) {
             }
         }
     }
-    return state;
+    return reports;
 }
 
-void check(bool ok) {
-    if (!ok)
-        std::abort();
+void matches(phone::TPhoneLink& link, const std::vector<phone::KeyReport>& want) {
+    const phone::KeyReport last = want.empty() ? phone::KeyReport{} : want.back();
+    check(link.Key == last.Key && link.Pressed == last.Pressed);
+    std::vector<phone::KeyReport> newest(
+        want.end() - static_cast<long>(std::min(want.size(), phone::TPhoneLink::MaxPendingReports)),
+        want.end());
+    check(link.takeReports() == newest);
 }
 
 } // namespace
@@ -66,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     phone::TPhoneLink whole{nullptr};
     whole.Receive(std::string(text));
 
-    const KeyState want = expected(text);
-    check(pieces.Key == want.key && pieces.Pressed == want.pressed);
-    check(whole.Key == want.key && whole.Pressed == want.pressed);
+    const std::vector<phone::KeyReport> want = expected(text);
+    matches(pieces, want);
+    matches(whole, want);
     return 0;
 }

@@ -25,6 +25,11 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(dpkg-dev file lintian appstream desktop-file-utils man-db librsvg2-bin)
     # The keypad page's browser test and latency benchmark drive headless chromium.
     packages+=(chromium python3)
+    # The headless Wayland session of tests/wayland: sway with XWayland, the screenshot portal
+    # (version 1.16 offers it only when some backend, here -gtk, provides the Access portal),
+    # grim (the wlr backend runs it), PipeWire (without it the wlr backend exits at its start).
+    packages+=(sway swaybg xwayland xdg-desktop-portal xdg-desktop-portal-wlr
+        xdg-desktop-portal-gtk grim pipewire qt6-wayland dbus dbus-bin)
     # The Windows build: the cross compiler, GoogleTest's sources to build with it, Wine to run
     # what it builds, and NSIS for the installer.
     packages+=(g++-mingw-w64-x86-64-posix googletest wine64 nsis)

@@ -80,7 +80,7 @@ if [[ $headless == no ]] && { x_works || wayland_works; }; then
         "$phone_bin" --port COM1 >/dev/null &
         pids+=($!)
         say "the virtual phone is COM1: in deskcar pick COM1, press \"Go !!\" and drive with" \
-            "the phone's keys; \"Exit\" ends deskcar"
+            "the phone's keys; \"Exit\", Esc or Ctrl+Q ends deskcar"
     else
         say "using your phone: pick its COM port in deskcar and press \"Go !!\""
     fi
@@ -90,12 +90,14 @@ if [[ $headless == no ]] && { x_works || wayland_works; }; then
 fi
 
 # No display: a private X server, a scripted drive, and pictures of it.
-say "no display: deskcar runs under a private X server, driven by the virtual phone"
+why="no display"
+[[ $headless == yes ]] && why="--headless"
+say "$why: deskcar runs under a private X server, driven by the virtual phone"
 out=$(mktemp -d "${TMPDIR:-/tmp}/deskcar-demo.XXXXXX")
 work=$out/.work
 mkdir -p "$work" "$out/frames"
 export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 say "starting the X server"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$work/display" \
@@ -105,7 +107,8 @@ for _ in $(seq 100); do
     [[ -s $work/display ]] && break
     sleep 0.1
 done
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
+display=$(tr -d '\n' <"$work/display")
+export DISPLAY=":$display"
 
 # A desktop to drive over.
 /usr/bin/convert -size 1280x1024 gradient:'#1d4e89'-'#7fb2e5' \
@@ -119,10 +122,10 @@ export DISPLAY=":$(tr -d '\n' <"$work/display")"
 say "starting deskcar and the virtual phone, as COM1"
 "$phone_bin" --port COM1 --script "$root/scripts/demo/route.txt" >"$out/phone.log" &
 phone_pid=$!
-pids+=($phone_pid)
+pids+=("$phone_pid")
 "$deskcar" 2>"$out/deskcar.log" &
 deskcar_pid=$!
-pids+=($deskcar_pid)
+pids+=("$deskcar_pid")
 
 for _ in $(seq 100); do
     xwininfo -name Form1 >/dev/null 2>&1 && break
@@ -154,6 +157,12 @@ done
 stamps+=("${EPOCHREALTIME/[.,]/}")
 shot "$out/3-end.png"
 
+# The phone's quitting hangs its port up, which deskcar tells in a box: close it first.
+box=$(xdotool search --onlyvisible --name '^deskcar$' 2>/dev/null | head -1 || true)
+if [[ -n $box ]]; then
+    xdotool windowfocus --sync "$box" key Return || true
+    sleep 0.3
+fi
 # "Exit".
 xdotool mousemove 36 20 click 1
 for _ in $(seq 50); do

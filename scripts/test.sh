@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the unit and integration tests of the debug build,
-# the core built and tested without Qt, the end-to-end tests under a private Xvfb, the
-# Debian package built, installed, run and removed, and the Windows build with its tests under
-# Wine.
+# the core built and tested without Qt, the end-to-end tests under a private Xvfb and in a
+# headless Wayland session, the Debian package built, installed, run and removed, and the
+# Windows build with its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +15,10 @@ ctest --preset core
 
 cmake --preset debug >/dev/null
 cmake --build --preset debug
+# As root (as in CI) the Wayland session can always be entered: not entering it is a failure.
+if [[ $(id -u) -eq 0 ]]; then
+    export DESKCAR_REQUIRE_WAYLAND=1
+fi
 ctest --preset debug
 
 # The Debian package from a clean release build: linted, installed, run and purged.

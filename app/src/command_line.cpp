@@ -24,7 +24,8 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
                 "\n"
                 "Freezes a picture of your desktop into a 1280x1024 window and drives a little\n"
                 "car across it, steered from a phone's keypad over a serial link. Pick the\n"
-                "phone's port in the selector and press \"Go !!\"; \"Exit\" ends it.\n"
+                "phone's port in the selector and press \"Go !!\"; \"Exit\", Esc or Ctrl+Q\n"
+                "end it. No phone at hand: start deskcar-phone, the virtual phone, after it.\n"
                 "\n"
                 "  --help      show this help and exit\n"
                 "  --version   show the version and exit\n",

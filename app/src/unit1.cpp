@@ -80,6 +80,13 @@ template <class T> void assign(T*& member, toolkit::Control* control) {
         throw std::logic_error("the design's controls do not match the window's members");
 }
 
+unsigned designInterval(std::string_view timer) {
+    for (const design::TimerDesign& t : design::timers())
+        if (t.name == timer)
+            return t.interval;
+    throw std::logic_error("the design has no timer " + std::string(timer));
+}
+
 constexpr char quote = '"';
 
 struct Speed {
@@ -131,8 +138,12 @@ TForm1::TForm1(toolkit::Component* Owner, serial::SerialPorts& ports) : toolkit:
 
     TimerCarTimer(this);
 
-    // The port selector's bubble, drawn on the desktop picture: its black pixels leave the
-    // picture showing. The next frame after driving starts restores the pane without it.
+    drawSelectorBubble();
+}
+
+void TForm1::drawSelectorBubble() {
+    // The port selector's bubble, drawn on the pane: its black pixels leave the picture
+    // showing. The next frame after driving starts restores the pane without it.
     const toolkit::Canvas& bubble = imgConnect->GetCanvas();
     toolkit::Canvas& pane = Image1->GetCanvas();
     for (int x = 0; x < bubble.Width(); ++x) {
@@ -215,6 +226,7 @@ void TForm1::buildFromDesign(serial::SerialPorts& ports) {
     Comm1->SetCommPort(static_cast<comm::TComPortNumber>(c.commPort));
     Comm1->SetRThreshold(c.rThreshold);
     Comm1->OnReceiveData = bind(this, c.onReceiveData);
+    Comm1->OnLinkLost = [this](toolkit::Object*) { linkLost(linkLossOf(Comm1->linkLoss())); };
 
     std::map<std::string_view, toolkit::Timer*> timers;
     for (const design::TimerDesign& t : design::timers()) {
@@ -228,6 +240,11 @@ void TForm1::buildFromDesign(serial::SerialPorts& ports) {
     TimerCar = timers.at("TimerCar");
     TimerInit = timers.at("TimerInit");
     TimerLight = timers.at("TimerLight");
+
+    answerCheck_ = Create<toolkit::Timer>();
+    answerCheck_->SetEnabled(false);
+    answerCheck_->SetInterval(AnswerWaitMs);
+    answerCheck_->OnTimer = [this](toolkit::Object*) { checkAnswer(); };
 
     if (f.onClose != "FormClose")
         throw std::logic_error("the design names an unknown close handler");
@@ -276,6 +293,12 @@ void TForm1::btnConnectClick(toolkit::Object*) {
         return;
     }
     btnConnect->SetEnabled(false);
+    // Each connection is a session of its own: the handshake plays from its first tick,
+    // at the speed its dialog names, and nothing the phone said before counts.
+    car->InitTicks = 0;
+    TimerCar->SetInterval(designInterval("TimerCar"));
+    PhoneLink->reset();
+    heardFromPhone_ = false;
     PhoneLink->TogglePort(ComboPort->ItemIndex());
     if (!Comm1->PortOpen()) {
         // Without a port the handshake would drive a car that nothing can steer and that has
@@ -345,17 +368,99 @@ void TForm1::TimerInitTimer(toolkit::Object*) {
         ComboPort->SetVisible(false);
         btnConnect->SetVisible(false);
         Label1->SetVisible(false);
+        answerCheck_->SetEnabled(true);
         break;
     default:
         break;
     }
 }
 
+void TForm1::checkAnswer() {
+    answerCheck_->SetEnabled(false);
+    if (!heardFromPhone_)
+        linkLost(LinkLost::NoAnswer);
+}
+
 void TForm1::Comm1ReceiveData(toolkit::Object*) {
-    // No modem line held: the link has dropped, so it is cut before anything more is read.
-    if (Comm1->ReadCommEvent() == 0)
-        Comm1->SetPortOpen(false);
-    PhoneLink->Receive(Comm1->ReadInputData());
+    // Only what was read now: the text of an earlier read, given again, would complete a
+    // half report a second time. Lines that fall are the component's to notice (OnLinkLost).
+    const toolkit::AnsiString text = Comm1->readNewInput();
+    if (text.empty())
+        return;
+    heardFromPhone_ = true;
+    PhoneLink->Receive(text);
+}
+
+TForm1::LinkLost TForm1::linkLossOf(comm::LinkLoss loss) {
+    switch (loss) {
+    case comm::LinkLoss::Removed:
+        return LinkLost::Removed;
+    case comm::LinkLoss::HungUp:
+        return LinkLost::HungUp;
+    case comm::LinkLoss::LinesDropped:
+        return LinkLost::LinesDropped;
+    case comm::LinkLoss::WritesRefused:
+    case comm::LinkLoss::None:
+        break;
+    }
+    return LinkLost::WritesRefused;
+}
+
+std::string TForm1::linkLostText(LinkLost reason, const std::string& port) {
+    const std::string again = " Then press \"Go !!\" to connect again.";
+    switch (reason) {
+    case LinkLost::Removed:
+        return "The phone's port " + port +
+               " has gone away: the device was removed or switched off. Plug the cable in "
+               "again, or switch the phone's Bluetooth back on, and check the port." +
+               again;
+    case LinkLost::HungUp:
+        return "The phone on " + port +
+               " hung up: the cable was pulled, the Bluetooth link dropped, or the phone was "
+               "switched off. Check the connection." +
+               again;
+    case LinkLost::LinesDropped:
+        return "The phone on " + port +
+               " dropped the line: its signals went down, as when the cable is pulled or the "
+               "phone is switched off. Check the cable and the phone." +
+               again;
+    case LinkLost::WritesRefused:
+        return "The phone on " + port +
+               " stopped answering: it has taken nothing deskcar sent for several seconds. "
+               "Check that the phone is on and its screen is not locked, or restart it." +
+               again;
+    case LinkLost::NoAnswer:
+        return "No answer from the phone on " + port +
+               ". Check that the phone is switched on and connected to this port (the cable "
+               "plugged in, or the phone paired and its Bluetooth serial port connected), "
+               "and that " +
+               port + " is the phone's port." + again;
+    }
+    return {};
+}
+
+void TForm1::linkLost(LinkLost reason) {
+    if (!Comm1->PortOpen())
+        return;
+    const std::string port = "COM" + std::to_string(static_cast<unsigned>(Comm1->CommPort()) + 1);
+    Comm1->SetPortOpen(false);
+    // The car stops where it is and waits, like the rest of the window, for the next "Go !!".
+    TimerInit->SetEnabled(false);
+    answerCheck_->SetEnabled(false);
+    TimerCar->SetEnabled(false);
+    TimerLight->SetEnabled(false);
+    PhoneLink->reset();
+    car->Direction = 0;
+    car->TurnRate = 0;
+    drawSelectorBubble();
+    Label1->SetVisible(false);
+    ComboPort->SetVisible(true);
+    btnConnect->SetVisible(true);
+    btnConnect->SetEnabled(true);
+    // As at start: the keyboard on the port selector, where Enter connects again.
+    SetActiveControl(ComboPort);
+    // Last: the box runs its own message loop, and by now nothing is left to run in it.
+    App().ShowMessage(linkLostText(reason, port), toolkit::MessageKind::Error);
 }
 
 void TForm1::Button1Click(toolkit::Object*) {
@@ -374,16 +479,34 @@ void TForm1::TimerCarTimer(toolkit::Object*) {
 void TForm1::changeSpeed(char key) {
     for (const Speed& speed : speeds) {
         if (speed.key == key) {
-            const std::string text = withQuotes(speed.command);
+            speedCommand_ = withQuotes(speed.command);
             TimerCar->SetInterval(speed.interval);
-            PhoneLink->SendCommand(text);
         }
     }
 }
 
 void TForm1::ApplyKeyState() {
-    const char key = PhoneLink->Key;
-    const bool pressed = PhoneLink->Pressed;
+    // Every report since the last tick counts, in the order it came: a release and a press
+    // between two ticks both act. With none new, the last one acts again, so a held key
+    // keeps acting.
+    const std::vector<phone::KeyReport> reports = PhoneLink->takeReports();
+    if (reports.empty()) {
+        applyReport({PhoneLink->Key, PhoneLink->Pressed}, false);
+        return;
+    }
+    speedCommand_.clear();
+    for (const phone::KeyReport& report : reports)
+        applyReport(report, true);
+    // One command a tick, for the speed the tick ends at: each may wait its line time on a
+    // slow or stalled line, and the phone's dialog only needs the last.
+    // Only the phone's own port: the drive tick never reports a closed one.
+    if (!speedCommand_.empty() && Comm1->PortOpen())
+        PhoneLink->SendCommand(speedCommand_);
+}
+
+void TForm1::applyReport(const phone::KeyReport& report, bool fresh) {
+    const char key = report.Key;
+    const bool pressed = report.Pressed;
     switch (key) {
     case 27:
         car->Direction = -1;
@@ -410,7 +533,8 @@ void TForm1::ApplyKeyState() {
     case '*':
     case '0':
     case '#':
-        if (pressed)
+        // Once per press: held, it would send its command to the phone on every tick.
+        if (pressed && fresh)
             changeSpeed(key);
         break;
     default:

@@ -3,6 +3,7 @@
 #include <toolkit/timer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 namespace comm {
@@ -31,7 +32,9 @@ TComm::TComm(toolkit::Component* Owner, serial::SerialPorts& ports)
     timer_->OnTimer = [this](toolkit::Object* Sender) { ProcTimer(Sender); };
 }
 
-TComm::~TComm() = default;
+TComm::~TComm() {
+    CloseComm();
+}
 
 void TComm::SetCommPort(TComPortNumber value) {
     // Takes effect at the next open; the device in use stays.
@@ -130,6 +133,10 @@ void TComm::OpenComm() {
         return;
     }
     lastOpenFailure_.reset();
+    linesHeld_ = false;
+    linkLoss_ = LinkLoss::None;
+    lossRaised_ = false;
+    refusingSince_.reset();
     device->setupQueues(QueueSize, QueueSize);
     device_ = std::move(device);
     device_->purge(serial::PURGE_TXABORT | serial::PURGE_RXABORT | serial::PURGE_TXCLEAR |
@@ -181,10 +188,43 @@ void TComm::SetRTSStatus(bool value) {
 TComm::Status TComm::queryStatus() {
     Status result;
     serial::CommStatus status;
-    if (!device_ || !device_->clearError(result.errors, status))
+    if (!device_)
         return {};
+    if (!device_->clearError(result.errors, status)) {
+        checkGone();
+        return {};
+    }
     result.queued = status.cbInQue;
     return result;
+}
+
+void TComm::checkGone() {
+    if (!device_)
+        return;
+    switch (device_->gone()) {
+    case serial::Gone::No:
+        break;
+    case serial::Gone::Removed:
+        lose(LinkLoss::Removed);
+        break;
+    case serial::Gone::HungUp:
+        lose(LinkLoss::HungUp);
+        break;
+    }
+}
+
+void TComm::lose(LinkLoss reason) {
+    if (linkLoss_ == LinkLoss::None)
+        linkLoss_ = reason;
+}
+
+bool TComm::raiseLinkLost() {
+    if (linkLoss_ != LinkLoss::None && !lossRaised_) {
+        lossRaised_ = true;
+        if (auto handler = OnLinkLost)
+            handler(this);
+    }
+    return device_ != nullptr;
 }
 
 void TComm::notOpenMessage() {
@@ -196,10 +236,18 @@ void TComm::ProcTimer(toolkit::Object*) {
         return;
     const Status status = queryStatus();
     errorMask_ = status.errors;
+    // A lost link ends the tick once its handler has closed the port: the steps below would
+    // only fail on it, or report a closed port that nobody is using.
+    if (!raiseLinkLost())
+        return;
     if (rThreshold_ > 0 && status.queued >= static_cast<std::uint32_t>(rThreshold_))
         ReceiveData();
+    if (linkLoss_ != LinkLoss::None && !raiseLinkLost())
+        return;
     // Handlers may close the port or read from it from here on; each step looks again.
     GetModemState();
+    if (linkLoss_ != LinkLoss::None && !raiseLinkLost())
+        return;
     App().ProcessMessages();
     if (eventMask_ != 0)
         ModemStateChange(eventMask_);
@@ -215,8 +263,10 @@ void TComm::GetModemState() {
         return;
     }
     std::uint32_t bits = 0;
-    if (!device_->modemStatus(bits))
+    if (!device_->modemStatus(bits)) {
+        checkGone();
         return;
+    }
     struct Line {
         std::uint32_t statusBit;
         bool TComm::*held;
@@ -237,6 +287,12 @@ void TComm::GetModemState() {
             eventMask_ -= line.weight;
         held = on;
     }
+    // Lines held at some point since opening that are now all low: the other side dropped
+    // them. A cable that never carried them (three wires) is not a lost link.
+    if (eventMask_ != 0)
+        linesHeld_ = true;
+    else if (linesHeld_)
+        lose(LinkLoss::LinesDropped);
 }
 
 void TComm::ReceiveData() {
@@ -270,11 +326,22 @@ void TComm::ReadProcess() {
     if (inputLen_ > 0)
         count = std::min(count, static_cast<std::uint32_t>(inputLen_));
     std::uint32_t delivered = 0;
-    if (!device_->read(buffer_.data(), count, delivered))
+    if (!device_->read(buffer_.data(), count, delivered)) {
+        checkGone();
         return;
+    }
     delivered = std::min(delivered, count);
+    ++reads_;
     inputText_.assign(reinterpret_cast<const char*>(buffer_.data()), delivered);
     inputBytes_ = toolkit::ByteArray(buffer_.begin(), buffer_.begin() + delivered);
+}
+
+toolkit::AnsiString TComm::readNewInput() {
+    if (!device_)
+        return {};
+    const std::uint64_t before = reads_;
+    ReadProcess();
+    return reads_ != before ? inputText_ : toolkit::AnsiString();
 }
 
 toolkit::AnsiString TComm::ReadInputData() {
@@ -300,14 +367,40 @@ void TComm::SetInDataCount(unsigned long count) {
         device_->purge(serial::PURGE_RXCLEAR);
 }
 
+unsigned TComm::writeBudgetMs(std::size_t bytes) const {
+    // Start bit, data bits, parity bit, stop bits (1.5 counts as 2).
+    const unsigned bitsPerByte =
+        1u + (dataBits_ + 5u) + (parity_ != None ? 1u : 0u) + (stopBits_ == SB1 ? 1u : 2u);
+    const std::uint64_t baud = baudRate_ > 0 ? static_cast<std::uint64_t>(baudRate_) : 9600u;
+    const std::uint64_t lineTime = (bytes * bitsPerByte * 1000 + baud - 1) / baud;
+    return static_cast<unsigned>(std::min<std::uint64_t>(lineTime, 60000)) + WriteMarginMs;
+}
+
+void TComm::writeFailed() {
+    checkGone();
+    if (linkLoss_ != LinkLoss::None)
+        return;
+    const std::int64_t now = App().Milliseconds();
+    if (!refusingSince_)
+        refusingSince_ = now;
+    else if (now - *refusingSince_ >= WriteRefusalLimitMs)
+        lose(LinkLoss::WritesRefused);
+}
+
 bool TComm::OutputString(const toolkit::AnsiString& text) {
     if (!device_) {
         notOpenMessage();
         return false;
     }
+    device_->setWriteTimeout(writeBudgetMs(text.size()));
     std::uint32_t written = 0;
-    return device_->write(reinterpret_cast<const unsigned char*>(text.data()),
-                          static_cast<std::uint32_t>(text.size()), written);
+    if (!device_->write(reinterpret_cast<const unsigned char*>(text.data()),
+                        static_cast<std::uint32_t>(text.size()), written)) {
+        writeFailed();
+        return false;
+    }
+    refusingSince_.reset();
+    return true;
 }
 
 bool TComm::OutputByte(const toolkit::ByteArray& bytes) {
@@ -315,10 +408,25 @@ bool TComm::OutputByte(const toolkit::ByteArray& bytes) {
         notOpenMessage();
         return false;
     }
+    // One budget for the whole array: a peer that takes each byte just before its own
+    // timeout would otherwise hold the GUI thread for the sum of them.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(writeBudgetMs(bytes.size()));
     for (unsigned char byte : bytes) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         std::uint32_t written = 0;
-        device_->write(&byte, 1, written);
+        if (left <= 0) {
+            writeFailed();
+            return false;
+        }
+        device_->setWriteTimeout(static_cast<std::uint32_t>(left));
+        if (!device_->write(&byte, 1, written) || written != 1) {
+            writeFailed();
+            return false;
+        }
     }
+    refusingSince_.reset();
     return true;
 }
 

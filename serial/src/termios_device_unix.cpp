@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 #include <system_error>
 
 namespace serial {
@@ -59,8 +61,28 @@ std::filesystem::path finalTarget(std::filesystem::path path) {
     return error ? path.lexically_normal() : canonical;
 }
 
+// How a failed call's error says the device is gone, if it does.
+Gone goneBy(int error) {
+    switch (error) {
+    case EIO:
+        return Gone::HungUp;
+    case ENXIO:
+    case ENODEV:
+    case EBADF:
+        return Gone::Removed;
+    default:
+        return Gone::No;
+    }
+}
+
 bool meansGone(int error) {
-    return error == EIO || error == ENXIO || error == ENODEV;
+    return goneBy(error) != Gone::No;
+}
+
+std::int64_t monotonicMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 // Ptys and many virtual or Bluetooth ports have no modem-control lines: the ioctls for them
@@ -129,20 +151,33 @@ TermiosDevice::~TermiosDevice() {
 }
 
 bool TermiosDevice::usable() {
-    if (fd_ < 0 || gone_)
+    if (fd_ < 0 || gone_ != Gone::No)
         return false;
     // A device that has gone (a pty whose other side closed, an unplugged adapter) is hung
     // up: poll says so without waiting.
     pollfd hangUp{fd_, 0, 0};
-    if (poll(&hangUp, 1, 0) > 0 && (hangUp.revents & (POLLHUP | POLLERR | POLLNVAL)))
-        gone_ = true;
-    return !gone_;
+    if (poll(&hangUp, 1, 0) > 0) {
+        if (hangUp.revents & POLLNVAL)
+            gone_ = Gone::Removed;
+        else if (hangUp.revents & (POLLHUP | POLLERR))
+            gone_ = Gone::HungUp;
+    }
+    return gone_ == Gone::No;
 }
 
 bool TermiosDevice::failed(int error) {
-    if (meansGone(error))
-        gone_ = true;
+    if (gone_ == Gone::No)
+        gone_ = goneBy(error);
     return false;
+}
+
+Gone TermiosDevice::gone() {
+    usable();
+    return gone_;
+}
+
+void TermiosDevice::setWriteTimeout(std::uint32_t milliseconds) {
+    writeTimeoutMs_ = milliseconds;
 }
 
 bool TermiosDevice::readErrorCounts(ErrorCounts& counts) {
@@ -354,21 +389,11 @@ bool TermiosDevice::read(unsigned char* buffer, std::uint32_t count, std::uint32
     }
 }
 
-int TermiosDevice::writeWaitMilliseconds() {
-    // Long enough for the line to send what the driver already holds, plus some slack.
-    int queued = 0;
-    if (ioctl(fd_, TIOCOUTQ, &queued) != 0)
-        queued = 0;
-    const std::uint64_t bitsPerByte = 1u + written_.ByteSize + (written_.Parity ? 1u : 0u) +
-                                      (written_.StopBits == ONESTOPBIT ? 1u : 2u);
-    const std::uint64_t baud = written_.BaudRate ? written_.BaudRate : 9600;
-    return static_cast<int>(100 + static_cast<std::uint64_t>(queued) * bitsPerByte * 1000 / baud);
-}
-
 bool TermiosDevice::write(const unsigned char* data, std::uint32_t count, std::uint32_t& written) {
     written = 0;
     if (!usable())
         return false;
+    const std::int64_t deadline = monotonicMilliseconds() + writeTimeoutMs_;
     while (written < count) {
         const ssize_t sent = ::write(fd_, data + written, count - written);
         if (sent > 0) {
@@ -380,9 +405,12 @@ bool TermiosDevice::write(const unsigned char* data, std::uint32_t count, std::u
         if (sent < 0 && errno != EAGAIN)
             return failed(errno);
         // The driver's queue is full. A line held by flow control, or a peer that stopped
-        // reading, must not freeze the caller: wait only while the queue could drain.
+        // reading, must not freeze the caller: wait only until the deadline.
+        const std::int64_t left = deadline - monotonicMilliseconds();
+        if (left <= 0)
+            return false;
         pollfd room{fd_, POLLOUT, 0};
-        const int ready = poll(&room, 1, writeWaitMilliseconds());
+        const int ready = poll(&room, 1, static_cast<int>(left));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)

@@ -1,6 +1,9 @@
 #include "main_window_fixture.h"
 
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -84,6 +87,87 @@ TEST_F(Driving, SpeedKeysSetTheIntervalAndTellThePhone) {
     }
 }
 
+TEST_F(Driving, ReportsBetweenTwoTicksActInTheOrderTheyCame) {
+    form->TimerCar->SetEnabled(false);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, bool>> before; // each followed by a tick
+        std::vector<std::pair<std::string, bool>> batch;  // all before one tick
+        int turnRate;
+        int direction;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"1 released, then 3 pressed", {{"1", true}}, {{"1", false}, {"3", true}}, +5, 0, false},
+        {"3 pressed, then 1 released", {{"1", true}}, {{"3", true}, {"1", false}}, 0, 0, false},
+        {"1 and 2 pressed", {}, {{"1", true}, {"2", true}}, -5, -1, true},
+        {"2 tapped while 1 held", {{"1", true}}, {{"2", true}, {"2", false}}, 0, -1, true},
+        {"v tapped, then 1 tapped",
+         {},
+         {{"v", true}, {"v", false}, {"1", true}, {"1", false}},
+         0,
+         0,
+         false},
+        {"1 tapped, then up tapped",
+         {},
+         {{"1", true}, {"1", false}, {"\x1b\x14", true}, {"\x1b\x14", false}},
+         0,
+         -1,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->car->InitCarState();
+        for (const auto& [key, pressed] : c.before) {
+            send(report(key, pressed));
+            form->TimerCarTimer(form->TimerCar);
+        }
+        std::string chunk;
+        for (const auto& [key, pressed] : c.batch)
+            chunk += report(key, pressed);
+        const int x = form->car->CarX;
+        const int y = form->car->CarY;
+        send(chunk);
+        form->TimerCarTimer(form->TimerCar);
+        EXPECT_EQ(form->car->TurnRate, c.turnRate);
+        EXPECT_EQ(form->car->Direction, c.direction);
+        EXPECT_EQ(form->car->CarX != x || form->car->CarY != y, c.moved);
+    }
+}
+
+TEST_F(Driving, ASpeedKeyActsOncePerPress) {
+    form->TimerCar->SetEnabled(false);
+    const std::string speed1 = "AT*EAID=1,2,\"Bluetooth Car Speed=1\",100\r";
+    const std::string speed3 = "AT*EAID=1,2,\"Bluetooth Car Speed=3\",100\r";
+    // Tapped within one tick: the speed still changes.
+    send(report("*", true) + report("*", false));
+    form->TimerCarTimer(form->TimerCar);
+    EXPECT_EQ(form->TimerCar->Interval(), 60u);
+    EXPECT_EQ(phone->writtenText(), speed1);
+    // Held for many ticks: one command, not one a tick.
+    send(report("#", true));
+    for (int tick = 0; tick < 50; ++tick)
+        form->TimerCarTimer(form->TimerCar);
+    EXPECT_EQ(form->TimerCar->Interval(), 20u);
+    EXPECT_EQ(phone->writtenText(), speed1 + speed3);
+    // The phone's answer to it does not end the press, nor start a new one.
+    send("\r\nOK\r\n");
+    form->TimerCarTimer(form->TimerCar);
+    EXPECT_EQ(phone->writtenText(), speed1 + speed3);
+    // Pressed again: one more.
+    send(report("#", false) + report("#", true));
+    form->TimerCarTimer(form->TimerCar);
+    form->TimerCarTimer(form->TimerCar);
+    EXPECT_EQ(phone->writtenText(), speed1 + speed3 + speed3);
+    // Several presses within one tick: one command, for the speed the tick ends at, so a
+    // slow line holds the tick up once, not once a press.
+    send(report("#", false) + report("*", true) + report("*", false) + report("0", true) +
+         report("0", false) + report("#", true));
+    form->TimerCarTimer(form->TimerCar);
+    EXPECT_EQ(form->TimerCar->Interval(), 20u);
+    EXPECT_EQ(phone->writtenText(), speed1 + speed3 + speed3 + speed3);
+}
+
 TEST_F(Driving, StarThenHashChangesTheTickFrom60To20Ms) {
     send(report("*", true));
     platform.advance(20);
@@ -151,42 +235,6 @@ TEST_F(Driving, LampsAlternateEvery500MsOnePhasePerFrame) {
                   expectedFrame(form->car->CarX, form->car->CarY, 270, phase).Pixels())
             << step;
     }
-}
-
-TEST_F(Driving, LinesDownCloseThePortAndTheCarGoesOnUnderTheLastReport) {
-    send(report("1", true));
-    phone->modemBits = 0;
-    platform.advance(10); // a poll that finds every line low
-    phone->queueInput(report("1", false));
-    const std::size_t before = platform.messageBoxes().size();
-    platform.advance(10);
-    EXPECT_FALSE(form->Comm1->PortOpen());
-    EXPECT_FALSE(phone->isOpen);
-    EXPECT_EQ(platform.messageBoxes().size(), before + 2);
-    EXPECT_EQ(platform.messageBoxes().back().text, "COM Port is not opened yet!");
-    EXPECT_EQ(form->PhoneLink->Key, '1');
-    EXPECT_TRUE(form->PhoneLink->Pressed);
-    const int y = form->car->CarY;
-    platform.advance(100);
-    EXPECT_EQ(form->car->CarY, y - 50);
-}
-
-TEST_F(Driving, ASpeedKeyHeldOnAClosedPortReportsOneFailureAtATime) {
-    send(report("#", true));
-    phone->modemBits = 0;
-    platform.advance(10);
-    phone->queueInput("x");
-    platform.setMessageBoxDuration([](const std::string&) { return 1000; });
-    platform.advance(10);
-    ASSERT_FALSE(form->Comm1->PortOpen());
-    // The drive tick keeps sending on every tick while each box is open for a second: boxes
-    // follow one another, they never pile up.
-    const std::size_t before = platform.messageBoxes().size();
-    platform.advance(3000);
-    const auto& boxes = platform.messageBoxes();
-    EXPECT_LE(boxes.size() - before, 4u);
-    for (std::size_t i = before + 1; i < boxes.size(); ++i)
-        EXPECT_GE(boxes[i].shownAt - boxes[i - 1].shownAt, 1000);
 }
 
 } // namespace

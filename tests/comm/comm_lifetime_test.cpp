@@ -322,7 +322,7 @@ TEST_F(CommLifetime, APortInUseCannotBeOpenedASecondTime) {
     EXPECT_TRUE(comm->PortOpen());
 }
 
-TEST_F(CommLifetime, DestroyingTheComponentMakesNoDeviceCall) {
+TEST_F(CommLifetime, DestroyingAnOpenComponentClosesItsDevice) {
     serial::fake::FakePorts local;
     {
         toolkit::Application scoped{platform};
@@ -330,7 +330,9 @@ TEST_F(CommLifetime, DestroyingTheComponentMakesNoDeviceCall) {
         component->SetPortOpen(true);
         local.clearCalls();
     }
-    EXPECT_TRUE(local.calls().empty());
+    ASSERT_EQ(local.calls().size(), 1u);
+    EXPECT_EQ(local.calls()[0].op, Op::Close);
+    EXPECT_FALSE(local.port("COM1").isOpen);
 }
 
 TEST_F(CommLifetime, StateThatSurvivesCloseAndReopen) {

@@ -274,11 +274,21 @@ TEST_F(CommPolling, OutputByteWritesOneByteAtATime) {
     EXPECT_TRUE(comm->OutputByte({}));
     EXPECT_TRUE(ports.calls().empty());
 
-    // Failed writes are not reported.
+    // A failed write ends the command there, and says so.
     com1.failing.insert(Op::Write);
-    EXPECT_TRUE(comm->OutputByte({'x', 'y'}));
-    EXPECT_EQ(ports.callsOf(Op::Write).size(), 2u);
+    EXPECT_FALSE(comm->OutputByte({'x', 'y'}));
+    EXPECT_EQ(ports.callsOf(Op::Write).size(), 1u);
     EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(CommPolling, AWriteWaitsNoLongerThanItsLineTimeAndAMargin) {
+    openQuietly();
+    // 40 bytes of 10 bits at 9600 baud take 41.7 ms on the line.
+    EXPECT_TRUE(comm->OutputByte(toolkit::ByteArray(40, 'x')));
+    EXPECT_LE(com1.writeTimeout, 42u + TComm::WriteMarginMs);
+    EXPECT_GT(com1.writeTimeout, 30u + TComm::WriteMarginMs);
+    EXPECT_TRUE(comm->OutputString(std::string(96, 'x')));
+    EXPECT_EQ(com1.writeTimeout, 100u + TComm::WriteMarginMs);
 }
 
 TEST_F(CommPolling, OutputStringIsOneWrite) {

@@ -5,7 +5,9 @@
 #   - any other argument, Qt's own options among them, is a usage error: status 2, nothing on
 #     standard output;
 #   - with no display, or one that does not answer, each program says so in one line on
-#     standard error and ends with status 1.
+#     standard error and ends with status 1;
+#   - the phone's keypad page without a window, its address taken with --print-address (on
+#     the loopback address): the address is written, and standard error stays quiet.
 # Usage: command_line.sh PATH_TO_deskcar PATH_TO_deskcar-phone
 set -euo pipefail
 
@@ -69,6 +71,19 @@ for program in "$deskcar" "$phone"; do
 done
 expect ":$dead" 2 "Usage: deskcar " "$deskcar" --help --version
 expect ":$dead" 2 "COM1 to COM15" "$phone" --port COM16
+
+printf 'quit\n' >"$work/quit.txt"
+got=0
+env -u DISPLAY timeout 20 "$phone" --port COM2 --web --listen 127.0.0.1:0 --print-address 3 \
+    --script "$work/quit.txt" 3>"$work/address" >/dev/null 2>"$work/err" || got=$?
+if [[ $got != 0 ]] || ! grep -qE '^http://127\.0\.0\.1:[0-9]+/' "$work/address" ||
+    [[ -s $work/err ]]; then
+    echo "FAIL: deskcar-phone --web --print-address: status $got, address and standard error:" >&2
+    cat "$work/address" "$work/err" >&2
+    failures=$((failures + 1))
+else
+    echo "ok: deskcar-phone --web --print-address: the address, and nothing on standard error"
+fi
 
 if ((failures > 0)); then
     echo "$failures check(s) failed" >&2

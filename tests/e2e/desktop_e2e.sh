@@ -88,7 +88,7 @@ first_frame_shown() {
 }
 check "outside the controls the screen is the headless first frame, pixel for pixel" \
     wait_for 5 first_frame_shown
-check "no stand-in picture was needed" not grep -q 'no picture' "$work/err"
+check "no stand-in picture was needed" not grep -qi 'no picture' "$work/err"
 
 # The frame itself could be wrong the same way on both sides: where the car and the bubble
 # lie is checked against the background on its own.

@@ -12,9 +12,14 @@
 #   drive-burst      (2, 3): the phone receives each speed command, and after each leg the car
 #                    is found in a screenshot at a position and heading the leg can reach with
 #                    its keys held for as long as they were (phone_find_car); paced output (the
-#                    report in pieces at 9600 baud) and burst output (whole reports) alike.
-#   phone-vanishes   the phone is killed (SIGKILL) while a key is held: deskcar keeps running
-#                    and repainting, uses little CPU, and "Exit" still ends it with status 0.
+#                    report in pieces at 9600 baud) and burst output (whole reports) alike;
+#                    the phone's quitting at the end is told in a box.
+#   phone-vanishes   the phone is killed (SIGKILL) while 1 is held: the car stops at once, one
+#                    box says that the phone on COM1 hung up (pixel for pixel, the box for that
+#                    text), little CPU is used, and the selector comes back; the phone started
+#                    again, "Go !!" runs the whole handshake again and the car drives; then
+#                    SIGTERM ends deskcar through its ordinary close (status 0), and a new
+#                    deskcar connects to the same phone at once.
 #   unopenable-port  COM5 mapped to a device that does not exist: a message box opens that
 #                    shows, pixel for pixel, the box deskcar's toolkit draws for the text that
 #                    names COM5 and the device; Return closes it; the selector still works and
@@ -114,6 +119,7 @@ field() { # LINE NAME: a number or a string, escapes left as they are
 }
 commands() { events command | while IFS= read -r line; do field "$line" raw; done; }
 has_command() { commands | grep -xF -- "$1" >/dev/null; }
+handshakes_are() { test "$(commands | grep -cxF -- "$cmer")" == "$1"; }
 markers() { events key | grep -c '"key":"9","pressed":false' || true; }
 marker_seen() { (($(markers) >= $1)); }
 
@@ -270,30 +276,88 @@ drive() { # phone options
     done
     check "the phone's script ran to its end" wait_for 10 ended "$phone_pid"
     check "the phone's script succeeded" test "$(exit_status "$phone_pid")" == 0
+    # The phone gone, its port hangs up: deskcar says so.
+    check "the phone's going is told in a box" wait_for 5 box_open
+    close_box || true
     exit_deskcar
     check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
 }
 
+# The text deskcar shows when the phone's end of the line hangs up.
+hung_up_text="The phone on COM1 hung up: the cable was pulled, the Bluetooth link dropped, or \
+the phone was switched off. Check the connection. Then press \"Go !!\" to connect again."
+
 phone_vanishes() {
-    # Speed 1 keeps the car on the pane for a few seconds after the phone is gone.
+    # Speed 1 keeps the car on the pane for a few seconds.
     printf '%s\n' "expect AT+CMER=3,2 20000" "hold * 100" "wait 300" "press 1" >"$work/script.txt"
     connect_and_handshake "$work/script.txt"
     check "the phone reports 1 pressed" wait_for 10 grep -q '"key":"1","pressed":true' "$log"
-    sleep 0.2
-    local driving
-    driving=$(cpu_percent "$deskcar_pid" 1)
+    sleep 0.3
+    check "the car drives" screen_changes
     kill -9 "$phone_pid"
     wait "$phone_pid" 2>/dev/null || true
+    check "a message box opens" wait_for 2 box_open
     sleep 0.3
-    check "deskcar keeps running after the phone vanished" kill -0 "$deskcar_pid"
-    check "deskcar keeps painting frames" screen_changes
-    local after
-    after=$(cpu_percent "$deskcar_pid" 3)
-    echo "deskcar's CPU: $driving % of a core while driving, $after % after the phone vanished"
-    check "its CPU stays low (under 20 % of a core)" test "$after" -lt 20
-    check "deskcar is still running" kill -0 "$deskcar_pid"
+    shot "$work/lost-1.png"
+    sleep 0.5
+    shot "$work/lost-2.png"
+    check "the car has stopped" same_picture "$work/lost-1.png" "$work/lost-2.png"
+    local idle
+    idle=$(cpu_percent "$deskcar_pid" 2)
+    echo "deskcar's CPU with the box open: $idle % of a core"
+    check "its CPU stays low (under 20 % of a core)" test "$idle" -lt 20
+    if box_open; then
+        shot_box lost-box
+        # Only deskcar's box is open: make the reference after closing it.
+        close_box || true
+        "$message_box" "$hung_up_text" 2>"$work/message-box-stderr.txt" &
+        local reference_pid=$!
+        pids+=("$reference_pid")
+        if wait_for 5 box_open; then
+            sleep 0.3
+            shot_box lost-reference-box
+            close_box || true
+        fi
+        check "the box says the phone on COM1 hung up, and what to do" \
+            same_picture "$work/lost-box.png" "$work/lost-reference-box.png"
+    fi
+    check "only one box was shown" not box_open
+    shot "$work/selector-back.png"
+    check "the selector is back" \
+        not same_area "$work/selector-back.png" "$work/background.png" $selector_area
+    sleep 0.5
+    shot "$work/selector-back-2.png"
+    check "the car stays where it stopped" \
+        same_picture "$work/selector-back.png" "$work/selector-back-2.png"
+
+    # The phone comes back: "Go !!" again runs the whole handshake, and the car drives.
+    log=$work/phone-again.log
+    printf '%s\n' "expect AT+CMER=3,2 20000" "wait 300" "press 1" "wait 1500" "release 1" \
+        "expect AT+CMER=3,2 30000" "wait 4000" "quit" >"$work/script-again.txt"
+    start_phone "$work/script-again.txt"
+    pick_port 0
+    click_go
+    check "the handshake runs again" wait_for 10 has_command "$cmer"
+    check "all three commands, once each" \
+        test "$(commands)" == "$(printf '%s\n' "$eam" "$eaid" "$cmer")"
+    check "the phone reports 1 pressed" wait_for 10 grep -q '"key":"1","pressed":true' "$log"
+    sleep 0.2
+    check "the car drives again" screen_changes
+
+    # Ended by a signal, deskcar lets the port go: a new one connects to the same phone at once.
+    kill -TERM "$deskcar_pid"
+    check "SIGTERM ends deskcar" wait_for 5 ended "$deskcar_pid"
+    check "through its ordinary close, with status 0" test "$(exit_status "$deskcar_pid")" == 0
+    start_deskcar
+    pick_port 0
+    click_go
+    check "a new deskcar connects to the same phone and runs the handshake" \
+        wait_for 10 handshakes_are 2
+    check "with no box (the port was not left busy)" not box_open
     exit_deskcar
-    check "\"Exit\" still ends deskcar, with status 0" test "$(exit_status "$deskcar_pid")" == 0
+    check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
+    check "the phone's script ran to its end" wait_for 10 ended "$phone_pid"
+    check "the phone's script succeeded" test "$(exit_status "$phone_pid")" == 0
 }
 
 box_window() { xdotool search --onlyvisible --name '^deskcar$' 2>/dev/null | head -1 || true; }

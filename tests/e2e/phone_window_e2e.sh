@@ -22,13 +22,7 @@ source "$(dirname "$0")/lib/x11.sh"
 need_tools Xvfb xdotool xwininfo xprop openbox
 start_work
 
-save_artefacts() {
-    if [[ -n $keep ]]; then
-        mkdir -p "$keep"
-        cp "$work"/*.png "$work"/*.log "$keep"/ 2>/dev/null || true
-    fi
-}
-trap 'save_artefacts; cleanup' EXIT
+keep_artefacts "$keep"
 
 phone_title="deskcar-phone COM1"
 log=$work/phone.log
@@ -104,11 +98,7 @@ check "the phone is drawn where its window lies" \
     not same_picture "$work/phone-shown.png" "$work/phone-background.png"
 
 # Pick COM1 and press "Go !!"; then click the pane, so that deskcar has the keyboard.
-xdotool mousemove 414 399 click 1
-sleep 0.5
-xdotool mousemove 400 419 click 1
-sleep 0.3
-xdotool mousemove 444 424 click 1
+pick_com1_and_go
 handshake_done() { grep -q 'AT+CMER=3,2,0,0,0' "$log"; }
 check "the handshake reaches the phone" wait_for 10 handshake_done
 sleep 0.5

@@ -18,18 +18,13 @@ find_car=$3
 keep=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
+# shellcheck source=tests/e2e/lib/x11.sh
 source "$here/lib/x11.sh"
 need_tools Xvfb xdotool xwininfo /usr/bin/chromium /usr/bin/python3
 start_work
 
 log=$work/phone.log
-save_artefacts() {
-    if [[ -n $keep ]]; then
-        mkdir -p "$keep"
-        cp "$work"/*.png "$work"/*.log "$work"/*.txt "$keep"/ 2>/dev/null || true
-    fi
-}
-trap 'save_artefacts; cleanup' EXIT
+keep_artefacts "$keep"
 
 start_x 1280x1024
 make_background 1280x1024 "$work/background.png"
@@ -70,11 +65,7 @@ deskcar_pid=$!
 pids+=("$deskcar_pid")
 check "deskcar shows" wait_for 10 window_viewable Form1
 sleep 0.5
-xdotool mousemove 414 399 click 1
-sleep 0.5
-xdotool mousemove 400 419 click 1
-sleep 0.3
-xdotool mousemove 444 424 click 1
+pick_com1_and_go
 check "deskcar's handshake reaches the phone" wait_for 10 has_command 'AT+CMER=3,2,0,0,0\r'
 sleep 0.5
 

@@ -8,7 +8,7 @@ ADDRESS: the page's address, secret included. WORK: where the screenshots go:
   page-ready.png   the page once it holds the keypad (a phone's viewport, 390x844 at 3x)
   page-held.png    the page with 1 held
   leg-1.png        the X screen after 1 was held by one finger
-  page-in-use.png  a page on a second device, turned away
+  page-in-use.png  a page on a second device, held on its side, turned away
 Prints "ok: ..." or "FAIL: ..." for each check; exits 1 when one failed.
 """
 import os
@@ -20,6 +20,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib
 from browser import Browser  # noqa: E402
 
 failures = 0
+
+# The page cannot scroll (holding a key must not move it): every key must be in sight.
+EVERY_KEY_IN_SIGHT = (
+    "[...document.querySelectorAll('[data-key]')].every(key => {"
+    " const r = key.getBoundingClientRect();"
+    " return r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth; })")
 
 
 def check(what, ok):
@@ -42,6 +48,7 @@ def main():
                             " && document.getElementById('reporting').textContent"
                             " === 'keys reported'"))
         page.screenshot(os.path.join(work, "page-ready.png"))
+        check("every key is in sight", page.evaluate(EVERY_KEY_IN_SIGHT))
 
         one = page.centre('[data-key="1"]')
         up = page.centre('[data-key="up"]')
@@ -75,12 +82,14 @@ def main():
         page.touch({})
         time.sleep(0.5)
 
-        # Another device: a browser of its own (a second tab would hide the first, and a
-        # hidden page lets go of the keypad).
+        # Another device, held on its side: a browser of its own (a second tab would hide the
+        # first, and a hidden page lets go of the keypad).
         with Browser() as other:
-            second = other.open(address)
+            second = other.open(address, width=844, height=390)
             check("a second device is told the keypad is in use",
                   second.wait_for("document.body.dataset.link === 'busy'"))
+            check("on a phone on its side every key is in sight",
+                  second.evaluate(EVERY_KEY_IN_SIGHT))
             second.screenshot(os.path.join(work, "page-in-use.png"))
         check("the first page still holds the keypad",
               page.evaluate("document.body.dataset.link") == "ready")

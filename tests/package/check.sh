@@ -7,8 +7,8 @@
 #   - apt-get installs it; the installed deskcar and deskcar-phone tell their version, and man
 #     finds both manual pages;
 #   - under a private Xvfb the installed deskcar shows its first frame (the desktop's picture
-#     with the car on it), takes the installed virtual phone through the handshake, and ends
-#     with status 0 on "Exit";
+#     with the car on it), takes the installed virtual phone through the handshake, tells in a
+#     box that the phone hung up when it quits, and ends with status 0 on "Exit";
 #   - apt-get purge leaves none of the package's files, and none of its folders, behind.
 # Installing needs root (or sudo without a password); without it only the package itself is
 # checked. A deskcar package that is already installed is left alone, and so are its files.
@@ -187,6 +187,12 @@ sleep 0.3
 xdotool mousemove 444 424 click 1
 check "the installed phone gets the handshake and quits" wait_for 20 ended "$phone_pid"
 check "the phone's script succeeded" test "$(exit_status "$phone_pid")" == 0
+# The phone's quitting hangs its port up, which deskcar tells in a box: close it first.
+box_window() { xdotool search --onlyvisible --name '^deskcar$' 2>/dev/null | head -1 || true; }
+box_open() { [[ -n $(box_window) ]]; }
+check "deskcar tells that the phone hung up" wait_for 5 box_open
+xdotool windowfocus --sync "$(box_window)" key Return || true
+sleep 0.3
 xdotool mousemove 36 20 click 1
 check "\"Exit\" ends deskcar" wait_for 10 ended "$deskcar_pid"
 check "deskcar's exit status is 0" test "$(exit_status "$deskcar_pid")" == 0

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,27 +35,44 @@ TEST_F(PhoneLinkTest, StartsWithNoKey) {
     expectKey(0, false);
 }
 
-TEST_F(PhoneLinkTest, WholeReports) {
+using phone::KeyReport;
+
+TEST_F(PhoneLinkTest, OnlyWellFormedReportsCount) {
     struct Case {
         std::string text;
-        char key;
-        bool pressed;
+        std::optional<KeyReport> report; // nothing: the line is ignored
     };
     const std::vector<Case> cases = {
-        {report("1", '1'), '1', true},
-        {report("1", '0'), '1', false},
-        {report("#", '1'), '#', true},
-        {"\r\nOK\r\n", 0, false},
-        {"\r\nERROR\r\n", 0, false},
-        // The up arrow, as phones send it in their default character set.
-        {"\r\n+CKEV: \x1b\x14,1\r\n", 27, true},
+        {report("1", '1'), KeyReport{'1', true}},
+        {report("1", '0'), KeyReport{'1', false}},
+        {report("#", '1'), KeyReport{'#', true}},
+        // The up arrow, as phones send it in their default character set, and the joystick
+        // press: two characters each, the first standing for the key.
+        {report("\x1b\x14", '1'), KeyReport{27, true}},
+        {report(":J", '0'), KeyReport{':', false}},
+        {report(":R", '1'), KeyReport{':', true}},
         // Lines may end in CR or LF alone.
-        {"+CKEV: 5,1\n", '5', true},
-        {"+CKEV: 5,1\r", '5', true},
-        // Too short to hold a key; the prefix is whole, so the press digit still counts.
-        {"+CKEV:1\r\n", 0, true},
-        {"+CKEV \r\n", 0, false},
-        {"+ckev: 1,1\r\n", 0, false},
+        {"+CKEV: 5,1\n", KeyReport{'5', true}},
+        {"+CKEV: 5,1\r", KeyReport{'5', true}},
+        {"\r\nOK\r\n", std::nullopt},
+        {"\r\nERROR\r\n", std::nullopt},
+        {"AT+CMER=3,2,0,0,0\r", std::nullopt},
+        // Garbled: no press field, trailing bytes, a press digit other than 0 or 1, a missing
+        // comma or space, a key of two ordinary characters, another escape pair, lower case.
+        {"+CKEV: 1\r\n", std::nullopt},
+        {"+CKEV: 4,0 x1\r\n", std::nullopt},
+        {"+CKEV: 4,1 \r\n", std::nullopt},
+        {"+CKEV: 4,2\r\n", std::nullopt},
+        {"+CKEV: 4;1\r\n", std::nullopt},
+        {"+CKEV:4,1\r\n", std::nullopt},
+        {"+CKEV: 12,1\r\n", std::nullopt},
+        {"+CKEV: \x1b\x28,1\r\n", std::nullopt},
+        {"+CKEV: ,1\r\n", std::nullopt},
+        {"+CKEV:1\r\n", std::nullopt},
+        {"+ckev: 1,1\r\n", std::nullopt},
+        {std::string("+CKEV: \0,1\r\n", 12), std::nullopt},
+        {"+CKEV: \xb1,1\r\n", std::nullopt},
+        {"+CKEV: \x1b,1\r\n", KeyReport{27, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.text));
@@ -62,8 +80,16 @@ TEST_F(PhoneLinkTest, WholeReports) {
         fresh.Key = 'z';
         fresh.Pressed = true;
         fresh.Receive(c.text);
-        EXPECT_EQ(fresh.Key, c.key);
-        EXPECT_EQ(fresh.Pressed, c.pressed);
+        const std::vector<KeyReport> taken = fresh.takeReports();
+        if (c.report) {
+            EXPECT_EQ(taken, (std::vector<KeyReport>{*c.report}));
+            EXPECT_EQ(fresh.Key, c.report->Key);
+            EXPECT_EQ(fresh.Pressed, c.report->Pressed);
+        } else {
+            EXPECT_TRUE(taken.empty());
+            EXPECT_EQ(fresh.Key, 'z');
+            EXPECT_TRUE(fresh.Pressed);
+        }
     }
 }
 
@@ -88,36 +114,58 @@ TEST_F(PhoneLinkTest, AReportSplitAnywhereDecodesOnceComplete) {
                 EXPECT_FALSE(fresh.Pressed);
             }
             fresh.Receive(text.substr(j));
-            EXPECT_EQ(fresh.Key, '7');
-            EXPECT_TRUE(fresh.Pressed);
+            EXPECT_EQ(fresh.takeReports(), (std::vector<KeyReport>{{'7', true}}));
         }
     }
 }
 
-TEST_F(PhoneLinkTest, TheLastLineOfAChunkWins) {
-    link.Receive(report("1", '1') + report("2", '0'));
-    expectKey('2', false);
-    link.Receive(report("3", '1') + "\r\n+CKEV: 9");
+TEST_F(PhoneLinkTest, EveryReportIsKeptInArrivalOrder) {
+    link.Receive(report("1", '1') + "\r\nOK\r\n" + report("1", '0') + report("3", '1'));
+    link.Receive("\r\n+CKEV: 9");
     expectKey('3', true);
-    link.Receive(",1\r\n");
-    expectKey('9', true);
+    link.Receive(",0\r\n");
+    expectKey('9', false);
+    EXPECT_EQ(link.takeReports(),
+              (std::vector<KeyReport>{{'1', true}, {'1', false}, {'3', true}, {'9', false}}));
+    EXPECT_TRUE(link.takeReports().empty());
+    expectKey('9', false);
 }
 
-TEST_F(PhoneLinkTest, EchoAndOkEndTheKey) {
+TEST_F(PhoneLinkTest, AFloodKeepsOnlyTheNewestReports) {
+    for (std::size_t i = 0; i < 3 * TPhoneLink::MaxPendingReports; ++i)
+        link.Receive(report(i % 2 ? "2" : "3", '1'));
+    link.Receive(report("8", '0'));
+    const std::vector<KeyReport> taken = link.takeReports();
+    ASSERT_EQ(taken.size(), TPhoneLink::MaxPendingReports);
+    EXPECT_EQ(taken.back(), (KeyReport{'8', false}));
+}
+
+TEST_F(PhoneLinkTest, ResetForgetsEverythingThePhoneSaid) {
+    link.Receive(report("1", '1') + "\r\n+CKEV: 2");
+    link.reset();
+    expectKey(0, false);
+    EXPECT_FALSE(link.hasReports());
+    // The half line before the reset does not join what comes after it.
+    link.Receive(",1\r\n");
+    expectKey(0, false);
+    EXPECT_FALSE(link.hasReports());
+}
+
+TEST_F(PhoneLinkTest, EchoAndOkLeaveAHeldKeyHeld) {
     link.Receive(report("1", '1'));
     link.Receive("AT+CMER=3,2,0,0,0\r");
-    expectKey(0, false);
-    link.Receive(report("0", '1'));
     link.Receive("\r\nOK\r\n");
-    expectKey(0, false);
+    expectKey('1', true);
+    EXPECT_EQ(link.takeReports().size(), 1u);
 }
 
-TEST_F(PhoneLinkTest, GarbageDecodesAsNoKey) {
+TEST_F(PhoneLinkTest, GarbageIsIgnored) {
     link.Receive(report("1", '1'));
+    link.takeReports();
     link.Receive(std::string("\0\xff\x80+CKE\0V: 1,1\r\n", 16));
-    expectKey(0, false);
     link.Receive(std::string(300, '\r'));
-    expectKey(0, false);
+    expectKey('1', true);
+    EXPECT_FALSE(link.hasReports());
 }
 
 TEST_F(PhoneLinkTest, AnOverlongLineIsGivenUp) {
@@ -131,15 +179,14 @@ TEST_F(PhoneLinkTest, AnOverlongLineIsGivenUp) {
     // ...and the next line decodes normally.
     link.Receive(report("4", '1'));
     expectKey('4', true);
+    EXPECT_EQ(link.takeReports(), (std::vector<KeyReport>{{'1', true}, {'4', true}}));
 
-    // The longest line kept.
-    std::string longest = "+CKEV: 5," + std::string(TPhoneLink::MaxLineLength - 10, '0') + "1";
-    ASSERT_EQ(longest.size(), TPhoneLink::MaxLineLength);
-    link.Receive(longest.substr(0, 2000));
-    link.Receive(longest.substr(2000) + "\n");
-    expectKey('5', true);
-    link.Receive("+CKEV: 6," + std::string(TPhoneLink::MaxLineLength - 9, '0') + "1\n");
-    expectKey('5', true);
+    // The longest line kept is read whole: padded out, it is no report, but a shorter
+    // report after it still counts.
+    link.Receive(std::string(TPhoneLink::MaxLineLength, 'x') + "\n" + report("5", '1'));
+    EXPECT_EQ(link.takeReports(), (std::vector<KeyReport>{{'5', true}}));
+    link.Receive(std::string(TPhoneLink::MaxLineLength + 1, 'x') + "+CKEV: 6,1\n");
+    EXPECT_FALSE(link.hasReports());
 }
 
 TEST_F(PhoneLinkTest, SendCommandFramesWithACarriageReturn) {
@@ -149,13 +196,13 @@ TEST_F(PhoneLinkTest, SendCommandFramesWithACarriageReturn) {
     EXPECT_EQ(ports.port("COM1").writtenText(), "AT+CMER=3,2,0,0,0\r");
     EXPECT_EQ(ports.callsOf(Op::Write).size(), 18u) << "one write per byte";
 
-    link.SendCommand(std::string("\xe9\"", 2));
-    link.SendCommand("");
+    EXPECT_TRUE(link.SendCommand(std::string("\xe9\"", 2)));
+    EXPECT_TRUE(link.SendCommand(""));
     EXPECT_EQ(ports.port("COM1").writtenText(), "AT+CMER=3,2,0,0,0\r\xe9\"\r\r");
 }
 
 TEST_F(PhoneLinkTest, SendCommandWithThePortClosedShowsTheMessage) {
-    link.SendCommand("AT");
+    EXPECT_FALSE(link.SendCommand("AT"));
     EXPECT_EQ(platform.messageTexts(), (std::vector<std::string>{"COM Port is not opened yet!"}));
     EXPECT_TRUE(ports.calls().empty());
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -460,6 +461,47 @@ TEST_F(PhoneTool, FollowsTheOtherSideClosingAndOpeningThePort) {
               "AT+CGMI\r\r\ndeskcar\r\n\r\nOK\r\n\r\n+CKEV: 6,1\r\n");
     EXPECT_EQ(phone.waitForExit(), 0);
     EXPECT_EQ(count(phone.log(), R"("event":"connected")"), 2u);
+}
+
+TEST_F(PhoneTool, APeerThatDiedHoldingThePortDoesNotKeepTheNextOneOut) {
+    PhoneProcess phone(runtime_, {"--script", script("expect AT+CGMI 20000\nquit\n").string()});
+    ASSERT_TRUE(waitUntilExists(ports_ / "COM1")) << phone.errors();
+    // A holder in exclusive mode, as deskcar holds its port, killed before it could let go.
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const int fd = ::open((ports_ / "COM1").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0 || ::ioctl(fd, TIOCEXCL) != 0) {
+            ::_exit(1);
+        }
+        // Long enough for the phone to see it connected, as a session of deskcar's is.
+        ::usleep(300'000);
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the holder could not take the port";
+    // Root clears the mode; anyone else gets a new terminal.
+    ASSERT_TRUE(
+        phone.waitForLog(::geteuid() == 0 ? R"("event":"released")" : R"("event":"renewed")"))
+        << phone.log();
+    // Root is let in whatever the mode, so look at the mode too.
+    const fs::path port = ports_ / "COM1";
+    int fd = -1;
+    for (auto end = Clock::now() + patience; fd < 0 && Clock::now() < end;) {
+        fd = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    int exclusive = -1;
+    EXPECT_EQ(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    ::close(fd);
+    Terminal line(port);
+    line.send("AT+CGMI\r");
+    line.receiveUntil("OK\r\n");
+    EXPECT_EQ(phone.waitForExit(), 0) << phone.errors();
 }
 
 TEST_F(PhoneTool, NothingItReceivesStopsIt) {

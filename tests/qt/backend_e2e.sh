@@ -59,7 +59,7 @@ check "the combo box draws its text in lime on black" \
     test "$(count_colour "$work/start.png" 80x17+368+391 00FF00)" -gt 40
 check "the label shows the pane through it" \
     same_pixel "$work/start.png" "$work/bg.png" 464 473
-check "no stand-in picture was needed" not grep -q 'no picture' "$work/err"
+check "no stand-in picture was needed" not grep -qi 'no picture' "$work/err"
 
 xdotool mousemove 444 424 click 1
 check "\"Go !!\" with nothing picked reaches its handler" wait_for 5 said "Go -1"
@@ -145,7 +145,7 @@ stop_x
 env -u DISPLAY QT_QPA_PLATFORM=offscreen "$probe" --dump-desktop "$work/desktop.ppm" \
     --close-after 200 >"$work/out" 2>"$work/err"
 check "without X it says once that there is no snapshot" \
-    test "$(grep -c 'no picture of the desktop' "$work/err")" == 1
+    test "$(grep -ci 'no picture of the desktop' "$work/err")" == 1
 check "and stands a picture of at least the pane's size in" \
     test "$(size_of "$work/desktop.ppm")" == 1280x1024
 check "which is not black" \

@@ -254,6 +254,21 @@ TEST_F(ComboBoxTest, OpeningTheListLetsTheControlRefreshItsItemsFirst) {
     widget.hidePopup();
 }
 
+// With nothing picked yet, the first Down in the open list is the first item, as it is in the
+// closed box.
+TEST_F(ComboBoxTest, TheFirstDownInTheOpenListPicksTheFirstItem) {
+    auto& widget = widgetOf<ComboBoxPeer>(*combo);
+    widget.showPopup();
+    QCoreApplication::processEvents();
+    for (int key : {Qt::Key_Down, Qt::Key_Return}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget.view(), &press);
+    }
+    EXPECT_EQ(combo->ItemIndex(), 0);
+    EXPECT_EQ(combo->Text(), "COM1");
+    widget.hidePopup();
+}
+
 struct KeyTest : QtBackendTest {
     Button* button = form->Create<Button>(form);
     ComboBox* combo = form->Create<ComboBox>(form);
@@ -527,8 +542,17 @@ TEST(QtFonts, TraditionalChineseIsDrawnFromATraditionalChineseFace) {
     }
 }
 
-TEST(QtDesktop, WithoutAnX11DisplayThereIsNoSnapshotButAPlainPictureOfAtLeastThePane) {
-    const DesktopSnapshot snapshot = takeDesktopSnapshot();
+// Pixels brighter than anything in the plain backdrop's wash: the notice's letters.
+int brightPixels(const Canvas& canvas, const Rect& area) {
+    int count = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            count += greenOf(canvas.Pixel(x, y)) > 200 ? 1 : 0;
+    return count;
+}
+
+TEST(QtDesktop, WithoutAnX11DisplayThereIsNoSnapshotButAPlainPictureThatSaysWhy) {
+    const DesktopSnapshot snapshot = takeDesktopSnapshot(QSize(1280, 1024));
     EXPECT_FALSE(snapshot.picture);
     EXPECT_NE(snapshot.failure.find("offscreen"), std::string::npos) << snapshot.failure;
 
@@ -537,6 +561,45 @@ TEST(QtDesktop, WithoutAnX11DisplayThereIsNoSnapshotButAPlainPictureOfAtLeastThe
     EXPECT_GE(desktop.Height(), 1024);
     EXPECT_NE(desktop.Pixel(640, 512), clBlack);
     EXPECT_EQ(&desktop, &thePlatform->desktop());
+
+    // One line below the legend; the legend, the car's start and the selector stay clear.
+    EXPECT_GT(brightPixels(desktop, Rect{8, 106, 1272, 134}), 200);
+    EXPECT_EQ(brightPixels(desktop, Rect{0, 0, 1280, 106}), 0);
+    EXPECT_EQ(brightPixels(desktop, Rect{0, 134, 1280, 1024}), 0);
+}
+
+// The screenshot of a desktop whose every pixel tells where it lies, in logical pixels.
+QImage desktopPicture(QSize size, double scale) {
+    QImage image(size * scale, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(int(x / scale) % 256, int(y / scale) % 256, 0));
+    return image;
+}
+
+TEST(QtDesktop, ThePaneIsTheTopLeftOfTheDesktopInTheWindowsPixels) {
+    struct Case {
+        QSize desktop;
+        double scale;
+        QSize pane;
+    };
+    for (const Case& c :
+         {Case{{1280, 1024}, 1.0, {1280, 1024}}, Case{{1920, 1080}, 1.0, {1280, 1024}},
+          Case{{1024, 768}, 1.0, {1024, 768}}, Case{{1920, 1080}, 2.0, {1280, 1024}},
+          Case{{1600, 900}, 1.5, {1280, 900}}}) {
+        const QImage pane =
+            paneOfDesktop(desktopPicture(c.desktop, c.scale), c.desktop, QSize(1280, 1024));
+        SCOPED_TRACE(c.scale);
+        ASSERT_EQ(pane.size(), c.pane) << c.desktop.width() << "x" << c.desktop.height();
+        EXPECT_EQ(pane.format(), QImage::Format_RGB32);
+        for (const QPoint p : {QPoint(0, 0), QPoint(700, 300), QPoint(c.pane.width() - 1, 10),
+                               QPoint(10, c.pane.height() - 1)}) {
+            const QRgb pixel = pane.pixel(p);
+            // Scaling blends a pixel with its neighbours.
+            EXPECT_NEAR(qRed(pixel), p.x() % 256, 1) << p.x() << "," << p.y();
+            EXPECT_NEAR(qGreen(pixel), p.y() % 256, 1) << p.x() << "," << p.y();
+        }
+    }
 }
 
 // Once released, the picture is gone for good: a new one could show the program's own window.

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 
@@ -123,6 +124,39 @@ TEST_F(QtLoopTest, ANewIntervalOnARunningTimerWaitsOneFullNewIntervalFromTheChan
     ASSERT_GE(changedAt, 0);
     ASSERT_GE(tickedAt, 0);
     EXPECT_GE(tickedAt - changedAt, 195);
+}
+
+TEST_F(QtLoopTest, EndingSignalsCloseTheMainFormThroughItsOwnClose) {
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(number);
+        Application each{*thePlatform};
+        Form* main = each.CreateForm<Form>();
+        int closes = 0;
+        bool boxReturned = false;
+        main->OnClose = [&](Object*, CloseAction&) { ++closes; };
+        // Behind a modal box too: the signal closes the form and ends every loop.
+        auto* timer = each.Create<Timer>();
+        timer->SetInterval(20);
+        timer->OnTimer = [&](Object*) {
+            timer->SetEnabled(false);
+            QTimer::singleShot(50, [number] { std::raise(number); });
+            each.ShowMessage("a box open when the signal comes");
+            boxReturned = true;
+        };
+        timer->SetEnabled(true);
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [&] { each.Terminate(); });
+        limit.start(5000);
+        each.Run();
+        EXPECT_EQ(closes, 1);
+        EXPECT_TRUE(boxReturned);
+        EXPECT_TRUE(limit.isActive()) << "ended by the signal, not by the time limit";
+    }
+    // The default action is back once the loop has ended: nothing is left to catch them.
+    struct sigaction current {};
+    ::sigaction(SIGTERM, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
 }
 
 } // namespace

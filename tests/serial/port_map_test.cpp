@@ -15,26 +15,11 @@ using serial::resolvePortName;
 using serial::runtimePortsDirectory;
 using serial::skippedPortsDirectories;
 using serial_test::ScopedVariable;
-using serial_test::TemporaryDirectory;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct PortMapTest : ::testing::Test {
-    TemporaryDirectory root;
-    fs::path runtime = root.path() / "run";
-    fs::path config = root.path() / "config";
-    ScopedVariable runtimeVariable{"XDG_RUNTIME_DIR", runtime.string()};
-    ScopedVariable configVariable{"XDG_CONFIG_HOME", config.string()};
-    fs::path runtimePorts = runtime / "deskcar" / "ports";
-    fs::path configPorts = config / "deskcar" / "ports";
-
-    void SetUp() override {
-        for (const auto& directory :
-             {runtime, runtime / "deskcar", runtimePorts, config, config / "deskcar", configPorts})
-            ASSERT_EQ(mkdir(directory.c_str(), 0700), 0) << directory;
-    }
-};
+using PortMapTest = serial_test::PrivatePortMap;
 
 TEST_F(PortMapTest, ResolvesRuntimeLinkThenConfigLinkThenSerialPort) {
     fs::create_symlink("/dev/pts/7", runtimePorts / "COM3");

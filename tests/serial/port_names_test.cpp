@@ -10,8 +10,6 @@
 using serial::assignPortNames;
 using serial::PortDescription;
 using serial::PortTarget;
-using serial_test::ScopedVariable;
-using serial_test::TemporaryDirectory;
 namespace fs = std::filesystem;
 
 namespace {
@@ -70,21 +68,8 @@ TEST(PortNames, DevicesBeyondTheLastFreeNameAreLeftOut) {
 }
 
 // The real backend, on the names the test maps; what the machine itself has is not looked at.
-struct TermiosListing : ::testing::Test {
-    TemporaryDirectory root;
-    fs::path runtime = root.path() / "run";
-    fs::path config = root.path() / "config";
-    ScopedVariable runtimeVariable{"XDG_RUNTIME_DIR", runtime.string()};
-    ScopedVariable configVariable{"XDG_CONFIG_HOME", config.string()};
-    fs::path runtimePorts = runtime / "deskcar" / "ports";
-    fs::path configPorts = config / "deskcar" / "ports";
+struct TermiosListing : serial_test::PrivatePortMap {
     serial::TermiosPorts ports;
-
-    void SetUp() override {
-        for (const auto& directory :
-             {runtime, runtime / "deskcar", runtimePorts, config, config / "deskcar", configPorts})
-            ASSERT_EQ(mkdir(directory.c_str(), 0700), 0) << directory;
-    }
 
     std::string describe(const std::string& name) {
         for (const PortDescription& port : ports.list())

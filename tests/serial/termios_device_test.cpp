@@ -436,7 +436,10 @@ TEST_F(PtyTest, PermissionDeniedIsReported) {
 TEST_F(PtyTest, AGoneDeviceFailsEveryCallAtOnce) {
     writeMaster({'a', 'b', 'c'});
     ASSERT_EQ(waitQueued(3), 3u);
+    EXPECT_EQ(device->gone(), Gone::No);
     closeMaster();
+    // Asked before any call has met it.
+    EXPECT_EQ(device->gone(), Gone::HungUp);
 
     for (int round = 0; round < 2; ++round) {
         std::uint32_t errors = 0;
@@ -456,6 +459,7 @@ TEST_F(PtyTest, AGoneDeviceFailsEveryCallAtOnce) {
         EXPECT_FALSE(device->read(buffer, sizeof buffer, count));
         EXPECT_EQ(count, 0u);
         EXPECT_FALSE(device->write(buffer, 1, count));
+        EXPECT_EQ(device->gone(), Gone::HungUp);
     }
     EXPECT_FALSE(device->close());
     EXPECT_FALSE(device->close());
@@ -466,9 +470,17 @@ TEST_F(PtyTest, AWriteToAPeerThatStopsReadingGivesUpWithWhatItSent) {
     for (std::size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<unsigned char>(i % 251);
     std::uint32_t written = 0;
+    device->setWriteTimeout(300);
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(device->write(big.data(), static_cast<std::uint32_t>(big.size()), written));
+    const auto waited = std::chrono::steady_clock::now() - start;
     ASSERT_GT(written, 0u);
     ASSERT_LT(written, big.size());
+    // The timeout bounds the whole write, not each wait for room; a full queue is no
+    // reason to give the session up.
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_LT(waited, std::chrono::milliseconds(600));
+    EXPECT_EQ(device->gone(), Gone::No);
 
     EXPECT_EQ(readMaster(written), Bytes(big.begin(), big.begin() + written));
     ASSERT_TRUE(device->write(big.data(), 10, written));

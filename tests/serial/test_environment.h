@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -54,6 +57,25 @@ private:
 
     std::string name_;
     std::optional<std::string> old_;
+};
+
+// A port map of the test's own: XDG_RUNTIME_DIR and XDG_CONFIG_HOME lead into a fresh
+// directory, with both ports directories and the folders above them made private, as their
+// owner makes them.
+struct PrivatePortMap : ::testing::Test {
+    TemporaryDirectory root;
+    std::filesystem::path runtime = root.path() / "run";
+    std::filesystem::path config = root.path() / "config";
+    ScopedVariable runtimeVariable{"XDG_RUNTIME_DIR", runtime.string()};
+    ScopedVariable configVariable{"XDG_CONFIG_HOME", config.string()};
+    std::filesystem::path runtimePorts = runtime / "deskcar" / "ports";
+    std::filesystem::path configPorts = config / "deskcar" / "ports";
+
+    void SetUp() override {
+        for (const auto& directory :
+             {runtime, runtime / "deskcar", runtimePorts, config, config / "deskcar", configPorts})
+            ASSERT_EQ(mkdir(directory.c_str(), 0700), 0) << directory;
+    }
 };
 
 } // namespace serial_test

@@ -99,6 +99,19 @@ TEST_F(EchoPort, SettingsAreWrittenAndReadBack) {
     EXPECT_EQ(back.StopBits, ONESTOPBIT);
 }
 
+TEST_F(EchoPort, AWriteThatCannotBeSentInItsTimeFailsWithWhatItSent) {
+    // The peer echoes everything, so nothing holds the line: a bound of 1 ms still lets a
+    // short write through, and the device stays.
+    device->setWriteTimeout(1);
+    const unsigned char byte = 'x';
+    std::uint32_t written = 0;
+    EXPECT_TRUE(device->write(&byte, 1, written));
+    EXPECT_EQ(written, 1u);
+    EXPECT_EQ(device->gone(), Gone::No);
+    device->setWriteTimeout(100);
+    EXPECT_EQ(readAll(*device, 1), std::vector<unsigned char>{'x'});
+}
+
 TEST_F(EchoPort, QueuedCountAndPurge) {
     std::uint32_t errors = 1;
     CommStatus status;
@@ -158,13 +171,15 @@ TEST(Win32ComPort, ADeviceThatGoesAwayFailsEveryCallAtOnce) {
     std::uint32_t written = 0;
     ASSERT_TRUE(device->write(&byte, 1, written));
 
+    EXPECT_EQ(device->gone(), Gone::No);
+    // Asked, the device says it has gone, without any other call first.
+    const ULONGLONG end = GetTickCount64() + 3000;
+    while (device->gone() == Gone::No && GetTickCount64() < end)
+        Sleep(20);
+    ASSERT_EQ(device->gone(), Gone::HungUp) << "the device never went away";
+
     std::uint32_t errors = 0;
     CommStatus status;
-    const ULONGLONG end = GetTickCount64() + 3000;
-    while (device->clearError(errors, status) && GetTickCount64() < end)
-        Sleep(20);
-    ASSERT_LT(GetTickCount64(), end) << "the device never went away";
-
     const ULONGLONG before = GetTickCount64();
     unsigned char buffer[8];
     std::uint32_t delivered = 0;
@@ -177,6 +192,7 @@ TEST(Win32ComPort, ADeviceThatGoesAwayFailsEveryCallAtOnce) {
     EXPECT_FALSE(device->getState(settings));
     EXPECT_FALSE(device->purge(PURGE_RXCLEAR));
     EXPECT_LT(GetTickCount64() - before, 100u);
+    EXPECT_EQ(device->gone(), Gone::HungUp);
     EXPECT_FALSE(device->close());
 }
 

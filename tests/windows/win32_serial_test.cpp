@@ -35,11 +35,14 @@ TEST(Win32Errors, OpenFailuresInWords) {
 }
 
 TEST(Win32Errors, GoneAndLineLessAreTold) {
-    for (DWORD error : {ERROR_NOT_READY, ERROR_DEVICE_NOT_CONNECTED, ERROR_GEN_FAILURE,
-                        ERROR_BAD_COMMAND, ERROR_DEVICE_REMOVED})
-        EXPECT_TRUE(meansGone(error)) << error;
-    for (DWORD error : {ERROR_NOT_SUPPORTED, ERROR_INVALID_PARAMETER, ERROR_IO_PENDING})
-        EXPECT_FALSE(meansGone(error)) << error;
+    for (DWORD error : {ERROR_DEVICE_REMOVED, ERROR_BAD_COMMAND, ERROR_ACCESS_DENIED,
+                        ERROR_FILE_NOT_FOUND, ERROR_INVALID_HANDLE, ERROR_GEN_FAILURE})
+        EXPECT_EQ(goneBy(error), Gone::Removed) << error;
+    for (DWORD error : {ERROR_DEV_NOT_EXIST, ERROR_NETNAME_DELETED, ERROR_NOT_READY})
+        EXPECT_EQ(goneBy(error), Gone::HungUp) << error;
+    for (DWORD error :
+         {ERROR_OPERATION_ABORTED, ERROR_NOT_SUPPORTED, ERROR_INVALID_PARAMETER, ERROR_IO_PENDING})
+        EXPECT_EQ(goneBy(error), Gone::No) << error;
     EXPECT_TRUE(meansNoModemLines(ERROR_NOT_SUPPORTED));
     EXPECT_FALSE(meansNoModemLines(ERROR_NOT_READY));
 }

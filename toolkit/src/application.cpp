@@ -44,6 +44,10 @@ void Application::ShowException(const std::exception& e) {
     platform_.showException(e.what());
 }
 
+std::int64_t Application::Milliseconds() const {
+    return platform_.milliseconds();
+}
+
 std::string Application::Translate(const std::string& source) const {
     return platform_.translate(source);
 }

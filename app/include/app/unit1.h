@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace serial {
 class SerialPorts;
@@ -57,19 +58,36 @@ public:
     void FormKeyDown(toolkit::Object* Sender, toolkit::KeyCode& Key, toolkit::ShiftState Shift);
     void ComboPortDropDown(toolkit::Object* Sender);
 
-    // The drive tick's first stage: the last key report turned into steering, motion or a
-    // new speed.
+    // The drive tick's first stage: the key reports since the last tick, or else the last
+    // one again, turned into steering, motion or a new speed.
     void ApplyKeyState();
 
     // The window's unit state: the phone link and the car.
     std::unique_ptr<phone::TPhoneLink> PhoneLink;
     std::optional<Car> car;
 
+    // How long the phone has, after the handshake's last command, to say anything at all.
+    static constexpr unsigned AnswerWaitMs = 2000;
+
 private:
+    // Why the session with the phone ended, as the user is told.
+    enum class LinkLost { Removed, HungUp, LinesDropped, WritesRefused, NoAnswer };
+    static LinkLost linkLossOf(comm::LinkLoss loss);
+    static std::string linkLostText(LinkLost reason, const std::string& port);
+    // The one way a session ends short of closing the window: the port closed, the car
+    // stopped, the selector back for the next "Go !!", and the user told why, once.
+    void linkLost(LinkLost reason);
+    void checkAnswer();
+    void drawSelectorBubble();
     void buildFromDesign(serial::SerialPorts& ports);
+    // `fresh`: the report's first application, rather than a held key acting again.
+    void applyReport(const phone::KeyReport& report, bool fresh);
     void changeSpeed(char key);
     void reportOpenFailure();
 
+    std::string speedCommand_; // the speed command the current drive tick is to send
+    toolkit::Timer* answerCheck_ = nullptr;
+    bool heardFromPhone_ = false; // anything at all read since "Go !!"
     serial::SerialPorts* ports_ = nullptr;
 };
 

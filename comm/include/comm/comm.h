@@ -46,6 +46,15 @@ enum TStopBits : std::uint8_t { SB1, SB1_5, SB2 };
 using TBaudRate = std::int32_t;
 
 using ReceiveEvent = toolkit::NotifyEvent;
+
+// Why an open port's link was lost.
+enum class LinkLoss {
+    None,
+    Removed,       // the device went away
+    HungUp,        // the device's link went down: the other side hung up
+    LinesDropped,  // the modem lines fell from held to all low
+    WritesRefused, // the other side took nothing for TComm::WriteRefusalLimitMs
+};
 using MaskEvent = std::function<void(toolkit::Object* Sender, std::uint32_t EventMask)>;
 
 // One serial port: its line settings, its lifetime, and a 10 ms poll that raises the receive,
@@ -54,9 +63,14 @@ using MaskEvent = std::function<void(toolkit::Object* Sender, std::uint32_t Even
 class TComm : public toolkit::Component {
 public:
     static constexpr std::size_t ReceiveBufferSize = 4096;
+    // A write waits at most its bytes' line time plus this for room on the line.
+    static constexpr unsigned WriteMarginMs = 50;
+    // Writes that keep failing this long mean the other side has stopped reading.
+    static constexpr std::int64_t WriteRefusalLimitMs = 3000;
 
     TComm(toolkit::Component* Owner, serial::SerialPorts& ports);
-    // An open device is not closed here: the owner closes the port first.
+    // Lets go of an open device, closing it: a port left held would stay busy for every
+    // other program until this one ends.
     ~TComm() override;
 
     // Properties. A setter that is given the stored value does nothing; otherwise it stores
@@ -108,12 +122,25 @@ public:
     void ModemStateChange(unsigned long EventMask);
     void ReceiveError(unsigned long EventMask);
 
+    // The link of the open port is lost, for the reason linkLoss() gives: the device went
+    // away, the modem lines fell from held to all low (lines never held since opening are a
+    // line-less cable, not a lost link), or the other side refused writes for
+    // WriteRefusalLimitMs. Raised once per opening, from a polling tick, never from inside a
+    // read or a write; the handler is expected to close the port.
+    toolkit::NotifyEvent OnLinkLost;
+    LinkLoss linkLoss() const { return linkLoss_; }
+
     // Input and output.
     void ReadProcess();
+    // What a receive step reads now: empty when it read nothing (where Input would give the
+    // last text again). Shows no message.
+    toolkit::AnsiString readNewInput();
     toolkit::AnsiString ReadInputData();
     toolkit::ByteArray ReadInputByte();
     unsigned long ReadInDataCount();
     void SetInDataCount(unsigned long count);
+    // Both wait at most the bytes' line time plus WriteMarginMs in all, and give up at the
+    // first failed write: true only when everything was written.
     bool OutputString(const toolkit::AnsiString& text);
     bool OutputByte(const toolkit::ByteArray& bytes);
 
@@ -139,6 +166,14 @@ private:
     Status queryStatus();
     void settingChanged();
     void notOpenMessage();
+    // After a failed device call: takes note when the device says it is gone.
+    void checkGone();
+    void lose(LinkLoss reason);
+    // Raises OnLinkLost when a loss is noted and not yet raised; true when the port is still
+    // held afterwards.
+    bool raiseLinkLost();
+    unsigned writeBudgetMs(std::size_t bytes) const;
+    void writeFailed();
 
     serial::SerialPorts& ports_;
     toolkit::Timer* timer_ = nullptr;
@@ -166,6 +201,13 @@ private:
     bool ctsHeld_ = false;
     bool dsrHeld_ = false;
     bool riHeld_ = false;
+    // This opening's: whether any modem line has been held, the loss and whether it was
+    // raised, the successful reads, and since when writes have been failing.
+    bool linesHeld_ = false;
+    LinkLoss linkLoss_ = LinkLoss::None;
+    bool lossRaised_ = false;
+    std::uint64_t reads_ = 0;
+    std::optional<std::int64_t> refusingSince_;
 };
 
 } // namespace comm

@@ -14,8 +14,21 @@ FakeDevice::~FakeDevice() {
         port_.isOpen = false;
 }
 
-bool FakeDevice::fails(Op op) const {
-    return closed_ || port_.failing.contains(op);
+bool FakeDevice::fails(Op op) {
+    if (gone_ == Gone::No && port_.goneReason != Gone::No &&
+        (!port_.goneFoundBy || *port_.goneFoundBy == op))
+        gone_ = port_.goneReason;
+    return closed_ || gone_ != Gone::No || port_.failing.contains(op);
+}
+
+void FakeDevice::setWriteTimeout(std::uint32_t milliseconds) {
+    port_.writeTimeout = milliseconds;
+}
+
+Gone FakeDevice::gone() {
+    if (gone_ == Gone::No && !closed_ && port_.goneReason != Gone::No && !port_.goneFoundBy)
+        gone_ = port_.goneReason;
+    return gone_;
 }
 
 namespace {
@@ -139,8 +152,14 @@ bool FakeDevice::write(const unsigned char* data, std::uint32_t count, std::uint
 }
 
 bool FakeDevice::close() {
-    if (!enter(callOf(Op::Close)))
+    if (!enter(callOf(Op::Close))) {
+        // A gone device is still let go of: its name is free for the next open.
+        if (gone_ != Gone::No) {
+            closed_ = true;
+            port_.isOpen = false;
+        }
         return false;
+    }
     closed_ = true;
     port_.isOpen = false;
     port_.dtr = false;

@@ -23,17 +23,20 @@ public:
     bool escape(std::uint32_t function) override;
     bool read(unsigned char* buffer, std::uint32_t count, std::uint32_t& delivered) override;
     bool write(const unsigned char* data, std::uint32_t count, std::uint32_t& written) override;
+    void setWriteTimeout(std::uint32_t milliseconds) override;
+    Gone gone() override;
     bool close() override;
 
 private:
     // Records the call; true when it is to succeed.
     bool enter(Call call);
-    bool fails(Op op) const;
+    bool fails(Op op);
 
     FakePorts& ports_;
     FakePort& port_;
     std::string name_;
     bool closed_ = false;
+    Gone gone_ = Gone::No;
 };
 
 } // namespace serial::fake

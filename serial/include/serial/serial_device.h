@@ -85,8 +85,34 @@ struct CommStatus {
     std::uint32_t cbOutQue = 0;
 };
 
-// One open device, held exclusively. Every call returns false when it fails; a device that
-// has gone away fails every call from then on (without blocking).
+// How a device went away for good.
+enum class Gone {
+    No,
+    // The device itself is no more: unplugged, or its driver unbound.
+    Removed,
+    // The device is there but its link is down: the other side hung up or closed its end, or
+    // the link to the phone dropped.
+    HungUp,
+};
+
+// One open device, held exclusively. Every call returns false when it fails, and none waits
+// longer than its own bound says (reads never wait; writes as setWriteTimeout says).
+//
+// Gone. A call that finds the device gone for good makes gone() report how, and from then on
+// every call fails at once and gone() keeps its answer; only close() is left to do. Every
+// backend must tell "gone" from failures that pass (a refused setting, a full output queue,
+// a line error), because a caller ends the session on "gone" and on nothing else:
+// - termios: the terminal reports a hang-up (poll's POLLHUP or POLLERR), a read meets end of
+//   file on a hung-up terminal, or a call fails with EIO: HungUp; a call fails with ENXIO or
+//   ENODEV, or the descriptor is no longer valid: Removed.
+// - Win32: a call on the handle fails with ERROR_DEVICE_REMOVED, ERROR_BAD_COMMAND,
+//   ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND, ERROR_INVALID_HANDLE or ERROR_GEN_FAILURE
+//   (what a removed USB port returns): Removed; with ERROR_DEV_NOT_EXIST or
+//   ERROR_NETNAME_DELETED (a Bluetooth port whose remote link dropped): HungUp.
+//   ERROR_OPERATION_ABORTED is not "gone": a purge or a line error under fAbortOnError
+//   causes it, and the next call works.
+// Modem lines are no part of this: lines that fall are for the caller to judge, since a
+// device without them reports them as it can (see modemStatus).
 class SerialDevice {
 public:
     virtual ~SerialDevice() = default;
@@ -97,11 +123,21 @@ public:
     virtual bool setState(const LineSettings& settings) = 0;
     // Reports and clears the error bits since the last call, and the queued byte counts.
     virtual bool clearError(std::uint32_t& errors, CommStatus& status) = 0;
+    // A device without modem-control lines (a pseudo-terminal, many virtual ports) reports
+    // CTS and DSR held for as long as it is open.
     virtual bool modemStatus(std::uint32_t& bits) = 0;
     virtual bool escape(std::uint32_t function) = 0;
-    // Synchronous: reads up to `count` bytes and reports how many it delivered.
+    // Reads up to `count` bytes of what is queued and reports how many it delivered; never
+    // waits for more.
     virtual bool read(unsigned char* buffer, std::uint32_t count, std::uint32_t& delivered) = 0;
+    // Writes, waiting for room in the output queue at most the write timeout in all; a write
+    // that runs out of time fails, with what it did send in `written`.
     virtual bool write(const unsigned char* data, std::uint32_t count, std::uint32_t& written) = 0;
+    // The bound of each later write (on Win32, the total write timeout). 100 ms until set.
+    virtual void setWriteTimeout(std::uint32_t milliseconds) = 0;
+    // Whether the device is gone for good, and how (see above). Asks the device, without
+    // waiting, when no call has found it gone yet.
+    virtual Gone gone() = 0;
     // Releases the device; any later call fails.
     virtual bool close() = 0;
 };

@@ -6,9 +6,9 @@
 
 namespace serial {
 
-// A terminal device driven through termios, passing bytes unchanged. Reads and writes never wait
-// for data that is not there: a read delivers what is queued, and a write waits only as long
-// as the line needs to send what it already holds.
+// A terminal device driven through termios, passing bytes unchanged. Reads never wait for
+// data that is not there, and a write waits for room in the driver's queue no longer than
+// its timeout.
 class TermiosDevice final : public SerialDevice {
 public:
     // Opens `device` for exclusive use, or returns null with `failure` filled in.
@@ -28,6 +28,8 @@ public:
     bool escape(std::uint32_t function) override;
     bool read(unsigned char* buffer, std::uint32_t count, std::uint32_t& delivered) override;
     bool write(const unsigned char* data, std::uint32_t count, std::uint32_t& written) override;
+    void setWriteTimeout(std::uint32_t milliseconds) override;
+    Gone gone() override;
     bool close() override;
 
 private:
@@ -46,10 +48,10 @@ private:
     bool failed(int error);
     bool readErrorCounts(ErrorCounts& counts);
     bool driveLine(int line, bool raise);
-    int writeWaitMilliseconds();
 
     int fd_;
-    bool gone_ = false;
+    Gone gone_ = Gone::No;
+    std::uint32_t writeTimeoutMs_ = 100;
     bool exclusive_ = false;
     bool countsErrors_ = false;
     ErrorCounts errorCounts_;

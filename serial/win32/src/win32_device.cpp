@@ -77,7 +77,7 @@ std::unique_ptr<Win32Device> Win32Device::open(const std::wstring& path, OpenFai
     // Files, pipes and other devices open under such names too; only a COM device has a DCB.
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
-    if (!GetCommState(handle, &dcb) || !opened->setTimeouts(dcb.BaudRate)) {
+    if (!GetCommState(handle, &dcb) || !opened->setTimeouts()) {
         const DWORD error = GetLastError();
         failure.kind = OpenFailure::Kind::NotASerialDevice;
         failure.reason = systemText(error);
@@ -94,23 +94,42 @@ Win32Device::~Win32Device() {
 }
 
 bool Win32Device::failed() {
-    if (meansGone(GetLastError()))
-        gone_ = true;
+    if (gone_ == Gone::No)
+        gone_ = goneBy(GetLastError());
     return false;
 }
 
-bool Win32Device::setTimeouts(std::uint32_t baudRate) {
-    // Reads return at once with what is queued. A write may take as long as its bytes need
-    // on the line (11 bit times each at most), plus 100 ms: a line held by flow control or a
-    // peer that stopped reading must not freeze the GUI thread.
-    const DWORD perByte = baudRate > 0 ? (11000 + baudRate - 1) / baudRate : 2;
+bool Win32Device::setTimeouts() {
+    // Reads return at once with what is queued. A write has the write timeout in all: a line
+    // held by flow control or a peer that stopped reading must not freeze the GUI thread.
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = MAXDWORD;
     timeouts.ReadTotalTimeoutMultiplier = 0;
     timeouts.ReadTotalTimeoutConstant = 0;
-    timeouts.WriteTotalTimeoutMultiplier = perByte;
-    timeouts.WriteTotalTimeoutConstant = 100;
+    timeouts.WriteTotalTimeoutMultiplier = 0;
+    // 0 would mean no time-out at all.
+    timeouts.WriteTotalTimeoutConstant = writeTimeout_ > 0 ? writeTimeout_ : 1;
     return SetCommTimeouts(handle_, &timeouts) != 0;
+}
+
+void Win32Device::setWriteTimeout(std::uint32_t milliseconds) {
+    if (milliseconds == writeTimeout_)
+        return;
+    writeTimeout_ = milliseconds;
+    if (usable() && !setTimeouts())
+        failed();
+}
+
+Gone Win32Device::gone() {
+    if (handle_ != INVALID_HANDLE_VALUE && gone_ == Gone::No) {
+        // Reading the line settings answers at once, clears nothing (as a status query would
+        // clear the error bits), and fails as every call does once the device is gone.
+        DCB dcb{};
+        dcb.DCBlength = sizeof dcb;
+        if (!GetCommState(handle_, &dcb))
+            failed();
+    }
+    return gone_;
 }
 
 bool Win32Device::setupQueues(std::uint32_t inQueue, std::uint32_t outQueue) {
@@ -144,9 +163,7 @@ bool Win32Device::setState(const LineSettings& settings) {
     if (!GetCommState(handle_, &dcb))
         return failed();
     dcb = toDcb(settings, dcb);
-    if (!SetCommState(handle_, &dcb))
-        return failed();
-    return setTimeouts(settings.BaudRate) || failed();
+    return SetCommState(handle_, &dcb) != 0 || failed();
 }
 
 bool Win32Device::clearError(std::uint32_t& errors, CommStatus& status) {
@@ -229,7 +246,7 @@ bool Win32Device::close() {
         return false;
     const bool closed = CloseHandle(handle_) != 0;
     handle_ = INVALID_HANDLE_VALUE;
-    return closed && !gone_;
+    return closed && gone_ == Gone::No;
 }
 
 } // namespace serial::win32

@@ -8,7 +8,7 @@ namespace serial::win32 {
 
 // One COM device on a synchronous Win32 handle. The line-settings record is a DCB, member
 // for member. Reads never wait: the handle's time-outs make a read deliver what is queued.
-// Writes wait only as long as the line needs to send them, plus 100 ms.
+// A write waits at most the write timeout in all (the handle's total write time-out).
 class Win32Device final : public SerialDevice {
 public:
     // Opens `path` ("\\.\COMn") for exclusive use, or returns null with `failure` filled in.
@@ -27,17 +27,20 @@ public:
     bool escape(std::uint32_t function) override;
     bool read(unsigned char* buffer, std::uint32_t count, std::uint32_t& delivered) override;
     bool write(const unsigned char* data, std::uint32_t count, std::uint32_t& written) override;
+    void setWriteTimeout(std::uint32_t milliseconds) override;
+    Gone gone() override;
     bool close() override;
 
 private:
     explicit Win32Device(HANDLE handle);
-    bool usable() const { return handle_ != INVALID_HANDLE_VALUE && !gone_; }
-    // Records a failed call's error; false, for returning.
+    bool usable() const { return handle_ != INVALID_HANDLE_VALUE && gone_ == Gone::No; }
+    // Records whether a failed call found the device gone; false, for returning.
     bool failed();
-    bool setTimeouts(std::uint32_t baudRate);
+    bool setTimeouts();
 
     HANDLE handle_;
-    bool gone_ = false;
+    Gone gone_ = Gone::No;
+    std::uint32_t writeTimeout_ = 100;
 };
 
 // The record and the DCB, member for member.

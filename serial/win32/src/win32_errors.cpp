@@ -26,19 +26,26 @@ OpenFailure::Kind kindOfOpenError(std::uint32_t error) {
     }
 }
 
-bool meansGone(std::uint32_t error) {
+Gone goneBy(std::uint32_t error) {
     switch (error) {
-    case ERROR_NOT_READY:
-    case ERROR_BAD_COMMAND:
-    case ERROR_GEN_FAILURE:
-    case ERROR_DEVICE_NOT_CONNECTED:
+    // What a removed USB port returns.
     case ERROR_DEVICE_REMOVED:
-    case ERROR_DEV_NOT_EXIST:
-    // usbser.sys fails the calls of a handle whose adapter was unplugged this way.
+    case ERROR_BAD_COMMAND:
     case ERROR_ACCESS_DENIED:
-        return true;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_GEN_FAILURE:
+        return Gone::Removed;
+    // A Bluetooth port whose remote link dropped; and Wine's COM port on a pseudo-terminal
+    // whose other side closed, which fails with "not ready" from then on.
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_NOT_READY:
+        return Gone::HungUp;
+    // Not gone: ERROR_OPERATION_ABORTED (a purge, or a line error under fAbortOnError) among
+    // others; the next call works.
     default:
-        return false;
+        return Gone::No;
     }
 }
 

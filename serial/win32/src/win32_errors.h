@@ -10,10 +10,9 @@ namespace serial::win32 {
 // What a failed CreateFileW on a COM device means to a user.
 OpenFailure::Kind kindOfOpenError(std::uint32_t error);
 
-// Errors a call on an open COM handle fails with once its device is no longer there: a USB
-// adapter or a phone's cable unplugged, a Bluetooth link dropped, or (under Wine) the other
-// side of the pseudo-terminal closed.
-bool meansGone(std::uint32_t error);
+// How a call on an open COM handle that failed with `error` finds the device: gone for good
+// (removed, or its link hung up), or still there (a failure that passes).
+Gone goneBy(std::uint32_t error);
 
 // The driver has no modem-control lines to read or drive: Wine's COM ports on a Linux
 // pseudo-terminal, and some virtual and Bluetooth COM drivers.

@@ -45,6 +45,19 @@ cleanup() {
     rm -rf "$work"
 }
 
+# At exit, before the scratch folder goes: its screenshots, logs and texts are copied to
+# FOLDER, when one is given, for a person to look at.
+keep_artefacts() { # FOLDER (may be empty)
+    artefacts=$1
+    trap 'save_artefacts; cleanup' EXIT
+}
+save_artefacts() {
+    if [[ -n $artefacts ]]; then
+        mkdir -p "$artefacts"
+        cp "$work"/*.png "$work"/*.log "$work"/*.txt "$artefacts"/ 2>/dev/null || true
+    fi
+}
+
 failures=0
 check() { # description, then a command that must succeed
     local what=$1
@@ -91,7 +104,19 @@ start_x() { # WIDTHxHEIGHT; sets DISPLAY and xvfb_pid
     xvfb_pid=$!
     pids+=("$xvfb_pid")
     wait_for 10 test -s "$work/display"
-    export DISPLAY=":$(tr -d '\n' <"$work/display")"
+    local number
+    number=$(tr -d '\n' <"$work/display")
+    export DISPLAY=":$number"
+}
+
+# In deskcar's window at the screen's top-left corner: opens the port selector's list, picks its
+# first row (COM1), and presses "Go !!".
+pick_com1_and_go() {
+    xdotool mousemove 414 399 click 1
+    sleep 0.5
+    xdotool mousemove 400 419 click 1
+    sleep 0.3
+    xdotool mousemove 444 424 click 1
 }
 
 stop_x() {

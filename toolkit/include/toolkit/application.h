@@ -3,6 +3,7 @@
 #include <toolkit/component.h>
 #include <toolkit/types.h>
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -41,6 +42,9 @@ public:
     bool MessageBoxOpen() const { return messageBoxOpen_; }
 
     void ShowException(const std::exception& e);
+
+    // Milliseconds on the clock the timers tick by: to measure how long something has lasted.
+    std::int64_t Milliseconds() const;
 
     // `source`, one of the program's own texts, in the user's language.
     std::string Translate(const std::string& source) const;

@@ -2,6 +2,8 @@
 
 #include <toolkit/types.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace toolkit {
@@ -40,6 +42,14 @@ public:
     // The program has its own copy of the desktop's picture and asks for it no more, so a
     // backend may free it: a full-screen picture is megabytes. The base keeps it.
     virtual void releaseDesktop() {}
+
+    // Milliseconds on the clock that timers tick by; it only goes forward. The base reads the
+    // system's monotonic clock.
+    virtual std::int64_t milliseconds() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
     // A text of the program in the user's language. The program's own texts are the source;
     // the base shows them unchanged.

@@ -65,6 +65,10 @@ void ComboBoxPeer::showPopup() {
             control_->DropDown();
     });
     QComboBox::showPopup();
+    // With nothing picked, the list taking the focus would make its first item current
+    // without showing it, and the first Down would then go to the second.
+    if (currentIndex() < 0)
+        view()->setCurrentIndex(QModelIndex());
     // Items may be wider than the box: the list grows to show them whole, and the box keeps
     // the size the design gave it.
     // (The items' size hints give only their height.)

@@ -1,28 +1,32 @@
 #include "desktop_snapshot.h"
 
 #include "conversions.h"
+#include "screenshot_portal.h"
 
+#include <QDBusConnection>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <algorithm>
+#include <cmath>
 
 namespace toolkit::qt {
 
 namespace {
 
+// Where the notice of a missing picture is written: just below the key legend (8..264,
+// 8..104), far above the car's start (512,384) and the port selector (355..502, 384..438), and
+// at the top of the screen, which even a small display shows.
+constexpr int noticeLeft = 12;
+constexpr int noticeTop = 112;
+constexpr int noticePixelSize = 14;
+
 QScreen* screenAtOrigin() {
     QScreen* screen = QGuiApplication::screenAt(QPoint(0, 0));
     return screen != nullptr ? screen : QGuiApplication::primaryScreen();
-}
-
-bool allBlack(const QImage& image) {
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        if (std::any_of(line, line + image.width(), [](QRgb p) { return (p & 0xFFFFFFu) != 0; }))
-            return false;
-    }
-    return true;
 }
 
 bool underWayland() {
@@ -30,54 +34,136 @@ bool underWayland() {
            qgetenv("XDG_SESSION_TYPE") == "wayland";
 }
 
-} // namespace
-
-DesktopSnapshot takeDesktopSnapshot() {
-    const QString platform = QGuiApplication::platformName();
-    // Only the X11 platform reads back what the display shows; the others (offscreen, VNC,
-    // framebuffers) would hand over a picture of nothing but the program's own windows.
-    if (platform != QStringLiteral("xcb"))
-        return {std::nullopt,
-                "the \"" + platform.toStdString() + "\" display platform cannot read the screen"};
-    QScreen* screen = screenAtOrigin();
-    if (screen == nullptr)
-        return {std::nullopt, "there is no screen"};
-
-    const QPixmap grab = screen->grabWindow(0);
-    const QSize expected = screen->geometry().size() * screen->devicePixelRatio();
-    if (grab.isNull() || grab.size().isEmpty())
-        return {std::nullopt, "the X server returned nothing"};
-    if (grab.size() != expected)
-        return {std::nullopt, "the X server returned " + std::to_string(grab.width()) + "x" +
-                                  std::to_string(grab.height()) + " pixels for a " +
-                                  std::to_string(expected.width()) + "x" +
-                                  std::to_string(expected.height()) + " screen"};
-
-    const QImage image = grab.toImage().convertToFormat(QImage::Format_RGB32);
-    // A black desktop is a real possibility on X11. Under Wayland, though, the X11 server is
-    // only a guest whose root window holds nothing: its all-black picture is no snapshot.
-    if (underWayland() && allBlack(image))
-        return {std::nullopt, "in a Wayland session the X server reads the desktop as black"};
-    return {toCanvas(image), {}};
+// What the portal's failures mean to the user, and what would help.
+std::string portalFailureText(PortalFailure failure) {
+    switch (failure) {
+    case PortalFailure::noBus:
+        return "no session bus to reach the screenshot portal; start deskcar from the desktop";
+    case PortalFailure::noPortal:
+        return "no screenshot portal answers; install xdg-desktop-portal and your desktop's "
+               "portal backend";
+    case PortalFailure::callFailed:
+        return "the screenshot portal turned the request down; check the desktop's portal "
+               "backend";
+    case PortalFailure::refused:
+        return "the screenshot was not allowed; allow deskcar screenshots in the desktop's "
+               "privacy settings";
+    case PortalFailure::failed:
+        return "the screenshot portal could not take the screenshot";
+    case PortalFailure::noAnswer:
+        return "the screenshot portal did not answer in time; restart the desktop's portal";
+    case PortalFailure::unreadable:
+        return "the screenshot portal's picture could not be read";
+    case PortalFailure::none:
+        break;
+    }
+    return "the screenshot portal gave no picture";
 }
 
-Canvas plainDesktop(int minWidth, int minHeight) {
-    int width = minWidth;
-    int height = minHeight;
-    if (QScreen* screen = screenAtOrigin()) {
-        const QSize size = screen->geometry().size() * screen->devicePixelRatio();
-        width = std::max(width, size.width());
-        height = std::max(height, size.height());
+DesktopSnapshot throughPortal(QSize pane) {
+    PortalScreenshot shot = ScreenshotPortal::take(QDBusConnection::sessionBus());
+    if (!shot.picture)
+        return {std::nullopt, portalFailureText(shot.failure), shot.detail.toStdString()};
+    QSize desktop;
+    if (QScreen* screen = screenAtOrigin())
+        desktop = screen->virtualGeometry().size() * screen->devicePixelRatio();
+    return {toCanvas(paneOfDesktop(*shot.picture, desktop, pane)), {}, {}};
+}
+
+DesktopSnapshot fromXServer(QScreen& screen) {
+    const QPixmap grab = screen.grabWindow(0);
+    const QSize expected = screen.geometry().size() * screen.devicePixelRatio();
+    if (grab.isNull() || grab.size().isEmpty())
+        return {std::nullopt, "the X server returned nothing", {}};
+    if (grab.size() != expected)
+        return {std::nullopt,
+                "the X server returned " + std::to_string(grab.width()) + "x" +
+                    std::to_string(grab.height()) + " pixels for a " +
+                    std::to_string(expected.width()) + "x" + std::to_string(expected.height()) +
+                    " screen",
+                {}};
+    return {toCanvas(grab.toImage()), {}, {}};
+}
+
+} // namespace
+
+DesktopSnapshot takeDesktopSnapshot(QSize pane) {
+    const QString platform = QGuiApplication::platformName();
+    // Only the X11 and Wayland platforms belong to a desktop that can be pictured; the others
+    // (offscreen, VNC, framebuffers) would hand over a picture of nothing but the program's
+    // own windows.
+    const bool x11 = platform == QStringLiteral("xcb");
+    if (!x11 && !platform.startsWith(QStringLiteral("wayland")))
+        return {std::nullopt,
+                "the \"" + platform.toStdString() +
+                    "\" display platform cannot read the screen; run deskcar on a desktop",
+                {}};
+    // In a Wayland session the X server is only a guest whose root window holds nothing of
+    // the desktop (black, or black with the guest's own windows on it): only the portal sees
+    // the screen there.
+    if (underWayland())
+        return throughPortal(pane);
+    QScreen* screen = screenAtOrigin();
+    if (screen == nullptr)
+        return {std::nullopt, "there is no screen", {}};
+    return fromXServer(*screen);
+}
+
+QImage paneOfDesktop(const QImage& screenshot, QSize desktop, QSize pane) {
+    QImage part;
+    if (desktop.isValid() && screenshot.width() > desktop.width() &&
+        screenshot.height() > desktop.height()) {
+        const double factor = static_cast<double>(screenshot.width()) / desktop.width();
+        const QSize covered(
+            std::min(screenshot.width(), static_cast<int>(std::ceil(pane.width() * factor))),
+            std::min(screenshot.height(), static_cast<int>(std::ceil(pane.height() * factor))));
+        const QSize shown(std::min(pane.width(), static_cast<int>(covered.width() / factor)),
+                          std::min(pane.height(), static_cast<int>(covered.height() / factor)));
+        part = screenshot.copy(QRect(QPoint(0, 0), covered))
+                   .scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    } else {
+        part = screenshot.copy(QRect(QPoint(0, 0), pane).intersected(screenshot.rect()));
     }
+    return part.convertToFormat(QImage::Format_RGB32);
+}
+
+std::string noSnapshotNotice(const DesktopSnapshot& snapshot) {
+    return "No picture of the desktop: " + snapshot.failure + ".";
+}
+
+Canvas plainDesktop(QSize pane, const std::string& notice) {
+    QSize screenSize;
+    if (QScreen* screen = screenAtOrigin())
+        screenSize = screen->geometry().size() * screen->devicePixelRatio();
+    const QSize size = pane.expandedTo(screenSize);
+
     // A slate-blue wash, darker towards the bottom: plainly a backdrop, not a broken screen.
-    Canvas canvas(width, height);
-    for (int y = 0; y < height; ++y) {
-        const int shade = height > 1 ? y * 48 / (height - 1) : 0;
-        const Colour colour = rgb(70 - shade / 2, 110 - shade, 150 - shade);
-        for (int x = 0; x < width; ++x)
-            canvas.SetPixel(x, y, colour);
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        const int shade = size.height() > 1 ? y * 48 / (size.height() - 1) : 0;
+        const QRgb colour = qRgb(70 - shade / 2, 110 - shade, 150 - shade);
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        std::fill(line, line + size.width(), colour);
     }
-    return canvas;
+
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(noticePixelSize);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    // Within what a small display shows of the pane.
+    const int visibleWidth =
+        (screenSize.isValid() ? std::min(pane.width(), screenSize.width()) : pane.width()) -
+        2 * noticeLeft;
+    const QString line = metrics.elidedText(toQString(notice), Qt::ElideRight, visibleWidth);
+    QPainter painter(&picture);
+    painter.setFont(font);
+    const int baseline = noticeTop + metrics.ascent();
+    painter.setPen(QColor(20, 30, 45));
+    painter.drawText(noticeLeft + 1, baseline + 1, line);
+    painter.setPen(Qt::white);
+    painter.drawText(noticeLeft, baseline, line);
+    painter.end();
+    return toCanvas(picture);
 }
 
 } // namespace toolkit::qt

@@ -3,6 +3,7 @@
 #include "core_guard.h"
 #include "desktop_snapshot.h"
 #include "form_window.h"
+#include "signal_closer.h"
 #include "timer_binding.h"
 #include "user_language.h"
 
@@ -77,14 +78,19 @@ struct QtPlatform::Impl {
     void takeSnapshot() {
         if (desktop || desktopReleased)
             return;
-        DesktopSnapshot snapshot = takeDesktopSnapshot();
+        DesktopSnapshot snapshot = takeDesktopSnapshot(QSize(paneWidth, paneHeight));
         if (snapshot.picture) {
             desktop = std::move(snapshot.picture);
             return;
         }
-        std::cerr << name().toStdString() << ": no picture of the desktop: " << snapshot.failure
-                  << "; a plain background stands in for it\n";
-        desktop = plainDesktop(paneWidth, paneHeight);
+        // The user may have started the program from a menu and never see standard error:
+        // the stand-in picture says it too.
+        const std::string notice = noSnapshotNotice(snapshot);
+        std::cerr << name().toStdString() << ": " << notice;
+        if (!snapshot.detail.empty())
+            std::cerr << " (" << snapshot.detail << ")";
+        std::cerr << '\n';
+        desktop = plainDesktop(QSize(paneWidth, paneHeight), notice);
     }
 
     FormWindow& windowFor(Form& form) {
@@ -150,6 +156,9 @@ void QtPlatform::run(Form& mainForm) {
     mainForm.SetVisible(true);
     window.controlChanged(mainForm);
     impl_->warnIfScaled(window);
+    // Asked to end from outside (a kill, Ctrl-C, the terminal closing): close the main form
+    // as the user would, so that its close handling runs.
+    const SignalCloser closer([this, &mainForm] { impl_->guard.call([&] { mainForm.Close(); }); });
     if (!impl_->terminated)
         QApplication::exec();
     // A terminate ends the run it comes in, or the next one if it comes before.

@@ -183,6 +183,24 @@ int main(int argc, char** argv) {
     });
 
     VirtualPhone phone(publisher->masterFd(), options.isSet(burst), log);
+    // A program killed while it held the port must not keep the next one out of it.
+    QObject::connect(&phone, &VirtualPhone::disconnected, [&publisher, &log] {
+        std::string failure;
+        switch (publisher->releaseStaleHold(failure)) {
+        case PtyPublisher::Recovery::NotNeeded:
+            break;
+        case PtyPublisher::Recovery::Cleared:
+            log.write("released", {{"device", publisher->devicePath()}});
+            break;
+        case PtyPublisher::Recovery::Renewed:
+            log.write("renewed", {{"device", publisher->devicePath()}});
+            break;
+        case PtyPublisher::Recovery::Failed:
+            log.write("stuck", {{"error", failure}});
+            std::cerr << "deskcar-phone: " << failure << '\n';
+            break;
+        }
+    });
     std::unique_ptr<phone_web::WebFace> webFace;
     if (options.isSet(web)) {
         webFace = phone_web::WebFace::start(phone, portName, log, webOptions, error);

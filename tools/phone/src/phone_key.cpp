@@ -1,7 +1,5 @@
+#include <phone_tool/ascii_case.h>
 #include <phone_tool/phone_key.h>
-
-#include <algorithm>
-#include <cctype>
 
 namespace phone_tool {
 
@@ -47,11 +45,7 @@ std::string_view keyName(PhoneKey key) {
 
 std::optional<PhoneKey> keyFromName(std::string_view name) {
     for (PhoneKey key : allPhoneKeys) {
-        std::string_view candidate = keyName(key);
-        if (candidate.size() == name.size() &&
-            std::equal(candidate.begin(), candidate.end(), name.begin(), [](char a, char b) {
-                return a == std::tolower(static_cast<unsigned char>(b));
-            })) {
+        if (equalsIgnoringAsciiCase(keyName(key), name)) {
             return key;
         }
     }

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <phone_tool/pty_publisher.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,7 +25,109 @@ std::string linkTarget(const std::filesystem::path& path) {
     return ec ? std::string() : target.string();
 }
 
+// A new pseudo-terminal, raw on the terminal side and with a non-blocking controlling side.
+bool openRawPty(int& master, std::string& device, std::string& error) {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        error = "cannot open a pseudo-terminal: " + systemError(errno);
+        if (master >= 0) {
+            ::close(master);
+        }
+        return false;
+    }
+    char name[128];
+    if (::ptsname_r(master, name, sizeof name) != 0) {
+        error = "cannot name the pseudo-terminal: " + systemError(errno);
+        ::close(master);
+        return false;
+    }
+    device = name;
+
+    // Raw on the terminal side, so that a CR arrives as a CR and nothing is echoed by the
+    // line discipline; the settings stay with the terminal after this descriptor closes.
+    int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) {
+        error = "cannot open " + device + ": " + systemError(errno);
+        ::close(master);
+        return false;
+    }
+    termios settings{};
+    bool raw = ::tcgetattr(slave, &settings) == 0;
+    if (raw) {
+        ::cfmakeraw(&settings);
+        ::cfsetspeed(&settings, B9600);
+        raw = ::tcsetattr(slave, TCSANOW, &settings) == 0;
+    }
+    int rawError = errno;
+    ::close(slave);
+    if (!raw) {
+        error = "cannot set " + device + " to raw mode: " + systemError(rawError);
+        ::close(master);
+        return false;
+    }
+    int flags = ::fcntl(master, F_GETFL);
+    ::fcntl(master, F_SETFL, flags | O_NONBLOCK);
+    return true;
+}
+
 } // namespace
+
+bool PtyPublisher::publishLink(std::string& error) {
+    // Made under a temporary name and renamed over the old one, so that a reader never sees
+    // the port missing or half made.
+    const std::filesystem::path directory = link_.parent_path();
+    const std::string portName = link_.filename().string();
+    std::filesystem::path temporary =
+        directory / ("." + portName + "." + std::to_string(::getpid()) + ".new");
+    ::unlink(temporary.c_str());
+    if (::symlink(device_.c_str(), temporary.c_str()) != 0) {
+        error = "cannot create " + temporary.string() + ": " + systemError(errno);
+        return false;
+    }
+    if (::rename(temporary.c_str(), link_.c_str()) != 0) {
+        error = "cannot create " + link_.string() + ": " + systemError(errno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+PtyPublisher::Recovery PtyPublisher::releaseStaleHold(std::string& error) {
+    // A holder that died without letting go left the terminal in exclusive mode, which stays
+    // with the terminal for as long as this side is open and refuses every later open but
+    // root's. Whoever may open it anyway can clear it; anyone else gets a new terminal under
+    // the same name.
+    int probe = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (probe >= 0) {
+        int exclusive = 0;
+        bool stale = ::ioctl(probe, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+        if (stale) {
+            ::ioctl(probe, TIOCNXCL);
+        }
+        ::close(probe);
+        return stale ? Recovery::Cleared : Recovery::NotNeeded;
+    }
+    if (errno != EBUSY) {
+        error = "cannot open " + device_ + ": " + systemError(errno);
+        return Recovery::Failed;
+    }
+    int master = -1;
+    std::string device;
+    if (!openRawPty(master, device, error)) {
+        return Recovery::Failed;
+    }
+    // Onto the same descriptor number, so that whoever reads and writes the controlling
+    // side goes on with the new terminal.
+    if (::dup2(master, master_) < 0) {
+        error = "cannot replace the pseudo-terminal: " + systemError(errno);
+        ::close(master);
+        return Recovery::Failed;
+    }
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::close(master);
+    device_ = device;
+    return publishLink(error) ? Recovery::Renewed : Recovery::Failed;
+}
 
 bool PtyPublisher::isPortName(std::string_view name) {
     if (name.size() < 4 || name.size() > 5 || name.substr(0, 3) != "COM" || name[3] == '0') {
@@ -102,53 +205,12 @@ std::unique_ptr<PtyPublisher> PtyPublisher::publish(const std::filesystem::path&
         }
     }
 
-    p->master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (p->master_ < 0 || ::grantpt(p->master_) != 0 || ::unlockpt(p->master_) != 0) {
-        error = "cannot open a pseudo-terminal: " + systemError(errno);
+    int master = -1;
+    if (!openRawPty(master, p->device_, error)) {
         return nullptr;
     }
-    char name[128];
-    if (::ptsname_r(p->master_, name, sizeof name) != 0) {
-        error = "cannot name the pseudo-terminal: " + systemError(errno);
-        return nullptr;
-    }
-    p->device_ = name;
-
-    // Raw on the terminal side, so that a CR arrives as a CR and nothing is echoed by the
-    // line discipline; the settings stay with the terminal after this descriptor closes.
-    int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave < 0) {
-        error = "cannot open " + p->device_ + ": " + systemError(errno);
-        return nullptr;
-    }
-    termios settings{};
-    bool raw = ::tcgetattr(slave, &settings) == 0;
-    if (raw) {
-        ::cfmakeraw(&settings);
-        ::cfsetspeed(&settings, B9600);
-        raw = ::tcsetattr(slave, TCSANOW, &settings) == 0;
-    }
-    int rawError = errno;
-    ::close(slave);
-    if (!raw) {
-        error = "cannot set " + p->device_ + " to raw mode: " + systemError(rawError);
-        return nullptr;
-    }
-    int flags = ::fcntl(p->master_, F_GETFL);
-    ::fcntl(p->master_, F_SETFL, flags | O_NONBLOCK);
-
-    // Made under a temporary name and renamed over the old one, so that a reader never sees
-    // the port missing or half made.
-    std::filesystem::path temporary =
-        directory / ("." + portName + "." + std::to_string(::getpid()) + ".new");
-    ::unlink(temporary.c_str());
-    if (::symlink(name, temporary.c_str()) != 0) {
-        error = "cannot create " + temporary.string() + ": " + systemError(errno);
-        return nullptr;
-    }
-    if (::rename(temporary.c_str(), p->link_.c_str()) != 0) {
-        error = "cannot create " + p->link_.string() + ": " + systemError(errno);
-        ::unlink(temporary.c_str());
+    p->master_ = master;
+    if (!p->publishLink(error)) {
         return nullptr;
     }
     return p;

@@ -1,7 +1,7 @@
+#include <phone_tool/ascii_case.h>
 #include <phone_tool/script_parser.h>
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 namespace phone_tool {
@@ -59,13 +59,6 @@ std::optional<std::int64_t> milliseconds(std::string_view s) {
     return value;
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 } // namespace
 
 ScriptParser::Result ScriptParser::parse(std::string_view script) {
@@ -92,7 +85,7 @@ ScriptParser::Result ScriptParser::parse(std::string_view script) {
         }
 
         std::vector<std::string_view> w = words(line);
-        std::string command = lower(w[0]);
+        std::string command = asciiLowered(w[0]);
         ScriptStep step;
         step.line = lineNumber;
         auto key = [&w](std::size_t i) { return i < w.size() ? keyFromName(w[i]) : std::nullopt; };

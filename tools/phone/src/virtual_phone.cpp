@@ -77,6 +77,7 @@ void VirtualPhone::setConnected(bool connected) {
         writeTimer_.stop();
         log_.write("disconnected", {{"unsent_bytes", unsent}});
         emit drained();
+        emit disconnected();
     }
     emit changed();
 }

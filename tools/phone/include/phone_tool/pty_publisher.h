@@ -26,7 +26,15 @@ public:
     PtyPublisher(const PtyPublisher&) = delete;
     PtyPublisher& operator=(const PtyPublisher&) = delete;
 
-    // The controlling side, non-blocking; the phone reads and writes here.
+    // For after the other side has closed the terminal: makes sure that the next opener is
+    // not refused because a holder died in exclusive mode. The terminal is cleared when this
+    // process may open it anyway, or else replaced by a new one under the same name and on
+    // the same controlling descriptor.
+    enum class Recovery { NotNeeded, Cleared, Renewed, Failed };
+    Recovery releaseStaleHold(std::string& error);
+
+    // The controlling side, non-blocking; the phone reads and writes here. The descriptor
+    // number stays the same for the publisher's life.
     int masterFd() const { return master_; }
     // The terminal device the link points at.
     const std::string& devicePath() const { return device_; }
@@ -34,6 +42,7 @@ public:
 
 private:
     PtyPublisher() = default;
+    bool publishLink(std::string& error);
 
     int master_ = -1;
     int lock_ = -1;

@@ -46,6 +46,8 @@ signals:
     void changed();
     // The output queue has run empty.
     void drained();
+    // The other side has closed the port.
+    void disconnected();
 
 private:
     void sendKey(PhoneKey key, bool pressed);

@@ -1,20 +1,11 @@
+#include <phone_tool/ascii_case.h>
 #include <phone_web/request_guard.h>
-
-#include <algorithm>
-#include <cctype>
 
 namespace phone_web {
 
 namespace {
 
 constexpr std::string_view keysSuffix = "/keys";
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // Whether a comma-separated field holds `token`, in any letter case.
 bool listHas(std::string_view list, std::string_view token) {
@@ -27,7 +18,7 @@ bool listHas(std::string_view list, std::string_view token) {
         while (!item.empty() && item.back() == ' ') {
             item.remove_suffix(1);
         }
-        if (equalsIgnoringCase(item, token)) {
+        if (phone_tool::equalsIgnoringAsciiCase(item, token)) {
             return true;
         }
         if (comma == std::string_view::npos) {
@@ -57,8 +48,8 @@ RequestGuard::Verdict RequestGuard::judge(const RequestHead& head,
     }
     std::optional<std::string> host = head.field("host");
     // A GET carries no body; one that claims one is not the page's.
-    if (!host || !equalsIgnoringCase(*host, authority) || head.count("content-length") > 0 ||
-        head.count("transfer-encoding") > 0) {
+    if (!host || !phone_tool::equalsIgnoringAsciiCase(*host, authority) ||
+        head.count("content-length") > 0 || head.count("transfer-encoding") > 0) {
         return Verdict::Forbidden;
     }
     bool upgrade = head.count("upgrade") > 0;
@@ -68,9 +59,10 @@ RequestGuard::Verdict RequestGuard::judge(const RequestHead& head,
     std::optional<std::string> upgradeTo = head.field("upgrade");
     std::optional<std::string> connection = head.field("connection");
     std::optional<std::string> origin = head.field("origin");
-    if (head.version != "HTTP/1.1" || !upgradeTo || !equalsIgnoringCase(*upgradeTo, "websocket") ||
-        !connection || !listHas(*connection, "upgrade") || !origin ||
-        !equalsIgnoringCase(*origin, "http://" + std::string(authority))) {
+    if (head.version != "HTTP/1.1" || !upgradeTo ||
+        !phone_tool::equalsIgnoringAsciiCase(*upgradeTo, "websocket") || !connection ||
+        !listHas(*connection, "upgrade") || !origin ||
+        !phone_tool::equalsIgnoringAsciiCase(*origin, "http://" + std::string(authority))) {
         return Verdict::Forbidden;
     }
     return Verdict::Keys;

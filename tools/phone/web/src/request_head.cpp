@@ -1,3 +1,4 @@
+#include <phone_tool/ascii_case.h>
 #include <phone_web/request_head.h>
 
 #include <algorithm>
@@ -32,13 +33,6 @@ std::string_view trimmed(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
-}
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
 }
 
 } // namespace
@@ -100,7 +94,8 @@ RequestHead::Parsed RequestHead::parse(std::string_view bytes) {
         if (!isFieldValue(value)) {
             return parsed;
         }
-        out.fields.emplace_back(lowered(line.substr(0, colon)), std::string(value));
+        out.fields.emplace_back(phone_tool::asciiLowered(line.substr(0, colon)),
+                                std::string(value));
     }
     parsed.status = Status::Complete;
     return parsed;

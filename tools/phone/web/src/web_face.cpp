@@ -55,6 +55,7 @@ std::unique_ptr<WebFace> WebFace::start(phone_tool::VirtualPhone& phone,
             written += static_cast<std::size_t>(n);
         }
         ::close(options.addressFd);
+        face->addressHandedOver_ = true;
         if (written < line.size()) {
             // Whoever asked for the address would wait for it in vain.
             error = "cannot write the page's address to file descriptor " +
@@ -72,6 +73,10 @@ QWidget* WebFace::makeView() {
 void WebFace::showOnTerminal() const {
     // The address holds the secret: it goes to a person at a terminal, never into a file.
     if (!::isatty(STDERR_FILENO)) {
+        // A caller that took the address shows it where it belongs; a hint would mislead.
+        if (addressHandedOver_) {
+            return;
+        }
         std::cerr << "deskcar-phone: the keypad page's address is shown on a terminal, in the "
                      "window, or with --print-address\n";
         return;

@@ -32,6 +32,15 @@ struct FakePort {
     LineSettings settings;    // the device's own record, as getState reads it
     std::set<Op> failing;     // these calls fail (Open fails with openFailure, or Other)
     std::optional<OpenFailure> openFailure;
+    // The device goes away: the next call of `goneFoundBy` (of any kind, or gone(), when
+    // unset) finds it gone for this reason; that call and every later one fails. Calls of
+    // other kinds work until then, as a device's do until one of them meets the hang-up.
+    Gone goneReason = Gone::No;
+    std::optional<Op> goneFoundBy;
+    void goAway(Gone reason, std::optional<Op> foundBy = std::nullopt) {
+        goneReason = reason;
+        goneFoundBy = foundBy;
+    }
     std::string description; // what a listing says is behind the name
 
     // Changed by the device.
@@ -40,6 +49,7 @@ struct FakePort {
     bool rts = false;
     std::uint32_t inQueueSize = 0;
     std::uint32_t outQueueSize = 0;
+    std::uint32_t writeTimeout = 100; // as the device was last told
     std::vector<unsigned char> written;
 };
 

@@ -86,6 +86,7 @@ public:
     void showMessage(const std::string& text, MessageKind kind) override;
     void showException(const std::string& text) override;
     const Canvas& desktop() override { return desktop_; }
+    std::int64_t milliseconds() override { return now_; }
     std::string translate(const std::string& source) override;
 
 private:

@@ -14,7 +14,8 @@ namespace toolkit::qt {
 //
 // Before Qt starts it prefers the X11 platform when an X display is present, and it turns off
 // high-DPI scaling for the process: the program's window and its picture are laid out in
-// device pixels.
+// device pixels. While the main form runs, SIGTERM, SIGINT and SIGHUP close it as the user
+// would, so the program's close handling runs.
 class QtPlatform : public Platform {
 public:
     // `argc` must stay alive as long as the platform (Qt keeps a reference to it). Qt reads its

@@ -37,8 +37,8 @@ public:
 
     // The QR code, the address and the keypad's state, for the phone's window.
     QWidget* makeView();
-    // The QR code and the address on standard error, when that is a terminal; otherwise a
-    // line that says where to find them.
+    // The QR code and the address on standard error, when that is a terminal; otherwise,
+    // unless --print-address took the address, a line that says where to find it.
     void showOnTerminal() const;
 
 private:
@@ -46,6 +46,7 @@ private:
 
     std::unique_ptr<WebServer> server_;
     QString address_;
+    bool addressHandedOver_ = false;
 };
 
 } // namespace phone_web

@@ -1,0 +1,173 @@
+#include "main_window_fixture.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using serial::Gone;
+using serial::fake::Op;
+
+namespace {
+
+const std::string handshake = "AT*EAM=\"Ruvelta\"\rAT*EAID=1,2,\"Bluetooth Car Speed=3\",100\r"
+                              "AT+CMER=3,2,0,0,0\r";
+
+struct LinkLost : MainWindowFixture {
+    serial::fake::FakePort* phone = nullptr;
+
+    // The phone answers the handshake and holds '1': the car drives up the screen.
+    void driveWithOneHeld() {
+        phone = &drive();
+        phone->queueInput("\r\nOK\r\n");
+        platform.advance(10);
+        phone->queueInput(report("1", true));
+        platform.advance(100);
+        ASSERT_LT(form->car->CarY, 384);
+    }
+
+    void expectSelectorBack() {
+        EXPECT_FALSE(form->Comm1->PortOpen());
+        EXPECT_FALSE(phone->isOpen);
+        EXPECT_TRUE(form->ComboPort->Visible());
+        EXPECT_TRUE(form->btnConnect->Visible());
+        EXPECT_TRUE(form->btnConnect->Enabled());
+        EXPECT_FALSE(form->Label1->Visible());
+        EXPECT_FALSE(form->TimerInit->Enabled());
+        EXPECT_FALSE(form->TimerCar->Enabled());
+        EXPECT_EQ(form->ActiveControl(), form->ComboPort);
+    }
+
+    // A second "Go !!" on the phone, which is back: the whole handshake, then driving.
+    void reconnectAndDrive() {
+        phone->goAway(Gone::No);
+        phone->failing.clear();
+        phone->written.clear();
+        phone->input.clear();
+        platform.click(*form->btnConnect);
+        EXPECT_TRUE(form->Comm1->PortOpen());
+        platform.advance(3500);
+        EXPECT_EQ(phone->writtenText(), handshake);
+        EXPECT_TRUE(form->TimerCar->Enabled());
+        const int y = form->car->CarY;
+        phone->queueInput("\r\nOK\r\n" + report("1", true));
+        platform.advance(100);
+        EXPECT_LT(form->car->CarY, y);
+        EXPECT_TRUE(form->Comm1->PortOpen());
+    }
+};
+
+TEST_F(LinkLost, EachCauseStopsTheCarTellsOnceAndGivesTheSelectorBack) {
+    struct Case {
+        const char* name;
+        std::function<void(LinkLost&)> cause;
+        std::string words;
+    };
+    const std::vector<Case> cases = {
+        {"gone on read",
+         [](LinkLost& t) {
+             t.phone->goAway(Gone::HungUp, Op::Read);
+             t.phone->queueInput("\r\n+CKEV: 1,0");
+         },
+         "hung up"},
+        {"gone on the modem query",
+         [](LinkLost& t) { t.phone->goAway(Gone::Removed, Op::ModemStatus); }, "removed"},
+        {"lines falling", [](LinkLost& t) { t.phone->modemBits = 0; }, "dropped the line"},
+        {"writes refused",
+         [](LinkLost& t) {
+             t.phone->failing.insert(Op::Write);
+             // Speed keys tapped while the phone takes nothing, for three seconds.
+             for (int i = 0; i < 3; ++i) {
+                 t.phone->queueInput(t.report("*", true) + t.report("*", false));
+                 t.platform.advance(1500);
+             }
+             t.phone->queueInput(t.report("#", true));
+         },
+         "stopped answering"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        driveWithOneHeld();
+        const std::size_t boxes = platform.messageBoxes().size();
+        c.cause(*this);
+        // Noticed at the next poll; the car stops at once.
+        platform.advance(10);
+        const int x = form->car->CarX;
+        const int y = form->car->CarY;
+        EXPECT_EQ(form->car->Direction, 0);
+        EXPECT_EQ(form->car->TurnRate, 0);
+        platform.advance(3000);
+        EXPECT_EQ(form->car->CarX, x);
+        EXPECT_EQ(form->car->CarY, y);
+        ASSERT_EQ(platform.messageBoxes().size(), boxes + 1);
+        const std::string& text = platform.messageBoxes().back().text;
+        EXPECT_NE(text.find("COM1"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.words), std::string::npos) << text;
+        EXPECT_NE(text.find("Go !!"), std::string::npos) << text;
+        expectSelectorBack();
+        reconnectAndDrive();
+        EXPECT_EQ(platform.messageBoxes().size(), boxes + 1);
+    }
+}
+
+TEST_F(LinkLost, APhoneThatNeverAnswersIsToldAfterTwoSeconds) {
+    phone = &connect(0);
+    platform.advance(3500);
+    EXPECT_TRUE(form->TimerCar->Enabled());
+    platform.advance(1990);
+    EXPECT_TRUE(platform.messageBoxes().empty());
+    EXPECT_TRUE(form->Comm1->PortOpen());
+    platform.advance(10);
+    ASSERT_EQ(platform.messageTexts().size(), 1u);
+    EXPECT_EQ(platform.messageTexts()[0].rfind("No answer from the phone on COM1", 0), 0u)
+        << platform.messageTexts()[0];
+    expectSelectorBack();
+    reconnectAndDrive();
+    platform.advance(5000);
+    EXPECT_EQ(platform.messageBoxes().size(), 1u) << "this time it answered";
+}
+
+TEST_F(LinkLost, ACableWithoutModemLinesIsNoLostLink) {
+    phone = &ports.port("COM1");
+    platform.select(*form->ComboPort, 0);
+    platform.click(*form->btnConnect); // every line low from the start
+    platform.advance(3500);
+    phone->queueInput("\r\nOK\r\n" + report("1", true));
+    platform.advance(200);
+    EXPECT_TRUE(form->Comm1->PortOpen());
+    EXPECT_TRUE(platform.messageBoxes().empty());
+    EXPECT_EQ(form->car->CarY, 384 - 100);
+}
+
+TEST_F(LinkLost, APhoneThatHangsUpDuringTheHandshakeGetsNoMoreOfIt) {
+    phone = &connect(0);
+    platform.advance(2000);
+    phone->queueInput("\r\nOK\r\n");
+    phone->goAway(Gone::HungUp);
+    platform.advance(10);
+    ASSERT_EQ(platform.messageBoxes().size(), 1u);
+    EXPECT_EQ(phone->writtenText(), "AT*EAM=\"Ruvelta\"\r");
+    expectSelectorBack();
+    platform.advance(3000);
+    EXPECT_FALSE(form->TimerCar->Enabled());
+    EXPECT_EQ(platform.messageBoxes().size(), 1u);
+    reconnectAndDrive();
+}
+
+TEST_F(LinkLost, AFailedReadFeedsNothingAgain) {
+    driveWithOneHeld();
+    phone->queueInput("\r\n+CKEV: 3");
+    platform.advance(10);
+    phone->queueInput(",0\r\n+CKEV: 4");
+    platform.advance(10);
+    // A read that fails while bytes are queued: the text of the last read, fed again, would
+    // complete "+CKEV: 4" as a press of 4.
+    phone->failing.insert(Op::Read);
+    phone->queueInput("x");
+    platform.advance(10);
+    EXPECT_EQ(form->PhoneLink->Key, '3');
+    EXPECT_FALSE(form->PhoneLink->Pressed);
+    EXPECT_EQ(form->car->Direction, -1);
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+// The component over a real pseudo-terminal whose other side has stopped reading: however long
+// the peer stalls, a command holds the GUI thread no longer than its line time and a margin.
+#include "../serial/test_environment.h"
+
+#include <comm/comm.h>
+#include <phone/phone_link.h>
+#include <serial/port_map.h>
+#include <serial/termios_ports.h>
+#include <toolkit/application.h>
+#include <toolkit/headless/headless_platform.h>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+TEST(CommStalledPeer, ASpeedCommandReturnsWithinItsBound) {
+    serial_test::TemporaryDirectory runtime;
+    serial_test::ScopedVariable runtimeVariable{"XDG_RUNTIME_DIR", runtime.path().string()};
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::filesystem::create_symlink(ptsname(master), serial::runtimePortsDirectory(true) / "COM1");
+
+    serial::TermiosPorts ports;
+    toolkit::headless::HeadlessPlatform platform;
+    toolkit::Application app{platform};
+    auto* comm = app.Create<comm::TComm>(ports);
+    phone::TPhoneLink link{comm};
+    link.TogglePort(0);
+    ASSERT_TRUE(comm->PortOpen());
+
+    // The peer reads nothing: fill the line until it takes no more.
+    const std::string command = "AT*EAID=1,2,\"Bluetooth Car Speed=1\",100";
+    int sent = 0;
+    while (link.SendCommand(command) && sent < 100000)
+        ++sent;
+    ASSERT_LT(sent, 100000) << "the line never filled";
+
+    // 41 bytes of 10 bits at 9600 baud: 42.7 ms on the line, and the margin.
+    const auto bound = std::chrono::milliseconds(43 + comm::TComm::WriteMarginMs);
+    Clock::duration longest{};
+    for (int i = 0; i < 10; ++i) {
+        const auto start = Clock::now();
+        EXPECT_FALSE(link.SendCommand(command));
+        longest = std::max(longest, Clock::now() - start);
+    }
+    EXPECT_LE(longest, bound + std::chrono::milliseconds(30))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms";
+    // A full line is not a lost one; only refusals that last are.
+    EXPECT_EQ(comm->linkLoss(), comm::LinkLoss::None);
+
+    // The peer reads again: so does the line.
+    char drain[4096];
+    while (::read(master, drain, sizeof drain) > 0) {
+    }
+    EXPECT_TRUE(link.SendCommand(command));
+    comm->SetPortOpen(false);
+    ::close(master);
+}
+
+} // namespace
