@@ -10,7 +10,9 @@
 #                    selector is gone after the third; "Exit" ends deskcar with status 0.
 #   drive            a route with the three speed keys, forward, reverse and both turns: each
 #                    speed command reaches the phone, and after each leg the car is found in a
-#                    screenshot where the leg's keys can take it (phone_find_car).
+#                    screenshot where the leg's keys can take it (phone_find_car); when the
+#                    phone's script ends its pseudo-terminal hangs up, and deskcar says that the
+#                    phone on COM1 hung up.
 #   unopenable-port  COM5 has no device: a message box says so and names the port; Return
 #                    closes it; the selector still works and COM1 then connects.
 #
@@ -103,6 +105,18 @@ click_go() {
 exit_deskcar() {
     xdotool mousemove "${exit_at[@]}" click 1
     wait_for 10 ended "$deskcar_pid"
+}
+
+starts_with() { [[ $1 == "$2"* ]]; }
+box_window() { xdotool search --onlyvisible --name '^deskcar$' 2>/dev/null | head -1 || true; }
+box_open() { [[ -n $(box_window) ]]; }
+# Return on the box; then, under Wine with no window manager, a click on the bare pane gives the
+# main window back the activation that the first click after a modal box would only restore.
+close_box() {
+    xdotool windowfocus --sync "$(box_window)" key Return || true
+    wait_for 5 not box_open || return 1
+    xdotool mousemove 900 900 click 1
+    sleep 0.3
 }
 
 events() { grep "\"event\":\"$1\"" "$log" || true; }
@@ -210,13 +224,18 @@ drive() {
     done
     check "the phone's script ran to its end" wait_for 10 ended "$phone_pid"
     check "the phone's script succeeded" test "$(exit_status "$phone_pid")" == 0
+    # The phone gone, its pseudo-terminal hangs up, which Wine's COM port reports as the
+    # device being gone: deskcar says so.
+    check "the phone's going is told in a box" wait_for 5 box_open
+    local text
+    text=$(wine_run "$box_text" 5 | tr -d '\r') || true
+    echo "the box says: $text"
+    check "it says that the phone on COM1 hung up" starts_with "$text" "The phone on COM1 hung up"
+    close_box
     exit_deskcar
     check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
 }
 
-starts_with() { [[ $1 == "$2"* ]]; }
-box_window() { xdotool search --onlyvisible --name '^deskcar$' 2>/dev/null | head -1 || true; }
-box_open() { [[ -n $(box_window) ]]; }
 
 unopenable_port() {
     rm -f "$dosdevices/com5"
@@ -231,15 +250,10 @@ unopenable_port() {
     echo "the box says: $text"
     check "it says that COM5 has no device, and names the port" \
         starts_with "$text" 'Cannot open COM5 (\\.\COM5): there is no such device.'
-    xdotool windowfocus --sync "$(box_window)" key Return || true
-    check "Return closes it" wait_for 5 not box_open
+    check "Return closes it" close_box
     shot "$work/after-box.png"
     check "the selector is still there" \
         not same_area "$work/after-box.png" "$work/background.png" $selector_area
-    # Under Wine with no window manager the first click after a modal box only gives the
-    # main window back its activation; a click on the bare pane does that, harmlessly.
-    xdotool mousemove 900 900 click 1
-    sleep 0.3
     # The list opens scrolled to the item picked last, as Windows' own lists do: Home brings
     # COM1 back to its first row.
     xdotool mousemove "${combo_at[@]}" click 1
