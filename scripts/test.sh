@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the unit and integration tests of the debug build,
 # the core built and tested without Qt, the end-to-end tests under a private Xvfb and in a
-# headless Wayland session, and the Debian package built, installed, run and removed.
+# headless Wayland session, the Debian package built, installed, run and removed, and the
+# Windows build with its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,3 +23,6 @@ ctest --preset debug
 
 # The Debian package from a clean release build: linted, installed, run and purged.
 tests/package/check.sh
+
+# The same core cross-built for Windows with mingw-w64, its tests run under Wine.
+tests/windows/run.sh

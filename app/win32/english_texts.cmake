@@ -1,0 +1,39 @@
+# Turns the English catalogue (a Qt .ts file) into a C++ table of source texts and their
+# translations, for the Windows program, which has no Qt to read the catalogue with.
+# Run as: cmake -DINPUT=deskcar_en.ts -DOUTPUT=english_texts.cpp -P english_texts.cmake
+file(READ "${INPUT}" ts)
+string(REGEX MATCHALL "<message>.*</message>" all "${ts}")
+string(REPLACE "</message>" "</message>;" ts_messages "${all}")
+set(rows "")
+foreach(message IN LISTS ts_messages)
+    if(NOT message MATCHES "<source>([^<]*)</source>")
+        continue()
+    endif()
+    set(source "${CMAKE_MATCH_1}")
+    if(NOT message MATCHES "<translation>([^<]*)</translation>")
+        continue()
+    endif()
+    set(translation "${CMAKE_MATCH_1}")
+    foreach(text source translation)
+        foreach(pair "&lt;|<" "&gt;|>" "&quot;|\\\"" "&apos;|'" "&amp;|&")
+            string(REPLACE "|" ";" pair "${pair}")
+            list(GET pair 0 entity)
+            list(GET pair 1 character)
+            string(REPLACE "${entity}" "${character}" ${text} "${${text}}")
+        endforeach()
+        string(REPLACE "\\" "\\\\" ${text} "${${text}}")
+    endforeach()
+    string(APPEND rows "        {u8\"${source}\", u8\"${translation}\"},\n")
+endforeach()
+file(WRITE "${OUTPUT}" "// Generated from ${INPUT}; do not edit.
+#include \"english_texts.h\"
+
+std::vector<std::pair<std::string, std::string>> englishTexts() {
+    const auto text = [](const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); };
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const auto& [source, translation] : std::initializer_list<std::pair<const char8_t*, const char8_t*>>{
+${rows}    })
+        texts.emplace_back(text(source), text(translation));
+    return texts;
+}
+")

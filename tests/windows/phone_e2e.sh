@@ -1,0 +1,280 @@
+#!/usr/bin/env bash
+# deskcar.exe under Wine driven by the virtual phone (deskcar-phone, a Linux program) over a
+# COM port that Wine maps onto the phone's pseudo-terminal, on a private X server (Xvfb,
+# -noreset) with a known desktop background; clicked with xdotool, watched through screenshots
+# and the phone's JSON-lines log.
+#
+# Scenarios, one per run:
+#   handshake        after "Go !!" the phone receives exactly the three handshake commands, each
+#                    ended by its CR, 2.0, 2.5 and 3.5 s (within 100 ms) after the click; the
+#                    selector is gone after the third; "Exit" ends deskcar with status 0.
+#   drive            a route with the three speed keys, forward, reverse and both turns: each
+#                    speed command reaches the phone, and after each leg the car is found in a
+#                    screenshot where the leg's keys can take it (phone_find_car); when the
+#                    phone's script ends its pseudo-terminal hangs up, and deskcar says that the
+#                    phone on COM1 hung up.
+#   unopenable-port  COM5 has no device: a message box says so and names the port; Return
+#                    closes it; the selector still works and COM1 then connects.
+#
+# Usage: phone_e2e.sh SCENARIO deskcar.exe phone_find_car.exe box_text.exe
+# DESKCAR_PHONE names deskcar-phone (run.sh sets it); without it the test is skipped (77).
+set -euo pipefail
+
+scenario=$1
+deskcar=$2
+find_car=$3
+box_text=$4
+here=$(dirname "$0")
+
+source "$here/../e2e/lib/x11.sh"
+need_tools Xvfb xdotool xwininfo
+if [[ -z ${DESKCAR_PHONE:-} || ! -x ${DESKCAR_PHONE} ]]; then
+    echo "skipped: DESKCAR_PHONE names no deskcar-phone (the Linux build's virtual phone)"
+    exit 77
+fi
+phone=$DESKCAR_PHONE
+start_work
+source "$here/lib/wine.sh"
+save_artefacts() { # into DESKCAR_E2E_KEEP, when it names a folder
+    if [[ -n ${DESKCAR_E2E_KEEP:-} ]]; then
+        mkdir -p "$DESKCAR_E2E_KEEP"
+        cp "$work"/*.png "$work"/*.log "$DESKCAR_E2E_KEEP"/ 2>/dev/null || true
+    fi
+}
+trap 'save_artefacts; stop_wine_session; cleanup' EXIT
+
+combo_at=(414 399)
+list_row_y=419 # the first row of the list that opens below the combo box; rows are 15 apart
+go_at=(444 424)
+exit_at=(36 20)
+selector_area=131x54+355+384
+log=$work/phone.log
+
+start_x 1280x1024
+start_wine_session
+make_background 1280x1024 "$work/background.png"
+check "the X server shows the known background" set_background "$work/background.png"
+
+export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
+mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
+chmod 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
+dosdevices=$WINEPREFIX/dosdevices
+
+now_ms() {
+    local us=${EPOCHREALTIME/[.,]/}
+    echo $((us / 1000))
+}
+
+# The phone publishes its pseudo-terminal as COM1 for Linux programs; Wine's COM1 is made to
+# lead to the same device. Wine makes its COM links anew when a session starts, from the
+# serial ports it finds and the overrides in its registry: the override is set (which starts
+# the session) and then the link.
+start_phone() { # script file, then options
+    local script=$1
+    shift
+    "$phone" --port COM1 --script "$script" "$@" >"$log" 2>"$work/phone-stderr.txt" &
+    phone_pid=$!
+    pids+=("$phone_pid")
+    wait_for 5 grep -q '"event":"started"' "$log"
+    local device
+    device=$(readlink -f "$XDG_RUNTIME_DIR/deskcar/ports/COM1")
+    wine_run reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$device" /f >/dev/null 2>&1
+    ln -sfn "$device" "$dosdevices/com1"
+}
+
+start_deskcar() {
+    wine_run "$deskcar" >"$work/deskcar-stdout.txt" 2>"$work/deskcar-stderr.txt" &
+    deskcar_pid=$!
+    pids+=("$deskcar_pid")
+    wait_for 15 window_viewable Form1
+    sleep 0.5
+}
+
+pick_port() { # list row, 0 for COM1
+    xdotool mousemove "${combo_at[@]}" click 1
+    sleep 0.5
+    xdotool mousemove 400 $((list_row_y + 15 * $1)) click 1
+    sleep 0.3
+}
+
+click_go() {
+    xdotool mousemove "${go_at[@]}" click --delay 0 1
+    clicked_ms=$(now_ms)
+}
+
+exit_deskcar() {
+    xdotool mousemove "${exit_at[@]}" click 1
+    wait_for 10 ended "$deskcar_pid"
+}
+
+starts_with() { [[ $1 == "$2"* ]]; }
+box_window() { xdotool search --onlyvisible --name '^deskcar$' 2>/dev/null | head -1 || true; }
+box_open() { [[ -n $(box_window) ]]; }
+# Return on the box; then, under Wine with no window manager, a click on the bare pane gives the
+# main window back the activation that the first click after a modal box would only restore.
+close_box() {
+    xdotool windowfocus --sync "$(box_window)" key Return || true
+    wait_for 5 not box_open || return 1
+    xdotool mousemove 900 900 click 1
+    sleep 0.3
+}
+
+events() { grep "\"event\":\"$1\"" "$log" || true; }
+field() {
+    sed -E "s/.*\"$2\":(\"(([^\"\\\\]|\\\\.)*)\"|([-0-9]+)).*/\\2\\4/" <<<"$1"
+}
+commands() { events command | while IFS= read -r line; do field "$line" raw; done; }
+has_command() { commands | grep -xF -- "$1" >/dev/null; }
+markers() { events key | grep -c '"key":"9","pressed":false' || true; }
+marker_seen() { (($(markers) >= $1)); }
+same_area() { # A B geometry
+    convert "$1" -crop "$3" +repage "$work/area-a.png"
+    convert "$2" -crop "$3" +repage "$work/area-b.png"
+    same_picture "$work/area-a.png" "$work/area-b.png"
+}
+
+eam='AT*EAM=\"Ruvelta\"\r'
+eaid='AT*EAID=1,2,\"Bluetooth Car Speed=3\",100\r'
+cmer='AT+CMER=3,2,0,0,0\r'
+speed_command() { printf 'AT*EAID=1,2,\\"Bluetooth Car Speed=%s\\",100\\r' "$1"; }
+
+connect_and_handshake() {
+    start_phone "$@"
+    start_deskcar
+    pick_port 0
+    click_go
+    check "the handshake ends" wait_for 10 has_command "$cmer"
+}
+
+handshake() {
+    echo "expect AT+CMER=3,2 20000" >"$work/script.txt"
+    start_phone "$work/script.txt"
+    start_deskcar
+    pick_port 0
+    click_go
+    check "the third command arrives" wait_for 10 has_command "$cmer"
+    sleep 0.5
+    shot "$work/driving.png"
+    sleep 1
+    local expected
+    expected=$(printf '%s\n' "$eam" "$eaid" "$cmer")
+    check "the phone received exactly the three commands, each ended by a CR, in order" \
+        test "$(commands)" == "$expected"
+    local after=(2000 2500 3500) i=0 line at
+    while IFS= read -r line; do
+        at=$(($(field "$line" epoch_ms) - clicked_ms))
+        echo "command $((i + 1)) arrived $at ms after the click (due ${after[i]} ms)"
+        check "command $((i + 1)) arrives ${after[i]} ms (within 100 ms) after \"Go !!\"" \
+            test $((at > after[i] ? at - after[i] : after[i] - at)) -le 100
+        i=$((i + 1))
+    done < <(events command | head -3)
+    check "the selector is gone after the third command" \
+        same_area "$work/driving.png" "$work/background.png" $selector_area
+    exit_deskcar
+    check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
+}
+
+leg_script() {
+    printf '%s\n' "$@" "wait 300" "press 9" "release 9" "wait 1500"
+}
+
+car_after_leg() { # N WHAT SEGMENTS...
+    local n=$1 what=$2
+    shift 2
+    check "the phone played leg $n" wait_for 15 marker_seen "$n"
+    sleep 0.4
+    shot "$work/leg-$n.png"
+    convert "$work/leg-$n.png" -depth 8 -type TrueColor "$work/leg-$n.ppm"
+    local found status=0
+    found=$(wine_run "$find_car" "$(windows_path "$work/leg-$n.ppm")" "$car_x" "$car_y" \
+        "$car_heading" "$@" | tr -d '\r') || status=$?
+    echo "leg $n from $car_x $car_y $car_heading: $found"
+    check "$what" test $status == 0
+    read -r _ car_x car_y car_heading _ <<<"$found"
+    if ((status > 1)); then
+        read -r car_x car_y car_heading _ <<<"$(sed -E 's/.* nominal //' <<<"$found")"
+    fi
+}
+
+drive() {
+    {
+        echo "expect AT+CMER=3,2 20000"
+        leg_script "wait 1000"
+        leg_script "hold * 100" "expect AT*EAID=1,2,\"Bluetooth Car Speed=1\",100 3000" \
+            "wait 300" "hold 4 360"
+        leg_script "hold 0 100" "expect AT*EAID=1,2,\"Bluetooth Car Speed=2\",100 3000" \
+            "wait 300" "press 1" "wait 200" "press 2" "wait 360" "release 2" "wait 200" \
+            "press 3" "wait 360" "release 3" "wait 120" "release 1"
+        leg_script "hold # 100" "expect AT*EAID=1,2,\"Bluetooth Car Speed=3\",100 3000" \
+            "wait 300" "press 4" "wait 200" "press 3" "wait 360" "release 3" "wait 200" \
+            "release 4"
+        echo "quit"
+    } >"$work/route.txt"
+    connect_and_handshake "$work/route.txt"
+    car_x=512 car_y=384 car_heading=0
+    car_after_leg 1 "after the handshake the car stands at 512,384 pointing up"
+    car_after_leg 2 "speed 1, 4 held 360 ms: the car reversed about 6 steps" 1:0:6
+    car_after_leg 3 "speed 2, 1 held with 2, then 3: the car drove an S towards the upper left" \
+        -1:0:5 -1:-5:9 -1:0:5 -1:5:9 -1:0:3
+    car_after_leg 4 "speed 3, 4 held, with 3 for a while: the car reversed in a curve" \
+        1:0:10 1:5:18 1:0:10
+    local speed
+    for speed in 1 2 3; do
+        check "the phone received the speed $speed command" has_command "$(speed_command $speed)"
+    done
+    check "the phone's script ran to its end" wait_for 10 ended "$phone_pid"
+    check "the phone's script succeeded" test "$(exit_status "$phone_pid")" == 0
+    # The phone gone, its pseudo-terminal hangs up, which Wine's COM port reports as the
+    # device being gone: deskcar says so.
+    check "the phone's going is told in a box" wait_for 5 box_open
+    local text
+    text=$(wine_run "$box_text" 5 | tr -d '\r') || true
+    echo "the box says: $text"
+    check "it says that the phone on COM1 hung up" starts_with "$text" "The phone on COM1 hung up"
+    close_box
+    exit_deskcar
+    check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
+}
+
+
+unopenable_port() {
+    rm -f "$dosdevices/com5"
+    echo "expect AT+CMER=3,2 20000" >"$work/script.txt"
+    start_phone "$work/script.txt"
+    start_deskcar
+    pick_port 4
+    xdotool mousemove "${go_at[@]}" click 1
+    check "a message box opens" wait_for 5 box_open
+    local text
+    text=$(wine_run "$box_text" 5 | tr -d '\r') || true
+    echo "the box says: $text"
+    check "it says that COM5 has no device, and names the port" \
+        starts_with "$text" 'Cannot open COM5 (\\.\COM5): there is no such device.'
+    check "Return closes it" close_box
+    shot "$work/after-box.png"
+    check "the selector is still there" \
+        not same_area "$work/after-box.png" "$work/background.png" $selector_area
+    # The list opens scrolled to the item picked last, as Windows' own lists do: Home brings
+    # COM1 back to its first row.
+    xdotool mousemove "${combo_at[@]}" click 1
+    sleep 0.5
+    xdotool key Home
+    xdotool mousemove 400 "$list_row_y" click 1
+    sleep 0.3
+    click_go
+    check "then COM1 connects and the handshake runs" wait_for 10 has_command "$cmer"
+    exit_deskcar
+    check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
+}
+
+case $scenario in
+handshake) handshake ;;
+drive) drive ;;
+unopenable-port) unopenable_port ;;
+*)
+    echo "unknown scenario $scenario" >&2
+    exit 2
+    ;;
+esac
+stop_x
+finish

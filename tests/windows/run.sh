@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The Windows build and its tests: cross-builds the `windows` preset with mingw-w64 and runs
+# its tests under Wine, in a fresh Wine prefix made for this run; then builds the zip and the
+# installer and installs and removes the program with it.
+# Called by scripts/test.sh; needs what `scripts/deps.sh --test` installs.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+prefix=build/windows/wineprefix
+wineserver=/usr/lib/wine/wineserver
+stop_wine() {
+    [[ -d "$prefix" ]] && WINEPREFIX=$PWD/$prefix "$wineserver" -k 2>/dev/null || true
+}
+trap stop_wine EXIT
+
+started=$(date +%s)
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+# The far end of the COM ports that the serial tests open is a Linux program.
+mkdir -p build/windows-host
+c++ -std=c++20 -O1 -Wall -Wextra -Werror -o build/windows-host/pty_peer tests/windows/pty_peer.cpp
+export DESKCAR_PTY_PEER=$PWD/build/windows-host/pty_peer
+# The virtual phone of the Linux build (scripts/test.sh builds it first) drives the end-to-end
+# tests; without it they are skipped.
+export DESKCAR_PHONE=${DESKCAR_PHONE:-$PWD/build/debug/tools/phone/deskcar-phone}
+stop_wine
+rm -rf "$prefix"
+# The unit tests open no window; a display the caller has must not be touched either.
+env -u DISPLAY -u WAYLAND_DISPLAY ctest --preset windows
+
+# What ships: the zip and the installer, which is installed and removed under Wine.
+packaging/windows/build.sh build/windows-package >build/windows-package.txt
+mapfile -t packages <build/windows-package.txt
+WINEPREFIX=$PWD/$prefix env -u DISPLAY -u WAYLAND_DISPLAY \
+    tests/windows/installer_test.sh "${packages[1]}" "${packages[0]}"
+echo "windows: built and tested in $(($(date +%s) - started)) s"

@@ -1,0 +1,143 @@
+// The Win32 backend under Wine on a private X server (with_xvfb.sh): its loops, timers, boxes
+// and closing, in real time.
+#include <toolkit/application.h>
+#include <toolkit/form.h>
+#include <toolkit/timer.h>
+#include <toolkit/win32/win32_platform.h>
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <stdexcept>
+
+namespace {
+
+using toolkit::Object;
+
+// The open box of this program, found by its title.
+HWND openBox() {
+    return FindWindowW(L"#32770", L"deskcar");
+}
+
+class Win32Toolkit : public ::testing::Test {
+protected:
+    toolkit::win32::Win32Platform platform;
+    toolkit::Application app{platform};
+    toolkit::Form* form = app.CreateForm<toolkit::Form>();
+
+    toolkit::Timer* timer(unsigned interval, toolkit::NotifyEvent handler) {
+        auto* t = form->Create<toolkit::Timer>();
+        t->SetInterval(interval);
+        t->OnTimer = std::move(handler);
+        return t;
+    }
+    void SetUp() override {
+        form->SetBounds(0, 0, 200, 100);
+        form->SetBorderStyle(toolkit::BorderStyle::bsNone);
+    }
+};
+
+TEST_F(Win32Toolkit, TimersKeepTickingWhileABoxIsOpenAndASecondBoxIsDropped) {
+    int ticksInBox = 0;
+    bool inBox = false;
+    timer(10, [&](Object*) {
+        if (!inBox)
+            return;
+        ++ticksInBox;
+        // A failure that repeats on every tick does not pile boxes up.
+        app.ShowMessage("second");
+        if (ticksInBox == 20) {
+            if (HWND box = openBox())
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+        }
+    });
+    toolkit::Timer* opener = nullptr;
+    opener = timer(50, [&](Object*) {
+        // Its own ticks would come nested inside the box's loop too.
+        opener->SetEnabled(false);
+        inBox = true;
+        app.ShowMessage("first");
+        inBox = false;
+        app.Terminate();
+    });
+    app.Run();
+    EXPECT_GE(ticksInBox, 20);
+    EXPECT_EQ(openBox(), nullptr);
+}
+
+TEST_F(Win32Toolkit, ClosingTheWindowGoesThroughTheFormAndEndsTheLoop) {
+    int closes = 0;
+    form->OnClose = [&](Object*, toolkit::CloseAction& action) {
+        // The first request is refused, as a form may; the second closes.
+        if (++closes == 1)
+            action = toolkit::CloseAction::caNone;
+    };
+    timer(50, [&](Object*) {
+        const HWND window = FindWindowW(L"DeskcarContainer", nullptr);
+        ASSERT_NE(window, nullptr);
+        SendMessageW(window, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(form->Visible());
+        SendMessageW(window, WM_CLOSE, 0, 0);
+    });
+    app.Run();
+    EXPECT_EQ(closes, 2);
+    EXPECT_FALSE(form->Visible());
+}
+
+TEST_F(Win32Toolkit, AnExceptionInAHandlerReachesTheCallerOfRunAndLeavesNoQuitBehind) {
+    timer(20, [](Object*) { throw std::runtime_error("from a tick"); });
+    EXPECT_THROW(app.Run(), std::runtime_error);
+    // The box that shows the exception, and any later loop, must not end at once.
+    MSG quit;
+    EXPECT_FALSE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+}
+
+TEST_F(Win32Toolkit, ATimerOfInterval0NeverTicksAndANewIntervalStartsOver) {
+    int silent = 0;
+    int restarted = 0;
+    timer(0, [&](Object*) { ++silent; });
+    auto* slow = timer(1000, [&](Object*) {
+        if (++restarted == 5)
+            app.Terminate();
+    });
+    const ULONGLONG started = GetTickCount64();
+    toolkit::Timer* changer = nullptr;
+    changer = timer(30, [&](Object*) {
+        changer->SetEnabled(false);
+        // From now on it ticks every 20 ms: five ticks well before its old second is up.
+        slow->SetInterval(20);
+    });
+    app.Run();
+    EXPECT_EQ(silent, 0);
+    EXPECT_EQ(restarted, 5);
+    EXPECT_LT(GetTickCount64() - started, 900u);
+}
+
+TEST_F(Win32Toolkit, ProcessMessagesRunsDueTicksNestedInAHandler) {
+    int outer = 0;
+    int nested = 0;
+    bool inside = false;
+    timer(10, [&](Object*) {
+        if (inside)
+            ++nested;
+    });
+    toolkit::Timer* busy = nullptr;
+    busy = timer(40, [&](Object*) {
+        // Its own ticks would come nested too, each starting another busy spell.
+        busy->SetEnabled(false);
+        ++outer;
+        inside = true;
+        const ULONGLONG end = GetTickCount64() + 100;
+        while (GetTickCount64() < end) {
+            app.ProcessMessages();
+            Sleep(1);
+        }
+        inside = false;
+        app.Terminate();
+    });
+    app.Run();
+    EXPECT_EQ(outer, 1);
+    EXPECT_GE(nested, 5);
+}
+
+} // namespace

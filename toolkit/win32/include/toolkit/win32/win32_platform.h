@@ -1,0 +1,49 @@
+#pragma once
+
+#include <toolkit/platform.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace toolkit::win32 {
+
+// The toolkit on plain Win32 and GDI. The program's entry point holds one for the whole run,
+// created before the application object and destroyed after it.
+//
+// Timers are window timers, so their ticks arrive as messages in every loop, a modal box's
+// included, and a tick can run nested in a handler that processes messages. While the platform
+// lives the system timer runs at 1 ms resolution, so the program's 10 and 20 ms timers keep
+// their intervals instead of rounding up to Windows' default 15.6 ms tick.
+class Win32Platform : public Platform {
+public:
+    Win32Platform();
+    ~Win32Platform() override;
+
+    // The program's texts are Traditional Chinese; unless the user's language is Chinese they
+    // are shown in English, from `english`: pairs of a source text and its translation.
+    void useEnglishUnlessChinese(std::vector<std::pair<std::string, std::string>> english);
+
+    Win32Platform(const Win32Platform&) = delete;
+    Win32Platform& operator=(const Win32Platform&) = delete;
+
+    void timerChanged(Timer& timer) override;
+    void timerDestroyed(Timer& timer) override;
+    void processMessages() override;
+    void run(Form& mainForm) override;
+    void terminate() override;
+    void showMessage(const std::string& text, MessageKind kind) override;
+    void showException(const std::string& text) override;
+    const Canvas& desktop() override;
+    // After this, desktop() throws std::logic_error: the picture cannot be taken again once
+    // the program's window may be on the screen.
+    void releaseDesktop() override;
+    std::string translate(const std::string& source) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace toolkit::win32

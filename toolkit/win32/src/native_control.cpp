@@ -1,0 +1,185 @@
+#include "native_control.h"
+
+#include "container_window.h"
+#include "text.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace toolkit::win32 {
+
+NativeControl::NativeControl(Control& control, ContainerWindow& container,
+                             const wchar_t* windowClass, DWORD style, const PeerContext& context)
+    : control_(&control), container_(container) {
+    const Rect b = control.BoundsRect();
+    hwnd_ = CreateWindowExW(0, windowClass, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | style,
+                            b.left, b.top, b.width(), b.height(), container.hwnd(), nullptr,
+                            context.instance, nullptr);
+    if (hwnd_ == nullptr)
+        throw std::runtime_error("the system refused to create a control (error " +
+                                 std::to_string(GetLastError()) + ")");
+    // Later controls stack above earlier ones.
+    SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    container.addNative(*this);
+}
+
+NativeControl::~NativeControl() {
+    if (control_ != nullptr)
+        control_->SetPeer(nullptr);
+    container_.removeNative(*this);
+    if (hwnd_ != nullptr && IsWindow(hwnd_))
+        DestroyWindow(hwnd_);
+}
+
+int NativeControl::windowHeight() const {
+    return control_->Height();
+}
+
+void NativeControl::controlChanged(Control&) {
+    if (control_ == nullptr || hwnd_ == nullptr)
+        return;
+    const Rect b = control_->BoundsRect();
+    SetWindowPos(hwnd_, nullptr, b.left, b.top, b.width(), windowHeight(),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.handle(control_->Font())),
+                 FALSE);
+    syncContent();
+    EnableWindow(hwnd_, control_->Enabled());
+    ShowWindow(hwnd_, control_->Visible() ? SW_SHOWNA : SW_HIDE);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void NativeControl::controlDestroyed(Control&) {
+    control_ = nullptr;
+    container_.removeNative(*this);
+    if (hwnd_ != nullptr && IsWindow(hwnd_))
+        DestroyWindow(hwnd_);
+    hwnd_ = nullptr;
+}
+
+ButtonPeer::ButtonPeer(Button& button, ContainerWindow& container, const PeerContext& context)
+    : NativeControl(button, container, L"BUTTON", BS_PUSHBUTTON | BS_NOTIFY, context) {
+    controlChanged(button);
+    button.SetPeer(this);
+}
+
+void ButtonPeer::syncContent() {
+    SetWindowTextW(hwnd_, wide(static_cast<Button*>(control_)->Caption()).c_str());
+}
+
+void ButtonPeer::command(UINT code) {
+    if (code == BN_CLICKED && control_ != nullptr)
+        static_cast<Button*>(control_)->Click();
+}
+
+ComboBoxPeer::ComboBoxPeer(ComboBox& combo, ContainerWindow& container, const PeerContext& context)
+    : NativeControl(combo, container, L"COMBOBOX",
+                    CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL, context) {
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (GetComboBoxInfo(hwnd_, &info))
+        list_ = info.hwndList;
+    controlChanged(combo);
+    combo.SetPeer(this);
+}
+
+ComboBoxPeer::~ComboBoxPeer() {
+    if (brush_ != nullptr)
+        DeleteObject(brush_);
+}
+
+bool ComboBoxPeer::owns(HWND hwnd) const {
+    return hwnd != nullptr && (hwnd == hwnd_ || hwnd == list_);
+}
+
+int ComboBoxPeer::windowHeight() const {
+    // The list drops below the box, eight rows of the design's item height.
+    const auto* combo = static_cast<const ComboBox*>(control_);
+    return combo->Height() + 8 * combo->ItemHeight() + 2;
+}
+
+void ComboBoxPeer::syncContent() {
+    const auto* combo = static_cast<const ComboBox*>(control_);
+    if (combo->Items() != items_ || combo->ItemHeight() != itemHeight_) {
+        items_ = combo->Items();
+        itemHeight_ = combo->ItemHeight();
+        SendMessageW(hwnd_, CB_RESETCONTENT, 0, 0);
+        for (const std::string& item : items_)
+            SendMessageW(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(item).c_str()));
+        SendMessageW(hwnd_, CB_SETITEMHEIGHT, 0, itemHeight_);
+    }
+    // The box's field is as high as the design's box, less its 3-pixel frame above and below,
+    // not as high as its font would make it.
+    const int fieldHeight = std::max(1, combo->Height() - 6);
+    if (SendMessageW(hwnd_, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0) != fieldHeight)
+        SendMessageW(hwnd_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), fieldHeight);
+    SendMessageW(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(combo->ItemIndex()), 0);
+}
+
+void ComboBoxPeer::command(UINT code) {
+    if (control_ == nullptr)
+        return;
+    if (code == CBN_DROPDOWN) {
+        static_cast<ComboBox*>(control_)->DropDown();
+        return;
+    }
+    if (code != CBN_SELENDOK)
+        return;
+    const auto index = static_cast<int>(SendMessageW(hwnd_, CB_GETCURSEL, 0, 0));
+    if (index >= 0)
+        static_cast<ComboBox*>(control_)->Select(index);
+}
+
+HBRUSH ComboBoxPeer::brush() {
+    if (brush_ == nullptr || brushColour_ != control_->Color()) {
+        if (brush_ != nullptr)
+            DeleteObject(brush_);
+        brushColour_ = control_->Color();
+        brush_ = CreateSolidBrush(brushColour_);
+    }
+    return brush_;
+}
+
+HBRUSH ComboBoxPeer::colours(HDC dc) {
+    if (control_ == nullptr)
+        return nullptr;
+    SetTextColor(dc, control_->Font().Color);
+    SetBkColor(dc, control_->Color());
+    return brush();
+}
+
+void ComboBoxPeer::drawItem(const DRAWITEMSTRUCT& item) {
+    if (control_ == nullptr)
+        return;
+    const auto* combo = static_cast<const ComboBox*>(control_);
+    // The box's own field with nothing picked shows the control's text.
+    const int index = static_cast<int>(item.itemID);
+    const std::string text = index >= 0 && index < static_cast<int>(combo->Items().size())
+                                 ? combo->Items()[static_cast<std::size_t>(index)]
+                                 : combo->Text();
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    RECT r = item.rcItem;
+    FillRect(item.hDC, &r, selected ? GetSysColorBrush(COLOR_HIGHLIGHT) : brush());
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : combo->Font().Color);
+    HGDIOBJ old = SelectObject(item.hDC, font_.handle(combo->Font()));
+    r.left += 2;
+    const std::wstring shown = wide(text);
+    DrawTextW(item.hDC, shown.c_str(), static_cast<int>(shown.size()), &r,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(item.hDC, old);
+    if (item.itemState & ODS_FOCUS)
+        DrawFocusRect(item.hDC, &item.rcItem);
+}
+
+EditPeer::EditPeer(Edit& edit, ContainerWindow& container, const PeerContext& context)
+    : NativeControl(edit, container, L"EDIT", WS_BORDER | ES_AUTOHSCROLL, context) {
+    controlChanged(edit);
+    edit.SetPeer(this);
+}
+
+void EditPeer::syncContent() {
+    SetWindowTextW(hwnd_, wide(static_cast<Edit*>(control_)->Text()).c_str());
+}
+
+} // namespace toolkit::win32

@@ -1,0 +1,329 @@
+#include "container_window.h"
+#include "core_guard.h"
+#include "graphic_peer.h"
+#include "native_control.h"
+#include "peer_context.h"
+#include "text.h"
+
+#include <toolkit/form.h>
+#include <toolkit/panel.h>
+#include <toolkit/timer.h>
+#include <toolkit/win32/win32_platform.h>
+
+#include <mmsystem.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace toolkit::win32 {
+
+namespace {
+
+// The pane the program draws covers 1280x1024 pixels; the picture is never smaller.
+constexpr int paneWidth = 1280;
+constexpr int paneHeight = 1024;
+constexpr wchar_t timerClassName[] = L"DeskcarTimers";
+constexpr wchar_t boxTitle[] = L"deskcar";
+
+// The screen's pixels from 0,0, as the screen's device context holds them before any window
+// of the program is shown. Whatever lies beyond the screen stays black.
+Canvas takeSnapshot() {
+    const int width = std::max(paneWidth, GetSystemMetrics(SM_CXSCREEN));
+    const int height = std::max(paneHeight, GetSystemMetrics(SM_CYSCREEN));
+    Canvas canvas(width, height);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap != nullptr) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+        GdiFlush();
+        const auto* pixels = static_cast<const std::uint32_t*>(bits);
+        for (int y = 0; y < height; ++y) {
+            Colour* line = canvas.ScanLineToWrite(y);
+            const std::uint32_t* from = pixels + static_cast<std::size_t>(y) * width;
+            for (int x = 0; x < width; ++x)
+                line[x] = canvasPixel(from[x]);
+        }
+        canvas.MarkWritten(canvas.Bounds());
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return canvas;
+}
+
+} // namespace
+
+struct Win32Platform::Impl {
+    Impl() {
+        context.instance = GetModuleHandleW(nullptr);
+        context.guard = &guard;
+        ContainerWindow::registerClass(context.instance);
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = timerProc;
+        wc.hInstance = context.instance;
+        wc.lpszClassName = timerClassName;
+        RegisterClassExW(&wc);
+        // A message-only window owns the timers, so their ticks reach it from any loop, a
+        // message box's too.
+        timerWindow = CreateWindowExW(0, timerClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                      context.instance, this);
+        SetWindowLongPtrW(timerWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        timeBeginPeriod(1);
+    }
+
+    ~Impl() {
+        timeEndPeriod(1);
+        // Children before their containers: a container's window takes its children's with it.
+        natives.clear();
+        graphics.clear();
+        for (auto it = containers.rbegin(); it != containers.rend(); ++it)
+            it->reset();
+        DestroyWindow(timerWindow);
+    }
+
+    static LRESULT CALLBACK timerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (self != nullptr && message == WM_TIMER) {
+            const auto found = self->timers.find(wParam);
+            if (found != self->timers.end()) {
+                Timer* timer = found->second;
+                self->guard.call([timer] { timer->Tick(); });
+            }
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+
+    void createControls(Control& parent, ContainerWindow& container) {
+        // Graphic controls first, in creation order: they are painted in that order, beneath
+        // the windowed ones.
+        for (Control* child : parent.Controls()) {
+            if (child->Windowed() || child->Peer() != nullptr)
+                continue;
+            std::unique_ptr<GraphicPeer> peer;
+            if (auto* image = dynamic_cast<Image*>(child))
+                peer = std::make_unique<ImagePeer>(*image, container);
+            else if (auto* label = dynamic_cast<Label*>(child))
+                peer = std::make_unique<LabelPeer>(*label, container);
+            if (peer) {
+                container.addGraphic(*peer);
+                graphics.push_back(std::move(peer));
+            }
+        }
+        for (Control* child : parent.Controls()) {
+            if (!child->Windowed() || child->Peer() != nullptr)
+                continue;
+            if (auto* button = dynamic_cast<Button*>(child)) {
+                natives.push_back(std::make_unique<ButtonPeer>(*button, container, context));
+            } else if (auto* combo = dynamic_cast<ComboBox*>(child)) {
+                natives.push_back(std::make_unique<ComboBoxPeer>(*combo, container, context));
+            } else if (auto* edit = dynamic_cast<Edit*>(child)) {
+                natives.push_back(std::make_unique<EditPeer>(*edit, container, context));
+            } else if (auto* panel = dynamic_cast<Panel*>(child)) {
+                auto window = std::make_unique<ContainerWindow>(*panel, container.hwnd(), context);
+                SetWindowPos(window->hwnd(), HWND_TOP, 0, 0, 0, 0,
+                             SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+                window->controlChanged(*panel);
+                createControls(*panel, *window);
+                containers.push_back(std::move(window));
+            }
+        }
+    }
+
+    ContainerWindow& windowFor(Form& form) {
+        if (auto* existing = dynamic_cast<ContainerWindow*>(form.Peer()))
+            return *existing;
+        auto window = std::make_unique<ContainerWindow>(form, nullptr, context);
+        ContainerWindow& made = *window;
+        containers.push_back(std::move(window));
+        createControls(form, made);
+        return made;
+    }
+
+    void ensureSnapshot() {
+        if (!desktop && !desktopReleased)
+            desktop = takeSnapshot();
+    }
+
+    // Every key pressed in a form's window goes to the form first (its key preview); false
+    // when the form took it.
+    bool keyGoesOn(const MSG& msg) {
+        if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)
+            return true;
+        const HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+        for (const auto& container : containers) {
+            if (!container || container->hwnd() != root)
+                continue;
+            auto* form = dynamic_cast<Form*>(container->control());
+            if (form == nullptr)
+                return true;
+            const ShiftState shift{(GetKeyState(VK_SHIFT) & 0x8000) != 0,
+                                   (GetKeyState(VK_CONTROL) & 0x8000) != 0,
+                                   (GetKeyState(VK_MENU) & 0x8000) != 0};
+            const auto key = static_cast<KeyCode>(msg.wParam);
+            bool goesOn = true;
+            guard.call([&] { goesOn = form->KeyDown(key, shift); });
+            return goesOn;
+        }
+        return true;
+    }
+
+    static void dropQuit() {
+        MSG quit;
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
+
+    void dispatch(const MSG& msg) {
+        if (!keyGoesOn(msg))
+            return;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+
+    HWND boxOwner() const {
+        for (const auto& container : containers) {
+            if (container && GetParent(container->hwnd()) == nullptr &&
+                IsWindowVisible(container->hwnd()))
+                return container->hwnd();
+        }
+        return nullptr;
+    }
+
+    PeerContext context;
+    CoreGuard guard;
+    HWND timerWindow = nullptr;
+    std::map<UINT_PTR, Timer*> timers;
+    UINT_PTR nextTimerId = 1;
+    std::vector<std::unique_ptr<ContainerWindow>> containers;
+    std::vector<std::unique_ptr<GraphicPeer>> graphics;
+    std::vector<std::unique_ptr<NativeControl>> natives;
+    std::optional<Canvas> desktop;
+    bool desktopReleased = false;
+    bool terminated = false;
+    std::map<std::string, std::string> english;
+};
+
+Win32Platform::Win32Platform() : impl_(std::make_unique<Impl>()) {}
+
+Win32Platform::~Win32Platform() = default;
+
+void Win32Platform::timerChanged(Timer& timer) {
+    auto id = reinterpret_cast<UINT_PTR>(timer.backendData);
+    if (id == 0) {
+        id = impl_->nextTimerId++;
+        timer.backendData = reinterpret_cast<void*>(id);
+        impl_->timers[id] = &timer;
+    }
+    // SetTimer on a running timer starts it over with a full interval. An interval of 0 never
+    // ticks.
+    if (timer.Enabled() && timer.Interval() > 0)
+        SetTimer(impl_->timerWindow, id, timer.Interval(), nullptr);
+    else
+        KillTimer(impl_->timerWindow, id);
+}
+
+void Win32Platform::timerDestroyed(Timer& timer) {
+    const auto id = reinterpret_cast<UINT_PTR>(timer.backendData);
+    if (id != 0) {
+        KillTimer(impl_->timerWindow, id);
+        impl_->timers.erase(id);
+    }
+    timer.backendData = nullptr;
+}
+
+void Win32Platform::processMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            // Not ours to end: the loop that runs the program sees it again.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        impl_->dispatch(msg);
+    }
+    impl_->guard.rethrowPending();
+}
+
+void Win32Platform::run(Form& mainForm) {
+    // The snapshot must not show the program's own window.
+    impl_->ensureSnapshot();
+    ContainerWindow& window = impl_->windowFor(mainForm);
+    mainForm.SetVisible(true);
+    window.controlChanged(mainForm);
+    UpdateWindow(window.hwnd());
+    MSG msg;
+    while (!impl_->terminated && !impl_->guard.pending() && GetMessageW(&msg, nullptr, 0, 0) > 0)
+        impl_->dispatch(msg);
+    // A terminate ends the run it comes in, or the next one if it comes before.
+    impl_->terminated = false;
+    // The quit message that an exception posted, if the loop ended before it came: left in the
+    // queue it would end the next loop at once, the exception's own box included.
+    impl_->dropQuit();
+    impl_->guard.rethrowPending();
+}
+
+void Win32Platform::terminate() {
+    impl_->terminated = true;
+    // Wakes the loop, which then sees the flag.
+    PostMessageW(impl_->timerWindow, WM_NULL, 0, 0);
+}
+
+void Win32Platform::showMessage(const std::string& text, MessageKind kind) {
+    impl_->ensureSnapshot();
+    const UINT icon = kind == MessageKind::Error     ? MB_ICONERROR
+                      : kind == MessageKind::Warning ? MB_ICONWARNING
+                                                     : MB_ICONINFORMATION;
+    MessageBoxW(impl_->boxOwner(), wide(text).c_str(), boxTitle, MB_OK | icon);
+    impl_->guard.rethrowPending();
+}
+
+void Win32Platform::showException(const std::string& text) {
+    // The exception has ended the program's run: none of its handlers runs again.
+    impl_->guard.stop();
+    impl_->dropQuit();
+    MessageBoxW(impl_->boxOwner(), wide(text).c_str(), boxTitle, MB_OK | MB_ICONERROR);
+}
+
+const Canvas& Win32Platform::desktop() {
+    if (impl_->desktopReleased)
+        throw std::logic_error("the desktop's picture was asked for after it was released");
+    impl_->ensureSnapshot();
+    return *impl_->desktop;
+}
+
+void Win32Platform::releaseDesktop() {
+    impl_->desktop.reset();
+    impl_->desktopReleased = true;
+}
+
+void Win32Platform::useEnglishUnlessChinese(
+    std::vector<std::pair<std::string, std::string>> english) {
+    if (PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE)
+        return;
+    impl_->english = {english.begin(), english.end()};
+}
+
+std::string Win32Platform::translate(const std::string& source) {
+    const auto found = impl_->english.find(source);
+    return found != impl_->english.end() ? found->second : source;
+}
+
+} // namespace toolkit::win32
