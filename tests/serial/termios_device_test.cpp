@@ -477,8 +477,9 @@ TEST_F(PtyTest, AWriteToAPeerThatStopsReadingGivesUpWithWhatItSent) {
     ASSERT_GT(written, 0u);
     ASSERT_LT(written, big.size());
     // The timeout bounds the whole write, not each wait for room; a full queue is no
-    // reason to give the session up.
-    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    // reason to give the session up. The deadline is counted in whole milliseconds, so it
+    // may fall up to one millisecond short of the timeout.
+    EXPECT_GE(waited, std::chrono::milliseconds(299));
     EXPECT_LT(waited, std::chrono::milliseconds(600));
     EXPECT_EQ(device->gone(), Gone::No);
 

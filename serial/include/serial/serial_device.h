@@ -108,7 +108,8 @@ enum class Gone {
 // - Win32: a call on the handle fails with ERROR_DEVICE_REMOVED, ERROR_BAD_COMMAND,
 //   ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND, ERROR_INVALID_HANDLE or ERROR_GEN_FAILURE
 //   (what a removed USB port returns): Removed; with ERROR_DEV_NOT_EXIST or
-//   ERROR_NETNAME_DELETED (a Bluetooth port whose remote link dropped): HungUp.
+//   ERROR_NETNAME_DELETED (a Bluetooth port whose remote link dropped), or ERROR_NOT_READY
+//   (Wine's COM port on a pseudo-terminal whose other side closed): HungUp.
 //   ERROR_OPERATION_ABORTED is not "gone": a purge or a line error under fAbortOnError
 //   causes it, and the next call works.
 // Modem lines are no part of this: lines that fall are for the caller to judge, since a
