@@ -328,13 +328,10 @@ void TForm1::reportOpenFailure() {
         text += " (" + failure->device + ")";
     switch (failure->kind) {
     case serial::OpenFailure::Kind::NoSuchDevice:
-        text += ": there is no such device. Check that the phone is connected, or map " + port +
-                " to its serial device in ~/.config/deskcar/ports.";
+        text += ": there is no such device.";
         break;
     case serial::OpenFailure::Kind::PermissionDenied:
-        text += ": permission denied. Your user must be allowed to use serial devices: on "
-                "Debian, add it to the dialout group (sudo adduser $USER dialout) and log in "
-                "again.";
+        text += ": permission denied.";
         break;
     case serial::OpenFailure::Kind::Busy:
         text += ": the port is busy. Another program holds it; close that program and try again.";
@@ -346,6 +343,9 @@ void TForm1::reportOpenFailure() {
         text += ": " + failure->reason + ".";
         break;
     }
+    // What to do about it depends on the system, so the serial backend says it.
+    if (!failure->advice.empty())
+        text += " " + failure->advice;
     for (const std::string& passedOver : failure->passedOver)
         text += "\n\n" + passedOver;
     App().ShowMessage(text, toolkit::MessageKind::Error);

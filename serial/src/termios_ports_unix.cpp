@@ -14,6 +14,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string adviceFor(OpenFailure::Kind kind, const std::string& name) {
+    switch (kind) {
+    case OpenFailure::Kind::NoSuchDevice:
+        return "Check that the phone is connected, or map " + name +
+               " to its serial device in ~/.config/deskcar/ports.";
+    case OpenFailure::Kind::PermissionDenied:
+        return "Your user must be allowed to use serial devices: on Debian, add it to the "
+               "dialout group (sudo adduser $USER dialout) and log in again.";
+    default:
+        return {};
+    }
+}
+
 // What a name's link leads to, described as the device found there, if it is one.
 PortTarget linkTarget(const fs::path& link, bool published, const ScannedDevices& scanned) {
     std::error_code error;
@@ -72,11 +85,14 @@ std::unique_ptr<SerialDevice> TermiosPorts::open(const std::string& name, OpenFa
         failure.kind = OpenFailure::Kind::NoSuchDevice;
         failure.device = name;
         failure.reason = "not a port name (COM1 to COM16)";
+        failure.advice = adviceFor(failure.kind, name);
         return nullptr;
     }
     auto opened = TermiosDevice::open(device, failure);
-    if (!opened)
+    if (!opened) {
         failure.passedOver = passedOver();
+        failure.advice = adviceFor(failure.kind, name);
+    }
     return opened;
 }
 

@@ -248,8 +248,8 @@ unopenable_port() {
     local text
     text=$(wine_run "$box_text" 5 | tr -d '\r') || true
     echo "the box says: $text"
-    check "it says that COM5 has no device, and names the port" \
-        starts_with "$text" 'Cannot open COM5 (\\.\COM5): there is no such device.'
+    check "it says that COM5 has no device, names the port and says where Windows lists ports" \
+        starts_with "$text" 'Cannot open COM5 (\\.\COM5): there is no such device. Check that the phone is connected (and paired, for Bluetooth), and which COM port Windows gave it: Device Manager lists them under Ports (COM & LPT).'
     check "Return closes it" close_box
     shot "$work/after-box.png"
     check "the selector is still there" \

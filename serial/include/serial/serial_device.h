@@ -152,6 +152,9 @@ struct OpenFailure {
     // Where the backend looked for the name's device and would not trust what it found
     // there: each a sentence saying what it passed over and why.
     std::vector<std::string> passedOver = {};
+    // What the user can do about it on this system, in a sentence or two; empty when the
+    // backend has nothing to add.
+    std::string advice = {};
 };
 
 // A port name with what it leads to now, in words for the user: "Bluetooth serial port

@@ -5,16 +5,31 @@
 
 namespace serial {
 
+namespace {
+
+std::string adviceFor(OpenFailure::Kind kind) {
+    if (kind == OpenFailure::Kind::NoSuchDevice)
+        return "Check that the phone is connected (and paired, for Bluetooth), and which COM "
+               "port Windows gave it: Device Manager lists them under Ports (COM & LPT).";
+    return {};
+}
+
+} // namespace
+
 std::unique_ptr<SerialDevice> Win32Ports::open(const std::string& name, OpenFailure& failure) {
     const std::wstring path = win32::devicePath(name);
     if (path.empty()) {
         failure.kind = OpenFailure::Kind::NoSuchDevice;
         failure.device = name;
         failure.reason = "not a port name (COM1 to COM16)";
+        failure.advice = adviceFor(failure.kind);
         return nullptr;
     }
     failure.device = "\\\\.\\" + name;
-    return win32::Win32Device::open(path, failure);
+    auto opened = win32::Win32Device::open(path, failure);
+    if (!opened)
+        failure.advice = adviceFor(failure.kind);
+    return opened;
 }
 
 std::vector<PortDescription> Win32Ports::list() {
