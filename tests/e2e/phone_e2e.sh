@@ -55,10 +55,8 @@ start_x 1280x1024
 make_background 1280x1024 "$work/background.png"
 check "the X server shows the known background" set_background "$work/background.png"
 
-export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
-mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/deskcar/ports"
-chmod 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_CONFIG_HOME/deskcar" \
-    "$XDG_CONFIG_HOME/deskcar/ports"
+private_folders
+mkdir -m 700 "$XDG_CONFIG_HOME/deskcar" "$XDG_CONFIG_HOME/deskcar/ports"
 
 now_ms() { # the wall clock, as the phone's epoch_ms; a builtin, so no process start delays it
     local us=${EPOCHREALTIME/[.,]/}

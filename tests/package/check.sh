@@ -149,8 +149,7 @@ check "man finds deskcar-phone(1)" \
 start_x 1280x1024
 make_background 1280x1024 "$work/background.png"
 check "the X server shows the known background" set_background "$work/background.png"
-export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
-mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
+private_folders
 printf 'expect AT+CMER=3,2 15000\nquit\n' >"$work/handshake.txt"
 env PATH=$user_path deskcar-phone --port COM1 --script "$work/handshake.txt" >"$work/phone.log" &
 phone_pid=$!

@@ -66,6 +66,14 @@ save_artefacts() {
     fi
 }
 
+# Runtime and configuration folders in the scratch folder, for the programs started after it:
+# the phone publishes its ports in the one, deskcar keeps its settings and port map in the
+# other, and neither meets those of other runs on the machine or of the user.
+private_folders() {
+    export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
+    mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
+}
+
 failures=0
 check() { # description, then a command that must succeed
     local what=$1
