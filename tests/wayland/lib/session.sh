@@ -7,11 +7,12 @@
 # sway refuses to run as root and XWayland refuses clients of another user, so a script that
 # is started as root (as CI does) enters the session in three stages, each one starting the
 # script again:
-#   outside  checks the tools, then enters a new mount and network namespace;
+#   outside  checks the tools, copies the programs and scripts out of the way of the private
+#            /tmp, then enters a new mount and network namespace;
 #   root     mounts a private /tmp (XWayland only takes display numbers :0 to :32, and its
 #            abstract sockets are per network namespace, so nothing meets another test's X
-#            servers), copies the programs and scripts there and becomes user nobody in a new
-#            session bus;
+#            servers), moves there the programs and scripts that the outside stage copied to
+#            /var/tmp, and becomes user nobody in a new session bus;
 #   session  the script's own work. Of the environment only RUNS and DESKCAR_SESSION_KEEP (a
 #            folder for artefacts) come along.
 # Source it from a bash script with `set -euo pipefail`, then call `enter_session SCRIPT
@@ -50,8 +51,24 @@ enter_session() { # SCRIPT PROGRAM...
             command -v "$tool" >/dev/null || cannot_run "$tool is not installed"
         done
         ((EUID == 0)) || cannot_run "it must start as root, to become an unprivileged user in private namespaces"
-        exec env DESKCAR_SESSION_STAGE=root unshare --mount --net --propagation private -- \
-            "$script" "$@"
+        # The programs, this script and the build tree around them may lie under /tmp (a
+        # checkout in /tmp is common), which the root stage hides behind a private /tmp: they
+        # are copied out first, to where the namespace still sees them.
+        local staged program
+        staged=$(mktemp -d /var/tmp/deskcar-session.XXXXXX)
+        mkdir "$staged/lib"
+        for program in "$@"; do
+            cp "$program" "$staged/"
+        done
+        # The launcher starts the program that lies beside it.
+        for program in "$@"; do
+            [[ -x $(dirname "$program")/deskcar-program ]] &&
+                cp "$(dirname "$program")/deskcar-program" "$staged/"
+        done
+        cp "$script" "$staged/"
+        cp "$session_lib"/*.sh "$session_lib"/../../e2e/lib/x11.sh "$staged/lib/"
+        exec env DESKCAR_SESSION_STAGE=root DESKCAR_SESSION_STAGED="$staged" \
+            unshare --mount --net --propagation private -- "$script" "$@"
         ;;
     root)
         mount -t tmpfs -o mode=1777 tmpfs /tmp
@@ -65,17 +82,9 @@ enter_session() { # SCRIPT PROGRAM...
             mount --bind /tmp/no-documents.service "$documents"
         fi
         local bin=/tmp/deskcar-session/bin home=/tmp/deskcar-session/home program
-        mkdir -p "$bin/lib" "$home"
-        for program in "$@"; do
-            cp "$program" "$bin/"
-        done
-        # The launcher starts the program that lies beside it.
-        for program in "$@"; do
-            [[ -x $(dirname "$program")/deskcar-program ]] &&
-                cp "$(dirname "$program")/deskcar-program" "$bin/"
-        done
-        cp "$script" "$bin/"
-        cp "$session_lib"/*.sh "$session_lib"/../../e2e/lib/x11.sh "$bin/lib/"
+        mkdir -p "$home"
+        cp -r "$DESKCAR_SESSION_STAGED" "$bin"
+        rm -rf "$DESKCAR_SESSION_STAGED"
         chown -R "$session_uid:$session_uid" /tmp/deskcar-session
         local keep=${DESKCAR_SESSION_KEEP:-}
         if [[ -n $keep ]]; then
