@@ -56,8 +56,8 @@ keep_artefacts() { # FOLDER (may be empty), then patterns
     trap 'save_artefacts; cleanup' EXIT
 }
 save_artefacts() {
-    if [[ -n $artefacts ]]; then
-        mkdir -p "$artefacts"
+    # A folder that cannot be made (mkdir says why) must not keep cleanup from running.
+    if [[ -n $artefacts ]] && mkdir -p "$artefacts"; then
         local pattern
         for pattern in "${artefact_patterns[@]}"; do
             # shellcheck disable=SC2086 # the pattern is meant to expand
