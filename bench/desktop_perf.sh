@@ -43,8 +43,7 @@ fi
 source "$root/tests/e2e/lib/x11.sh"
 need_tools Xvfb xdotool xwininfo
 start_work
-export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
-mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
+private_folders
 
 ticks_per_second=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; } # utime + stime, after "(comm)"

@@ -37,8 +37,7 @@ start_work
 start_x 1280x1024
 make_background 1280x1024 "$work/background.png"
 set_background "$work/background.png" || true
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+private_folders
 
 "$deskcar" 2>"$work/deskcar.err" &
 deskcar_pid=$!

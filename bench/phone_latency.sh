@@ -29,8 +29,7 @@ start_work
 start_x 1280x1024
 make_background 1280x1024 "$work/background.png"
 set_background "$work/background.png" || true
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+private_folders
 
 # The route: back and forth, so that the car stays on the pane; each report waits for the
 # previous one's effect to be on screen.

@@ -31,14 +31,7 @@ runs=${RUNS:-10}
 # shellcheck source=tests/e2e/lib/x11.sh
 source "$bin/lib/x11.sh"
 start_work
-keep_artefacts() {
-    if [[ -n ${DESKCAR_SESSION_KEEP:-} ]]; then
-        cp "$work"/*.txt "$work"/*.log "$work"/no-frame-*.png "$DESKCAR_SESSION_KEEP"/ \
-            2>/dev/null || true
-    fi
-    cleanup
-}
-trap keep_artefacts EXIT
+keep_artefacts "${DESKCAR_SESSION_KEEP:-}" '*.txt' '*.log' 'no-frame-*.png'
 mkdir -p "$work/config"
 export XDG_CONFIG_HOME=$work/config
 

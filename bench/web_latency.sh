@@ -15,8 +15,7 @@ touches=${2:-100}
 source "$root/tests/e2e/lib/x11.sh"
 need_tools /usr/bin/chromium /usr/bin/python3
 start_work
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+private_folders
 
 measure() { # LABEL, then phone options
     local label=$1

@@ -20,6 +20,8 @@ packages=(
 if [[ "${1:-}" == "--test" ]]; then
     # openbox: a window manager for the end-to-end test of the phone beside deskcar.
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev openbox)
+    # locales: localedef and its sources, to make a Latin-1 locale for the keypad page's tests.
+    packages+=(locales)
     # The Debian package's check: cpack's dependency list (dpkg-shlibdeps and file), the
     # package's linters, man to find the installed pages, and the icons' SVG renderer.
     packages+=(dpkg-dev file lintian appstream desktop-file-utils man-db librsvg2-bin)

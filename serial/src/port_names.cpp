@@ -15,7 +15,7 @@ std::string portName(int number) {
 PortNames assignPortNames(const std::map<int, PortTarget>& taken,
                           const std::vector<PortTarget>& found) {
     PortNames names;
-    auto isFound = [&found](const std::string& device) {
+    auto findDevice = [&found](const std::string& device) {
         return std::find_if(found.begin(), found.end(),
                             [&device](const PortTarget& f) { return f.device == device; });
     };
@@ -29,7 +29,7 @@ PortNames assignPortNames(const std::map<int, PortTarget>& taken,
         PortDescription port{portName(number), {}};
         if (const auto t = taken.find(number); t != taken.end()) {
             port.description = t->second.description;
-            const auto same = t->second.device.empty() ? found.end() : isFound(t->second.device);
+            const auto same = t->second.device.empty() ? found.end() : findDevice(t->second.device);
             if (port.description.empty() && same != found.end())
                 port.description = same->description;
         } else {

@@ -36,14 +36,12 @@ find_car=$4
 message_box=$5
 keep=${6:-}
 
+# shellcheck source=tests/e2e/lib/x11.sh
 source "$(dirname "$0")/lib/x11.sh"
 need_tools Xvfb xdotool xwininfo
 start_work
 
-# Where the selector's parts are, and "Exit".
-combo_at=(414 399)
-list_row_y=419 # the first row of the list that opens below the combo box; rows are 15 apart
-go_at=(444 424)
+# Where "Exit" is (the selector's parts are in lib/x11.sh).
 exit_at=(36 20)
 # The bubble, the combo box and "Connecting..." without the columns where the first frame's car
 # lies (486 and right).
@@ -51,22 +49,14 @@ selector_area=131x54+355+384
 
 log=$work/phone.log
 
-save_artefacts() {
-    if [[ -n $keep ]]; then
-        mkdir -p "$keep"
-        cp "$work"/*.png "$work"/*.log "$work"/*.txt "$keep"/ 2>/dev/null || true
-    fi
-}
-trap 'save_artefacts; cleanup' EXIT
+keep_artefacts "$keep"
 
 start_x 1280x1024
 make_background 1280x1024 "$work/background.png"
 check "the X server shows the known background" set_background "$work/background.png"
 
-export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
-mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/deskcar/ports"
-chmod 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_CONFIG_HOME/deskcar" \
-    "$XDG_CONFIG_HOME/deskcar/ports"
+private_folders
+mkdir -m 700 "$XDG_CONFIG_HOME/deskcar" "$XDG_CONFIG_HOME/deskcar/ports"
 
 now_ms() { # the wall clock, as the phone's epoch_ms; a builtin, so no process start delays it
     local us=${EPOCHREALTIME/[.,]/}
@@ -89,13 +79,6 @@ start_deskcar() {
     wait_for 10 window_viewable Form1
     # The first frame is painted after the window shows.
     sleep 0.5
-}
-
-pick_port() { # list row, 0 for COM1
-    xdotool mousemove "${combo_at[@]}" click 1
-    sleep 0.5
-    xdotool mousemove 400 $((list_row_y + 15 * $1)) click 1
-    sleep 0.3
 }
 
 click_go() { # sets clicked_ms, and click_took_ms: how long xdotool took to click and return

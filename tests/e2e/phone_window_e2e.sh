@@ -31,9 +31,7 @@ start_x "$screen"
 make_background "$screen" "$work/background.png"
 check "the X server shows the known background" set_background "$work/background.png"
 
-export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
-mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
-chmod 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
+private_folders
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)

@@ -30,9 +30,7 @@ start_x 1280x1024
 make_background 1280x1024 "$work/background.png"
 check "the X server shows the known background" set_background "$work/background.png"
 
-export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
-mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
-chmod 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
+private_folders
 
 events() { grep "\"event\":\"$1\"" "$log" || true; }
 has_command() { grep -F "\"raw\":\"$1\"" "$log" >/dev/null; }

@@ -149,8 +149,7 @@ check "man finds deskcar-phone(1)" \
 start_x 1280x1024
 make_background 1280x1024 "$work/background.png"
 check "the X server shows the known background" set_background "$work/background.png"
-export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
-mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
+private_folders
 printf 'expect AT+CMER=3,2 15000\nquit\n' >"$work/handshake.txt"
 env PATH=$user_path deskcar-phone --port COM1 --script "$work/handshake.txt" >"$work/phone.log" &
 phone_pid=$!
@@ -179,12 +178,7 @@ first_frame() {
 }
 check "the first frame shows the desktop's picture with the car on it" wait_for 5 first_frame
 
-# COM1, the first row of the list below the selector, then "Go !!".
-xdotool mousemove 414 399 click 1
-sleep 0.5
-xdotool mousemove 400 419 click 1
-sleep 0.3
-xdotool mousemove 444 424 click 1
+pick_com1_and_go
 check "the installed phone gets the handshake and quits" wait_for 20 ended "$phone_pid"
 check "the phone's script succeeded" test "$(exit_status "$phone_pid")" == 0
 # The phone's quitting hangs its port up, which deskcar tells in a box: close it first.

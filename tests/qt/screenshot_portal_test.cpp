@@ -140,14 +140,14 @@ TEST_F(ScreenshotPortalTest, AnswersWithoutAPictureSayWhy) {
         PortalFailure failure;
     };
     const Case cases[] = {
-        {"refused", 1, {}, PortalFailure::refused},
-        {"failed", 2, {}, PortalFailure::failed},
-        {"no uri", 0, {}, PortalFailure::unreadable},
+        {"refused", 1, {}, PortalFailure::Refused},
+        {"failed", 2, {}, PortalFailure::Failed},
+        {"no uri", 0, {}, PortalFailure::Unreadable},
         {"not a local file",
          0,
          {{QStringLiteral("uri"), QStringLiteral("https://example.invalid/shot.png")}},
-         PortalFailure::unreadable},
-        {"not a picture", 0, naming(text), PortalFailure::unreadable},
+         PortalFailure::Unreadable},
+        {"not a picture", 0, naming(text), PortalFailure::Unreadable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,7 +167,7 @@ TEST_F(ScreenshotPortalTest, APortalThatNeverAnswersIsGivenUpInTime) {
     portal.behaviour = {};
     const PortalScreenshot shot = take(200ms);
     EXPECT_FALSE(shot.picture);
-    EXPECT_EQ(shot.failure, PortalFailure::noAnswer);
+    EXPECT_EQ(shot.failure, PortalFailure::NoAnswer);
 }
 
 // Only the portal answers a request: an answer from any other client, naming a file of its
@@ -185,7 +185,7 @@ TEST_F(ScreenshotPortalTest, AnAnswerFromAnotherClientIsIgnored) {
     });
     const PortalScreenshot shot = take(500ms);
     EXPECT_FALSE(shot.picture);
-    EXPECT_EQ(shot.failure, PortalFailure::noAnswer);
+    EXPECT_EQ(shot.failure, PortalFailure::NoAnswer);
     EXPECT_TRUE(QFile::exists(path));
     QDBusConnection::disconnectFromBus(QStringLiteral("other"));
 }
@@ -196,7 +196,7 @@ TEST(ScreenshotPortalWithoutPortal, NoPortalOnTheBusIsSaidSo) {
     const QDBusConnection bus = QDBusConnection::connectToBus(busAddress, QStringLiteral("alone"));
     const PortalScreenshot shot = ScreenshotPortal::take(bus);
     EXPECT_FALSE(shot.picture);
-    EXPECT_EQ(shot.failure, PortalFailure::noPortal);
+    EXPECT_EQ(shot.failure, PortalFailure::NoPortal);
     QDBusConnection::disconnectFromBus(QStringLiteral("alone"));
 }
 
@@ -205,7 +205,7 @@ TEST(ScreenshotPortalWithoutPortal, NoBusIsSaidSo) {
         QStringLiteral("unix:path=/nonexistent/deskcar-test-bus"), QStringLiteral("nowhere"));
     const PortalScreenshot shot = ScreenshotPortal::take(bus);
     EXPECT_FALSE(shot.picture);
-    EXPECT_EQ(shot.failure, PortalFailure::noBus);
+    EXPECT_EQ(shot.failure, PortalFailure::NoBus);
     QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
 }
 

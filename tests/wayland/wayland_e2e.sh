@@ -26,13 +26,7 @@ title=Form1
 # shellcheck source=tests/e2e/lib/x11.sh
 source "$bin/lib/x11.sh"
 start_work
-keep_artefacts() {
-    if [[ -n ${DESKCAR_SESSION_KEEP:-} ]]; then
-        cp "$work"/*.png "$work"/*.log "$work"/*.txt "$DESKCAR_SESSION_KEEP"/ 2>/dev/null || true
-    fi
-    cleanup
-}
-trap keep_artefacts EXIT
+keep_artefacts "${DESKCAR_SESSION_KEEP:-}"
 
 # The controls that are windows of their own, drawn over the pane (left,top right,bottom).
 panel="8,8 263,103"
@@ -176,11 +170,7 @@ check "the screen says it in one line below the legend" \
 check "and not below it, where the car and the selector lie" \
     test "$(count_colour "$work/no-portal.png" 1280x185+0+136 FFFFFF)" == 0
 
-xdotool mousemove 414 399 click 1
-sleep 0.5
-xdotool mousemove 400 419 click 1
-sleep 0.3
-xdotool mousemove 444 424 click 1
+pick_com1_and_go
 check "the phone's handshake comes" wait_for 10 grep -q 'AT+CMER' "$work/phone.log"
 sleep 2
 wayland_shot "$work/driven.png"

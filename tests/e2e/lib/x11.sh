@@ -45,17 +45,33 @@ cleanup() {
     rm -rf "$work"
 }
 
-# At exit, before the scratch folder goes: its screenshots, logs and texts are copied to
-# FOLDER, when one is given, for a person to look at.
-keep_artefacts() { # FOLDER (may be empty)
+# At exit, before the scratch folder goes: the files of it that match the patterns (by default
+# its screenshots, logs and texts) are copied to FOLDER, when one is given, for a person to
+# look at.
+keep_artefacts() { # FOLDER (may be empty), then patterns
     artefacts=$1
+    shift
+    artefact_patterns=("$@")
+    ((${#artefact_patterns[@]} > 0)) || artefact_patterns=('*.png' '*.log' '*.txt')
     trap 'save_artefacts; cleanup' EXIT
 }
 save_artefacts() {
-    if [[ -n $artefacts ]]; then
-        mkdir -p "$artefacts"
-        cp "$work"/*.png "$work"/*.log "$work"/*.txt "$artefacts"/ 2>/dev/null || true
+    # A folder that cannot be made (mkdir says why) must not keep cleanup from running.
+    if [[ -n $artefacts ]] && mkdir -p "$artefacts"; then
+        local pattern
+        for pattern in "${artefact_patterns[@]}"; do
+            # shellcheck disable=SC2086 # the pattern is meant to expand
+            cp "$work"/$pattern "$artefacts"/ 2>/dev/null || true
+        done
     fi
+}
+
+# Runtime and configuration folders in the scratch folder, for the programs started after it:
+# the phone publishes its ports in the one, deskcar keeps its settings and port map in the
+# other, and neither meets those of other runs on the machine or of the user.
+private_folders() {
+    export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
+    mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
 }
 
 failures=0
@@ -109,14 +125,20 @@ start_x() { # WIDTHxHEIGHT; sets DISPLAY and xvfb_pid
     export DISPLAY=":$number"
 }
 
-# In deskcar's window at the screen's top-left corner: opens the port selector's list, picks its
-# first row (COM1), and presses "Go !!".
-pick_com1_and_go() {
+# In deskcar's window at the screen's top-left corner: opens the port selector's list and picks
+# a row of it. The list opens below the selector, its rows 15 pixels apart.
+pick_port() { # ROW, 0 for COM1
     xdotool mousemove 414 399 click 1
     sleep 0.5
-    xdotool mousemove 400 419 click 1
+    xdotool mousemove 400 $((419 + 15 * $1)) click 1
     sleep 0.3
-    xdotool mousemove 444 424 click 1
+}
+go_at=(444 424)
+
+# COM1, then "Go !!".
+pick_com1_and_go() {
+    pick_port 0
+    xdotool mousemove "${go_at[@]}" click 1
 }
 
 stop_x() {

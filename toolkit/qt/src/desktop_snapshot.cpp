@@ -37,24 +37,24 @@ bool underWayland() {
 // What the portal's failures mean to the user, and what would help.
 std::string portalFailureText(PortalFailure failure) {
     switch (failure) {
-    case PortalFailure::noBus:
+    case PortalFailure::NoBus:
         return "no session bus to reach the screenshot portal; start deskcar from the desktop";
-    case PortalFailure::noPortal:
+    case PortalFailure::NoPortal:
         return "no screenshot portal answers; install xdg-desktop-portal and your desktop's "
                "portal backend";
-    case PortalFailure::callFailed:
+    case PortalFailure::CallFailed:
         return "the screenshot portal turned the request down; check the desktop's portal "
                "backend";
-    case PortalFailure::refused:
+    case PortalFailure::Refused:
         return "the screenshot was not allowed; allow deskcar screenshots in the desktop's "
                "privacy settings";
-    case PortalFailure::failed:
+    case PortalFailure::Failed:
         return "the screenshot portal could not take the screenshot";
-    case PortalFailure::noAnswer:
+    case PortalFailure::NoAnswer:
         return "the screenshot portal did not answer in time; restart the desktop's portal";
-    case PortalFailure::unreadable:
+    case PortalFailure::Unreadable:
         return "the screenshot portal's picture could not be read";
-    case PortalFailure::none:
+    case PortalFailure::None:
         break;
     }
     return "the screenshot portal gave no picture";

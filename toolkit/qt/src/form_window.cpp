@@ -99,7 +99,7 @@ void FormWindow::syncFocus() {
 
 namespace {
 
-// The control of `form` whose widget is `widget`, or null.
+// The control below `parent` whose widget is `widget`, or null.
 Control* controlOf(Control& parent, const QWidget* widget) {
     for (Control* child : parent.Controls()) {
         if (dynamic_cast<QWidget*>(child->Peer()) == widget)

@@ -39,13 +39,13 @@ PortalFailure failureOf(const QDBusError& error) {
     case QDBusError::UnknownObject:
     case QDBusError::UnknownInterface:
     case QDBusError::UnknownMethod:
-        return PortalFailure::noPortal;
+        return PortalFailure::NoPortal;
     case QDBusError::NoReply:
     case QDBusError::Timeout:
     case QDBusError::TimedOut:
-        return PortalFailure::noAnswer;
+        return PortalFailure::NoAnswer;
     default:
-        return PortalFailure::callFailed;
+        return PortalFailure::CallFailed;
     }
 }
 
@@ -54,20 +54,20 @@ PortalFailure failureOf(const QDBusError& error) {
 PortalScreenshot readAnswer(const QVariantMap& results) {
     const QUrl uri(results.value(QStringLiteral("uri")).toString());
     if (!uri.isLocalFile())
-        return {std::nullopt, PortalFailure::unreadable,
+        return {std::nullopt, PortalFailure::Unreadable,
                 QStringLiteral("the answer names no local file: \"%1\"").arg(uri.toString())};
     const QString path = uri.toLocalFile();
     const QFileInfo file(path);
     if (!file.isFile() || file.isSymLink())
-        return {std::nullopt, PortalFailure::unreadable,
+        return {std::nullopt, PortalFailure::Unreadable,
                 QStringLiteral("\"%1\" is not a picture file").arg(path)};
     QImageReader reader(path);
     QImage picture = reader.read();
     QFile::remove(path);
     if (picture.isNull())
-        return {std::nullopt, PortalFailure::unreadable,
+        return {std::nullopt, PortalFailure::Unreadable,
                 QStringLiteral("\"%1\": %2").arg(path, reader.errorString())};
-    return {std::move(picture), PortalFailure::none, {}};
+    return {std::move(picture), PortalFailure::None, {}};
 }
 
 } // namespace
@@ -99,10 +99,10 @@ void ScreenshotPortal::onResponse(uint code, const QVariantMap& results) {
         outcome_ = readAnswer(results);
         break;
     case 1:
-        outcome_ = PortalScreenshot{std::nullopt, PortalFailure::refused, {}};
+        outcome_ = PortalScreenshot{std::nullopt, PortalFailure::Refused, {}};
         break;
     default:
-        outcome_ = PortalScreenshot{std::nullopt, PortalFailure::failed,
+        outcome_ = PortalScreenshot{std::nullopt, PortalFailure::Failed,
                                     QStringLiteral("the portal answered %1").arg(code)};
         break;
     }
@@ -111,7 +111,7 @@ void ScreenshotPortal::onResponse(uint code, const QVariantMap& results) {
 
 PortalScreenshot ScreenshotPortal::take(QDBusConnection bus, PortalTimeouts timeouts) {
     if (!bus.isConnected())
-        return {std::nullopt, PortalFailure::noBus, bus.lastError().message()};
+        return {std::nullopt, PortalFailure::NoBus, bus.lastError().message()};
 
     QEventLoop loop;
     ScreenshotPortal portal(bus, loop);
@@ -119,7 +119,7 @@ PortalScreenshot ScreenshotPortal::take(QDBusConnection bus, PortalTimeouts time
         QStringLiteral("deskcar%1").arg(QRandomGenerator::global()->generate() & 0x7FFFFFFF);
     const QString expectedPath = requestPathFor(bus, token);
     if (!portal.listen(expectedPath))
-        return {std::nullopt, PortalFailure::noBus, bus.lastError().message()};
+        return {std::nullopt, PortalFailure::NoBus, bus.lastError().message()};
 
     QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath,
                                                        screenshotInterface, "Screenshot");
@@ -158,7 +158,7 @@ PortalScreenshot ScreenshotPortal::take(QDBusConnection bus, PortalTimeouts time
     // late file is written for it.
     bus.send(QDBusMessage::createMethodCall(portalService, requestPath, requestInterface,
                                             QStringLiteral("Close")));
-    return {std::nullopt, PortalFailure::noAnswer, {}};
+    return {std::nullopt, PortalFailure::NoAnswer, {}};
 }
 
 } // namespace toolkit::qt

@@ -14,19 +14,19 @@ namespace toolkit::qt {
 
 // Why the screenshot portal gave no picture.
 enum class PortalFailure {
-    none,
-    noBus,      // no session bus to ask
-    noPortal,   // nothing on the bus offers screenshots
-    callFailed, // the portal turned the call down
-    refused,    // the user or the desktop's policy said no
-    failed,     // the portal tried and gave up
-    noAnswer,   // no answer within the time allowed
-    unreadable, // the answer named no picture that could be read
+    None,
+    NoBus,      // no session bus to ask
+    NoPortal,   // nothing on the bus offers screenshots
+    CallFailed, // the portal turned the call down
+    Refused,    // the user or the desktop's policy said no
+    Failed,     // the portal tried and gave up
+    NoAnswer,   // no answer within the time allowed
+    Unreadable, // the answer named no picture that could be read
 };
 
 struct PortalScreenshot {
     std::optional<QImage> picture;
-    PortalFailure failure = PortalFailure::none;
+    PortalFailure failure = PortalFailure::None;
     // What the bus or the portal said, for standard error.
     QString detail;
 };

@@ -6,9 +6,13 @@
 
 namespace phone_tool {
 
-// Letter case of ASCII letters only. Script words, key names and HTTP field names are ASCII,
-// and the C library's case rules follow the user's locale, which Qt takes from the
-// environment at start-up.
+// Letter case and letters of ASCII only. Script words, key names and HTTP names are ASCII,
+// and the C library's case and class rules follow the user's locale, which Qt takes from the
+// environment at start-up: under Latin-1 they count 0xE9 a letter.
+constexpr bool isAsciiLetterOrDigit(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
 constexpr char asciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }

@@ -2,7 +2,6 @@
 #include <phone_web/request_head.h>
 
 #include <algorithm>
-#include <cctype>
 
 namespace phone_web {
 
@@ -10,7 +9,7 @@ namespace {
 
 bool isTokenCharacter(char c) {
     static constexpr std::string_view others = "!#$%&'*+-.^_`|~";
-    return std::isalnum(static_cast<unsigned char>(c)) || others.find(c) != std::string_view::npos;
+    return phone_tool::isAsciiLetterOrDigit(c) || others.find(c) != std::string_view::npos;
 }
 
 bool isToken(std::string_view text) {
