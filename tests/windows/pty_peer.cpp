@@ -2,13 +2,16 @@
 // Linux device that $WINEPREFIX/dosdevices/comN links to, and this program makes that device
 // a pseudo-terminal and plays the other side of it. Built for Linux, not for Windows.
 //
-//   pty_peer DOSDEVICES echo:comN ... hangup:comM ...
+//   pty_peer DOSDEVICES echo:comN ... hangup:comM ... busy:comK ...
 //
 // echo:   sends back every byte it receives, unchanged.
 // hangup: closes its side 200 ms after the first byte it receives, as an unplugged device.
+// busy:   holds the port's side in exclusive mode, as a Linux program using the port does, so
+//         that no other user but root can open it.
 // Prints "ready" once every link is in place; runs until its standard input closes.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -51,6 +54,8 @@ void openPty(Peer& peer) {
     tcgetattr(peer.slave, &line);
     cfmakeraw(&line);
     tcsetattr(peer.slave, TCSANOW, &line);
+    if (peer.mode == "busy" && ioctl(peer.slave, TIOCEXCL) != 0)
+        die("TIOCEXCL");
     std::error_code ignored;
     std::filesystem::remove(peer.link, ignored);
     std::filesystem::create_symlink(name, peer.link);

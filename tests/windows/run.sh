@@ -24,7 +24,8 @@ export DESKCAR_PTY_PEER=$PWD/build/windows-host/pty_peer
 # tests; without it they are skipped.
 export DESKCAR_PHONE=${DESKCAR_PHONE:-$PWD/build/debug/tools/phone/deskcar-phone}
 stop_wine
-rm -rf "$prefix"
+# The port-in-use test, run as root, makes and stops a prefix of its own beside this one.
+rm -rf "$prefix" "$prefix-unprivileged"
 # The unit tests open no window; a display the caller has must not be touched either.
 env -u DISPLAY -u WAYLAND_DISPLAY ctest --preset windows
 

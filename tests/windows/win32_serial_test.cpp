@@ -25,6 +25,7 @@ TEST(Win32Errors, OpenFailuresInWords) {
         {ERROR_PATH_NOT_FOUND, Kind::NoSuchDevice},
         {ERROR_ACCESS_DENIED, Kind::Busy},
         {ERROR_SHARING_VIOLATION, Kind::Busy},
+        {ERROR_LOCK_VIOLATION, Kind::Busy}, // Wine: a tty that another program holds exclusively
         {ERROR_NOT_SUPPORTED, Kind::NotASerialDevice},
         {ERROR_OUTOFMEMORY, Kind::Other},
     };

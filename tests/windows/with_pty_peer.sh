@@ -2,7 +2,8 @@
 # Runs a Windows test program under Wine with pty_peer playing the far end of its COM ports:
 #   with_pty_peer.sh "PEER_ARGS" PROGRAM [ARGS...]
 # pty_peer is a Linux program that tests/windows/run.sh builds and names in DESKCAR_PTY_PEER;
-# without it the test is skipped (77).
+# without it the test is skipped (77). DESKCAR_WINE_RUN names the script that runs Wine
+# (wine_run.sh unless set).
 set -euo pipefail
 here=$(dirname "$0")
 [[ -n "${DESKCAR_PTY_PEER:-}" && -x "${DESKCAR_PTY_PEER}" ]] ||
@@ -10,9 +11,10 @@ here=$(dirname "$0")
 [[ -n "${WINEPREFIX:-}" ]] || { echo "WINEPREFIX is not set" >&2; exit 2; }
 peer_args=$1
 shift
+run=${DESKCAR_WINE_RUN:-$here/wine_run.sh}
 
 # A program run first makes the prefix, and with it the dosdevices folder the links go in.
-"$here/wine_run.sh" cmd /c exit </dev/null >/dev/null 2>&1 || true
+"$run" cmd /c exit </dev/null >/dev/null 2>&1 || true
 work=$(mktemp -d)
 trap 'exec 3>&-; wait 2>/dev/null; rm -rf "$work"' EXIT
 mkfifo "$work/in"
@@ -24,4 +26,4 @@ for _ in $(seq 100); do
     sleep 0.05
 done
 grep -q ready "$work/out" || { echo "pty_peer did not start" >&2; exit 2; }
-"$here/wine_run.sh" "$@"
+"$run" "$@"

@@ -16,6 +16,10 @@ OpenFailure::Kind kindOfOpenError(std::uint32_t error) {
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_BUSY:
+    // Wine's COM port on a Linux tty that another program holds in exclusive mode (TIOCEXCL,
+    // as serial programs on Linux set it): the tty's open fails with EBUSY, which Wine passes
+    // on as a lock violation.
+    case ERROR_LOCK_VIOLATION:
         return OpenFailure::Kind::Busy;
     case ERROR_INVALID_NAME:
     case ERROR_INVALID_FUNCTION:
