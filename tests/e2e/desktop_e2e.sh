@@ -24,34 +24,8 @@ source "$(dirname "$0")/lib/x11.sh"
 need_tools Xvfb xdotool xwininfo fc-list
 start_work
 
-# The controls that are windows of their own, drawn over the pane (left,top right,bottom).
-panel="8,8 263,103"
-combo="364,388 468,410"
-go="424,416 464,432"
-exit_button="16,16 72,40"
-# The legend lies in the panel at 10,10; "Exit" covers this much of it.
-legend_geometry=252x92+10+10
-exit_on_legend="6,6 62,30"
-
-blank_controls() { # IN OUT
-    convert "$1" -fill black -draw "rectangle $panel" -draw "rectangle $combo" \
-        -draw "rectangle $go" "$2"
-}
-
-# How many pixels of `geometry` differ between two pictures.
-differing() { # A B geometry
-    convert "$1" -crop "$3" +repage "$work/a.png"
-    convert "$2" -crop "$3" +repage "$work/b.png"
-    compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true
-}
-
-# Most of a control's rectangle (90%) is not the pane beneath it.
-covers_pane() { # left,top right,bottom
-    local left=${1%%,*} top=${1#*,} right=${1##* } bottom=${1##*,}
-    top=${top%% *} right=${right%%,*}
-    local w=$((right - left + 1)) h=$((bottom - top + 1))
-    (($(differing "$work/start.png" "$work/frame.png" "${w}x${h}+${left}+${top}") * 10 >= w * h * 9))
-}
+# shellcheck source=tests/e2e/lib/first_frame.sh
+source "$(dirname "$0")/lib/first_frame.sh"
 
 start_deskcar() { # extra environment
     # A private runtime and configuration folder: no port map of the user's is read.
@@ -81,11 +55,6 @@ start_deskcar LANGUAGE=zh_TW:zh LANG=zh_TW.UTF-8
 check "the window appears" wait_for 10 window_viewable "$title"
 check "it lies at 0,0 and measures 1280x1024" \
     test "$(window_geometry "$title")" == "0,0 1280x1024"
-first_frame_shown() {
-    shot "$work/start.png"
-    blank_controls "$work/start.png" "$work/start-blanked.png"
-    same_picture "$work/start-blanked.png" "$work/frame-blanked.png"
-}
 check "outside the controls the screen is the headless first frame, pixel for pixel" \
     wait_for 5 first_frame_shown
 check "no stand-in picture was needed" not grep -qi 'no picture' "$work/err"
@@ -107,17 +76,8 @@ bubble_shown() {
 }
 check "the bubble is drawn on the snapshot at 355,384" bubble_shown
 
-convert "$work/start.png" -crop "$legend_geometry" +repage -fill black \
-    -draw "rectangle $exit_on_legend" "$work/legend-shown.png"
-convert "$work/legend.ppm" -fill black -draw "rectangle $exit_on_legend" "$work/legend-drawn.png"
-check "the panel shows the key legend pixel for pixel around \"Exit\"" \
-    same_picture "$work/legend-shown.png" "$work/legend-drawn.png"
-for control in "$panel" "$combo" "$go" "$exit_button"; do
-    check "the control at $control is drawn over the pane" covers_pane "$control"
-done
+check_legend_and_controls
 
-# The placeholder's text: the combo box's rectangle inside its frame, left of the arrow.
-text_area=84x17+367+391
 lime_columns() { # FILE: columns of the text area that hold a bright green pixel
     convert "$1" -crop "$text_area" +repage -channel G -separate +channel -threshold 50% \
         -scale "84x1!" -threshold 0 txt:- | grep -c 'gray(255)\|#FFFFFF' || true

@@ -40,9 +40,9 @@ keep=${6:-}
 source "$(dirname "$0")/lib/x11.sh"
 need_tools Xvfb xdotool xwininfo
 start_work
+# shellcheck source=tests/e2e/lib/phone.sh
+source "$(dirname "$0")/lib/phone.sh"
 
-# Where "Exit" is (the selector's parts are in lib/x11.sh).
-exit_at=(36 20)
 # The bubble, the combo box and "Connecting..." without the columns where the first frame's car
 # lies (486 and right).
 selector_area=131x54+355+384
@@ -58,20 +58,6 @@ check "the X server shows the known background" set_background "$work/background
 private_folders
 mkdir -m 700 "$XDG_CONFIG_HOME/deskcar" "$XDG_CONFIG_HOME/deskcar/ports"
 
-now_ms() { # the wall clock, as the phone's epoch_ms; a builtin, so no process start delays it
-    local us=${EPOCHREALTIME/[.,]/}
-    echo $((us / 1000))
-}
-
-start_phone() { # script file, then options
-    local script=$1
-    shift
-    "$phone" --port COM1 --script "$script" "$@" >"$log" 2>"$work/phone-stderr.txt" &
-    phone_pid=$!
-    pids+=("$phone_pid")
-    wait_for 5 grep -q '"event":"started"' "$log"
-}
-
 start_deskcar() {
     "$deskcar" >"$work/deskcar-stdout.txt" 2>"$work/deskcar-stderr.txt" &
     deskcar_pid=$!
@@ -81,40 +67,10 @@ start_deskcar() {
     sleep 0.5
 }
 
-click_go() { # sets clicked_ms, and click_took_ms: how long xdotool took to click and return
-    local before
-    before=$(now_ms)
-    # --delay 0: by default xdotool sleeps 100 ms after a click before it returns.
-    xdotool mousemove "${go_at[@]}" click --delay 0 1
-    clicked_ms=$(now_ms)
-    click_took_ms=$((clicked_ms - before))
-}
+# phone_find_car on a screenshot (lib/phone.sh).
+locate_car() { "$find_car" "$@"; }
 
-exit_deskcar() {
-    xdotool mousemove "${exit_at[@]}" click 1
-    wait_for 10 ended "$deskcar_pid"
-}
-
-# The phone's log: every line of one event, a field of a line.
-events() { grep "\"event\":\"$1\"" "$log" || true; }
-field() { # LINE NAME: a number or a string, escapes left as they are
-    sed -E "s/.*\"$2\":(\"(([^\"\\\\]|\\\\.)*)\"|([-0-9]+)).*/\\2\\4/" <<<"$1"
-}
-commands() { events command | while IFS= read -r line; do field "$line" raw; done; }
-has_command() { commands | grep -xF -- "$1" >/dev/null; }
 handshakes_are() { test "$(commands | grep -cxF -- "$cmer")" == "$1"; }
-markers() { events key | grep -c '"key":"9","pressed":false' || true; }
-marker_seen() { (($(markers) >= $1)); }
-
-shot_ppm() { # NAME: NAME.png and NAME.ppm
-    shot "$work/$1.png"
-    convert "$work/$1.png" -depth 8 -type TrueColor "$work/$1.ppm"
-}
-same_area() { # A B geometry
-    convert "$1" -crop "$3" +repage "$work/area-a.png"
-    convert "$2" -crop "$3" +repage "$work/area-b.png"
-    same_picture "$work/area-a.png" "$work/area-b.png"
-}
 screen_changes() { # two screenshots 0.3 s apart differ
     shot "$work/change-1.png"
     sleep 0.3
@@ -130,20 +86,6 @@ cpu_percent() { # PID SECONDS
     sleep "$2"
     b=$(awk '{print $14 + $15}' "/proc/$1/stat")
     echo $(((b - a) * 100 / (hz * $2)))
-}
-
-# The three handshake lines as the log shows them (quotes and CR escaped).
-eam='AT*EAM=\"Ruvelta\"\r'
-eaid='AT*EAID=1,2,\"Bluetooth Car Speed=3\",100\r'
-cmer='AT+CMER=3,2,0,0,0\r'
-speed_command() { printf 'AT*EAID=1,2,\\"Bluetooth Car Speed=%s\\",100\\r' "$1"; }
-
-connect_and_handshake() { # phone script, then phone options
-    start_phone "$@"
-    start_deskcar
-    pick_port 0
-    click_go
-    check "the handshake ends" wait_for 10 has_command "$cmer"
 }
 
 # --- The scenarios ----------------------------------------------------------------------
@@ -166,49 +108,11 @@ handshake() {
     # Nothing more comes unless a key is pressed.
     sleep 1
 
-    local expected
-    expected=$(printf '%s\n' "$eam" "$eaid" "$cmer")
-    check "the phone received exactly the three commands, each ended by a CR, in order" \
-        test "$(commands)" == "$expected"
-    local after=(2000 2500 3500) i=0 line at
-    while IFS= read -r line; do
-        at=$(($(field "$line" epoch_ms) - clicked_ms))
-        echo "command $((i + 1)) arrived $at ms after the click (due ${after[i]} ms)"
-        check "command $((i + 1)) arrives ${after[i]} ms (within 100 ms) after \"Go !!\"" \
-            test $((at > after[i] ? at - after[i] : after[i] - at)) -le 100
-        i=$((i + 1))
-    done < <(events command | head -3)
+    check_handshake_commands
     check "the selector is gone after the third command" \
         same_area "$work/3-driving.png" "$work/background.png" $selector_area
     exit_deskcar
     check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
-}
-
-# One leg of the drive: the phone plays it, then presses and releases 9 (no effect on a car
-# standing still) as a mark, and waits while the screenshot is taken. A drive tick acts on the
-# last report it finds, so the mark waits for a tick to have seen the leg's last release.
-leg_script() { # phone script lines...
-    printf '%s\n' "$@" "wait 300" "press 9" "release 9" "wait 1500"
-}
-
-# After the Nth mark: where the car is, against where the leg's segments could take it from
-# the last place it was found. Segments: DIRECTION:TURNRATE:TICKS, as long as the keys were
-# held at the leg's speed.
-car_after_leg() { # N WHAT SEGMENTS...
-    local n=$1 what=$2
-    shift 2
-    check "the phone played leg $n" wait_for 15 marker_seen "$n"
-    sleep 0.4
-    shot_ppm "leg-$n"
-    local found status=0
-    found=$("$find_car" "$work/leg-$n.ppm" "$car_x" "$car_y" "$car_heading" "$@") || status=$?
-    echo "leg $n from $car_x $car_y $car_heading: $found"
-    check "$what" test $status == 0
-    read -r _ car_x car_y car_heading _ <<<"$found"
-    if ((status > 1)); then
-        # Not found: go on from where the leg should have taken it.
-        read -r car_x car_y car_heading _ <<<"$(sed -E 's/.* nominal //' <<<"$found")"
-    fi
 }
 
 # How far apart two headings are, in angle indices, the short way round.
@@ -218,22 +122,7 @@ heading_off() { # A B
 }
 
 drive() { # phone options
-    {
-        echo "expect AT+CMER=3,2 20000"
-        leg_script "wait 1000"
-        # Speed 1, a drive tick every 60 ms: reverse.
-        leg_script "hold * 100" "expect AT*EAID=1,2,\"Bluetooth Car Speed=1\",100 3000" \
-            "wait 300" "hold 4 360"
-        # Speed 2, every 40 ms: forward, a left turn (2) and a right turn (3) while driving.
-        leg_script "hold 0 100" "expect AT*EAID=1,2,\"Bluetooth Car Speed=2\",100 3000" \
-            "wait 300" "press 1" "wait 200" "press 2" "wait 360" "release 2" "wait 200" \
-            "press 3" "wait 360" "release 3" "wait 120" "release 1"
-        # Speed 3, every 20 ms: reverse, and reverse turning with 3.
-        leg_script "hold # 100" "expect AT*EAID=1,2,\"Bluetooth Car Speed=3\",100 3000" \
-            "wait 300" "press 4" "wait 200" "press 3" "wait 360" "release 3" "wait 200" \
-            "release 4"
-        echo "quit"
-    } >"$work/route.txt"
+    drive_route "$work/route.txt"
     connect_and_handshake "$work/route.txt" "$@"
 
     # The replay that says which places are reachable is the program's own car code; the
@@ -343,8 +232,6 @@ phone_vanishes() {
     check "the phone's script succeeded" test "$(exit_status "$phone_pid")" == 0
 }
 
-box_window() { xdotool search --onlyvisible --name '^deskcar$' 2>/dev/null | head -1 || true; }
-box_open() { [[ -n $(box_window) ]]; }
 shot_box() { # NAME: the open box's part of the screen
     local id geometry
     id=$(box_window)

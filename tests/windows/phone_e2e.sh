@@ -42,11 +42,9 @@ save_artefacts() { # into DESKCAR_E2E_KEEP, when it names a folder
     fi
 }
 trap 'save_artefacts; stop_wine_session; cleanup' EXIT
+# shellcheck source=tests/e2e/lib/phone.sh
+source "$here/../e2e/lib/phone.sh"
 
-combo_at=(414 399)
-list_row_y=419 # the first row of the list that opens below the combo box; rows are 15 apart
-go_at=(444 424)
-exit_at=(36 20)
 selector_area=131x54+355+384
 log=$work/phone.log
 
@@ -60,22 +58,11 @@ mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
 chmod 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
 dosdevices=$WINEPREFIX/dosdevices
 
-now_ms() {
-    local us=${EPOCHREALTIME/[.,]/}
-    echo $((us / 1000))
-}
-
 # The phone publishes its pseudo-terminal as COM1 for Linux programs; Wine's COM1 is made to
 # lead to the same device. Wine makes its COM links anew when a session starts, from the
 # serial ports it finds and the overrides in its registry: the override is set (which starts
 # the session) and then the link.
-start_phone() { # script file, then options
-    local script=$1
-    shift
-    "$phone" --port COM1 --script "$script" "$@" >"$log" 2>"$work/phone-stderr.txt" &
-    phone_pid=$!
-    pids+=("$phone_pid")
-    wait_for 5 grep -q '"event":"started"' "$log"
+phone_started() {
     local device
     device=$(readlink -f "$XDG_RUNTIME_DIR/deskcar/ports/COM1")
     wine_run reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$device" /f >/dev/null 2>&1
@@ -90,26 +77,7 @@ start_deskcar() {
     sleep 0.5
 }
 
-pick_port() { # list row, 0 for COM1
-    xdotool mousemove "${combo_at[@]}" click 1
-    sleep 0.5
-    xdotool mousemove 400 $((list_row_y + 15 * $1)) click 1
-    sleep 0.3
-}
-
-click_go() {
-    xdotool mousemove "${go_at[@]}" click --delay 0 1
-    clicked_ms=$(now_ms)
-}
-
-exit_deskcar() {
-    xdotool mousemove "${exit_at[@]}" click 1
-    wait_for 10 ended "$deskcar_pid"
-}
-
 starts_with() { [[ $1 == "$2"* ]]; }
-box_window() { xdotool search --onlyvisible --name '^deskcar$' 2>/dev/null | head -1 || true; }
-box_open() { [[ -n $(box_window) ]]; }
 # Return on the box; then, under Wine with no window manager, a click on the bare pane gives the
 # main window back the activation that the first click after a modal box would only restore.
 close_box() {
@@ -119,31 +87,11 @@ close_box() {
     sleep 0.3
 }
 
-events() { grep "\"event\":\"$1\"" "$log" || true; }
-field() {
-    sed -E "s/.*\"$2\":(\"(([^\"\\\\]|\\\\.)*)\"|([-0-9]+)).*/\\2\\4/" <<<"$1"
-}
-commands() { events command | while IFS= read -r line; do field "$line" raw; done; }
-has_command() { commands | grep -xF -- "$1" >/dev/null; }
-markers() { events key | grep -c '"key":"9","pressed":false' || true; }
-marker_seen() { (($(markers) >= $1)); }
-same_area() { # A B geometry
-    convert "$1" -crop "$3" +repage "$work/area-a.png"
-    convert "$2" -crop "$3" +repage "$work/area-b.png"
-    same_picture "$work/area-a.png" "$work/area-b.png"
-}
-
-eam='AT*EAM=\"Ruvelta\"\r'
-eaid='AT*EAID=1,2,\"Bluetooth Car Speed=3\",100\r'
-cmer='AT+CMER=3,2,0,0,0\r'
-speed_command() { printf 'AT*EAID=1,2,\\"Bluetooth Car Speed=%s\\",100\\r' "$1"; }
-
-connect_and_handshake() {
-    start_phone "$@"
-    start_deskcar
-    pick_port 0
-    click_go
-    check "the handshake ends" wait_for 10 has_command "$cmer"
+# phone_find_car, a Windows program, on a screenshot (lib/phone.sh).
+locate_car() { # PPM, then its arguments
+    local ppm=$1
+    shift
+    wine_run "$find_car" "$(windows_path "$ppm")" "$@" | tr -d '\r'
 }
 
 handshake() {
@@ -156,60 +104,15 @@ handshake() {
     sleep 0.5
     shot "$work/driving.png"
     sleep 1
-    local expected
-    expected=$(printf '%s\n' "$eam" "$eaid" "$cmer")
-    check "the phone received exactly the three commands, each ended by a CR, in order" \
-        test "$(commands)" == "$expected"
-    local after=(2000 2500 3500) i=0 line at
-    while IFS= read -r line; do
-        at=$(($(field "$line" epoch_ms) - clicked_ms))
-        echo "command $((i + 1)) arrived $at ms after the click (due ${after[i]} ms)"
-        check "command $((i + 1)) arrives ${after[i]} ms (within 100 ms) after \"Go !!\"" \
-            test $((at > after[i] ? at - after[i] : after[i] - at)) -le 100
-        i=$((i + 1))
-    done < <(events command | head -3)
+    check_handshake_commands
     check "the selector is gone after the third command" \
         same_area "$work/driving.png" "$work/background.png" $selector_area
     exit_deskcar
     check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
 }
 
-leg_script() {
-    printf '%s\n' "$@" "wait 300" "press 9" "release 9" "wait 1500"
-}
-
-car_after_leg() { # N WHAT SEGMENTS...
-    local n=$1 what=$2
-    shift 2
-    check "the phone played leg $n" wait_for 15 marker_seen "$n"
-    sleep 0.4
-    shot "$work/leg-$n.png"
-    convert "$work/leg-$n.png" -depth 8 -type TrueColor "$work/leg-$n.ppm"
-    local found status=0
-    found=$(wine_run "$find_car" "$(windows_path "$work/leg-$n.ppm")" "$car_x" "$car_y" \
-        "$car_heading" "$@" | tr -d '\r') || status=$?
-    echo "leg $n from $car_x $car_y $car_heading: $found"
-    check "$what" test $status == 0
-    read -r _ car_x car_y car_heading _ <<<"$found"
-    if ((status > 1)); then
-        read -r car_x car_y car_heading _ <<<"$(sed -E 's/.* nominal //' <<<"$found")"
-    fi
-}
-
 drive() {
-    {
-        echo "expect AT+CMER=3,2 20000"
-        leg_script "wait 1000"
-        leg_script "hold * 100" "expect AT*EAID=1,2,\"Bluetooth Car Speed=1\",100 3000" \
-            "wait 300" "hold 4 360"
-        leg_script "hold 0 100" "expect AT*EAID=1,2,\"Bluetooth Car Speed=2\",100 3000" \
-            "wait 300" "press 1" "wait 200" "press 2" "wait 360" "release 2" "wait 200" \
-            "press 3" "wait 360" "release 3" "wait 120" "release 1"
-        leg_script "hold # 100" "expect AT*EAID=1,2,\"Bluetooth Car Speed=3\",100 3000" \
-            "wait 300" "press 4" "wait 200" "press 3" "wait 360" "release 3" "wait 200" \
-            "release 4"
-        echo "quit"
-    } >"$work/route.txt"
+    drive_route "$work/route.txt"
     connect_and_handshake "$work/route.txt"
     car_x=512 car_y=384 car_heading=0
     car_after_leg 1 "after the handshake the car stands at 512,384 pointing up"

@@ -127,10 +127,12 @@ start_x() { # WIDTHxHEIGHT; sets DISPLAY and xvfb_pid
 
 # In deskcar's window at the screen's top-left corner: opens the port selector's list and picks
 # a row of it. The list opens below the selector, its rows 15 pixels apart.
+combo_at=(414 399)
+list_row_y=419
 pick_port() { # ROW, 0 for COM1
-    xdotool mousemove 414 399 click 1
+    xdotool mousemove "${combo_at[@]}" click 1
     sleep 0.5
-    xdotool mousemove 400 $((419 + 15 * $1)) click 1
+    xdotool mousemove 400 $((list_row_y + 15 * $1)) click 1
     sleep 0.3
 }
 go_at=(444 424)
@@ -167,6 +169,11 @@ pixel() { convert "$1" -format "%[hex:p{$2,$3}]" info:; }
 pixel_is() { [[ $(pixel "$1" "$2" "$3") == "$4" ]]; }
 same_pixel() { [[ $(pixel "$1" "$3" "$4") == $(pixel "$2" "$3" "$4") ]]; }
 same_picture() { [[ $(compare -metric AE "$1" "$2" null: 2>&1) == 0 ]]; }
+same_area() { # A B geometry
+    convert "$1" -crop "$3" +repage "$work/area-a.png"
+    convert "$2" -crop "$3" +repage "$work/area-b.png"
+    same_picture "$work/area-a.png" "$work/area-b.png"
+}
 size_of() { identify -format '%wx%h' "$1"; }
 count_colour() { # FILE geometry colour
     convert "$1" -crop "$2" +repage txt:- | grep -ci "#$3" || true

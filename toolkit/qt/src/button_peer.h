@@ -3,12 +3,11 @@
 #include "peer_widget.h"
 
 #include <toolkit/button.h>
+#include <toolkit/core_guard.h>
 
 #include <QPushButton>
 
 namespace toolkit::qt {
-
-class CoreGuard;
 
 // A push button's widget; a press of it is the button's Click().
 class ButtonPeer : public PeerWidget<QPushButton, Button> {

@@ -1,7 +1,6 @@
 #include "combo_box_peer.h"
 
 #include "conversions.h"
-#include "core_guard.h"
 #include "widget_sync.h"
 
 #include <QAbstractItemView>

@@ -3,14 +3,13 @@
 #include "peer_widget.h"
 
 #include <toolkit/combo_box.h>
+#include <toolkit/core_guard.h>
 
 #include <QComboBox>
 #include <string>
 #include <vector>
 
 namespace toolkit::qt {
-
-class CoreGuard;
 
 // A drop-down list's widget. Its text box shows the control's text but takes no typing: the
 // user can only pick one of the items, which is the control's Select(index). The box and its

@@ -1,12 +1,11 @@
 #pragma once
 
 #include <toolkit/control.h>
+#include <toolkit/core_guard.h>
 
 #include <QWidget>
 
 namespace toolkit::qt {
-
-class CoreGuard;
 
 // Gives every control under `parent` (a form or a panel), and theirs in turn, its widget as a
 // child of `parentWidget`. Qt stacks sibling widgets in the order they are created, so the

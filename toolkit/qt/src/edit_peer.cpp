@@ -1,7 +1,6 @@
 #include "edit_peer.h"
 
 #include "conversions.h"
-#include "core_guard.h"
 #include "widget_sync.h"
 
 namespace toolkit::qt {

@@ -2,13 +2,12 @@
 
 #include "peer_widget.h"
 
+#include <toolkit/core_guard.h>
 #include <toolkit/edit.h>
 
 #include <QLineEdit>
 
 namespace toolkit::qt {
-
-class CoreGuard;
 
 // A one-line edit box's widget; what the user types becomes the control's text.
 class EditPeer : public PeerWidget<QLineEdit, Edit> {

@@ -1,7 +1,6 @@
 #include "form_window.h"
 
 #include "conversions.h"
-#include "core_guard.h"
 #include "widget_sync.h"
 
 #include <QApplication>

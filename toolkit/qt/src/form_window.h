@@ -1,12 +1,11 @@
 #pragma once
 
+#include <toolkit/core_guard.h>
 #include <toolkit/form.h>
 
 #include <QWidget>
 
 namespace toolkit::qt {
-
-class CoreGuard;
 
 // The top-level window of a form.
 //

@@ -1,12 +1,12 @@
 #include "control_widgets.h"
 #include "conversions.h"
-#include "core_guard.h"
 #include "desktop_snapshot.h"
 #include "form_window.h"
 #include "signal_closer.h"
 #include "timer_binding.h"
 #include "user_language.h"
 
+#include <toolkit/core_guard.h>
 #include <toolkit/form.h>
 #include <toolkit/qt/gui_application.h>
 #include <toolkit/qt/qt_platform.h>
@@ -32,6 +32,14 @@ namespace {
 // The pane the program draws covers 1280x1024 pixels; a stand-in desktop is never smaller.
 constexpr int paneWidth = 1280;
 constexpr int paneHeight = 1024;
+
+// Ends every running event loop as the program's exception is caught. exit() rather than
+// quit(): quit() would first ask every window to close, which runs the program's close handler
+// as if the user had closed the window. With no loop running there is nothing to end.
+void endLoops() {
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(1);
+}
 
 // Runs before Qt starts, while the environment still decides how it starts.
 int& prepareEnvironment(int& argc) {
@@ -116,7 +124,7 @@ struct QtPlatform::Impl {
 
     std::unique_ptr<QApplication> app;
     QString givenName;
-    CoreGuard guard;
+    CoreGuard guard{endLoops};
     std::optional<Canvas> desktop;
     bool desktopReleased = false;
     std::vector<QPointer<FormWindow>> windows;

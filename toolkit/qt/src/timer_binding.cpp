@@ -1,7 +1,5 @@
 #include "timer_binding.h"
 
-#include "core_guard.h"
-
 #include <algorithm>
 #include <climits>
 

@@ -1,13 +1,12 @@
 #pragma once
 
+#include <toolkit/core_guard.h>
 #include <toolkit/timer.h>
 
 #include <QObject>
 #include <QTimer>
 
 namespace toolkit::qt {
-
-class CoreGuard;
 
 // The QTimer behind one of the program's timers.
 //

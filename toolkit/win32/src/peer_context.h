@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core_guard.h"
+#include <toolkit/core_guard.h>
 
 #include <windows.h>
 

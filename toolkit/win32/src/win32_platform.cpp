@@ -1,10 +1,10 @@
 #include "container_window.h"
-#include "core_guard.h"
 #include "graphic_peer.h"
 #include "native_control.h"
 #include "peer_context.h"
 #include "text.h"
 
+#include <toolkit/core_guard.h>
 #include <toolkit/form.h>
 #include <toolkit/panel.h>
 #include <toolkit/timer.h>
@@ -208,7 +208,9 @@ struct Win32Platform::Impl {
     }
 
     PeerContext context;
-    CoreGuard guard;
+    // Ends the innermost loop (a message box's included) and, through run's check of
+    // pending(), the main one.
+    CoreGuard guard{[] { PostQuitMessage(1); }};
     HWND timerWindow = nullptr;
     std::map<UINT_PTR, Timer*> timers;
     UINT_PTR nextTimerId = 1;

@@ -1,10 +1,10 @@
-#include "core_guard.h"
-
-#include <windows.h>
+#include <toolkit/core_guard.h>
 
 #include <utility>
 
-namespace toolkit::win32 {
+namespace toolkit {
+
+CoreGuard::CoreGuard(std::function<void()> endLoops) : endLoops_(std::move(endLoops)) {}
 
 void CoreGuard::call(const std::function<void()>& handler) {
     if (pending_ || stopped_)
@@ -13,9 +13,7 @@ void CoreGuard::call(const std::function<void()>& handler) {
         handler();
     } catch (...) {
         pending_ = std::current_exception();
-        // Ends the innermost loop (a message box's included) and, through run's check of
-        // pending(), the main one.
-        PostQuitMessage(1);
+        endLoops_();
     }
 }
 
@@ -24,4 +22,4 @@ void CoreGuard::rethrowPending() {
         std::rethrow_exception(std::exchange(pending_, nullptr));
 }
 
-} // namespace toolkit::win32
+} // namespace toolkit

@@ -1,0 +1,134 @@
+# shellcheck shell=bash
+# Helpers for end-to-end scripts in which the virtual phone drives deskcar: starting the phone,
+# reading its JSON-lines log, the handshake it must receive and the drive route whose legs are
+# found in screenshots. Source after lib/x11.sh and start_work; `phone` names deskcar-phone and
+# `log` its log file.
+# A script defines start_deskcar, and locate_car PPM X Y HEADING SEGMENTS... (phone_find_car on
+# that screenshot); it may define phone_started, run once the phone has published its port.
+
+# Where "Exit" is (the selector's parts are in lib/x11.sh).
+exit_at=(36 20)
+
+now_ms() { # the wall clock, as the phone's epoch_ms; a builtin, so no process start delays it
+    local us=${EPOCHREALTIME/[.,]/}
+    echo $((us / 1000))
+}
+
+start_phone() { # script file, then options
+    local script=$1
+    shift
+    "$phone" --port COM1 --script "$script" "$@" >"$log" 2>"$work/phone-stderr.txt" &
+    phone_pid=$!
+    pids+=("$phone_pid")
+    wait_for 5 grep -q '"event":"started"' "$log"
+    if declare -F phone_started >/dev/null; then
+        phone_started
+    fi
+}
+
+click_go() { # sets clicked_ms, and click_took_ms: how long xdotool took to click and return
+    local before
+    before=$(now_ms)
+    # --delay 0: by default xdotool sleeps 100 ms after a click before it returns.
+    xdotool mousemove "${go_at[@]}" click --delay 0 1
+    clicked_ms=$(now_ms)
+    click_took_ms=$((clicked_ms - before))
+}
+
+exit_deskcar() {
+    xdotool mousemove "${exit_at[@]}" click 1
+    wait_for 10 ended "$deskcar_pid"
+}
+
+# deskcar's message box, by its title.
+box_window() { xdotool search --onlyvisible --name '^deskcar$' 2>/dev/null | head -1 || true; }
+box_open() { [[ -n $(box_window) ]]; }
+
+# The phone's log: every line of one event, a field of a line.
+events() { grep "\"event\":\"$1\"" "$log" || true; }
+field() { # LINE NAME: a number or a string, escapes left as they are
+    sed -E "s/.*\"$2\":(\"(([^\"\\\\]|\\\\.)*)\"|([-0-9]+)).*/\\2\\4/" <<<"$1"
+}
+commands() { events command | while IFS= read -r line; do field "$line" raw; done; }
+has_command() { commands | grep -xF -- "$1" >/dev/null; }
+markers() { events key | grep -c '"key":"9","pressed":false' || true; }
+marker_seen() { (($(markers) >= $1)); }
+
+# The three handshake lines as the log shows them (quotes and CR escaped).
+eam='AT*EAM=\"Ruvelta\"\r'
+eaid='AT*EAID=1,2,\"Bluetooth Car Speed=3\",100\r'
+cmer='AT+CMER=3,2,0,0,0\r'
+speed_command() { printf 'AT*EAID=1,2,\\"Bluetooth Car Speed=%s\\",100\\r' "$1"; }
+
+connect_and_handshake() { # phone script, then phone options
+    start_phone "$@"
+    start_deskcar
+    pick_port 0
+    click_go
+    check "the handshake ends" wait_for 10 has_command "$cmer"
+}
+
+# After "Go !!" (clicked_ms): the three handshake commands and nothing else, in order, each at
+# its time.
+check_handshake_commands() {
+    local expected
+    expected=$(printf '%s\n' "$eam" "$eaid" "$cmer")
+    check "the phone received exactly the three commands, each ended by a CR, in order" \
+        test "$(commands)" == "$expected"
+    local after=(2000 2500 3500) i=0 line at
+    while IFS= read -r line; do
+        at=$(($(field "$line" epoch_ms) - clicked_ms))
+        echo "command $((i + 1)) arrived $at ms after the click (due ${after[i]} ms)"
+        check "command $((i + 1)) arrives ${after[i]} ms (within 100 ms) after \"Go !!\"" \
+            test $((at > after[i] ? at - after[i] : after[i] - at)) -le 100
+        i=$((i + 1))
+    done < <(events command | head -3)
+}
+
+# One leg of the drive: the phone plays it, then presses and releases 9 (no effect on a car
+# standing still) as a mark, and waits while the screenshot is taken. A drive tick acts on the
+# last report it finds, so the mark waits for a tick to have seen the leg's last release.
+leg_script() { # phone script lines...
+    printf '%s\n' "$@" "wait 300" "press 9" "release 9" "wait 1500"
+}
+
+# The drive's phone script: after the handshake, a leg at each speed, then the phone quits.
+drive_route() { # FILE
+    {
+        echo "expect AT+CMER=3,2 20000"
+        leg_script "wait 1000"
+        # Speed 1, a drive tick every 60 ms: reverse.
+        leg_script "hold * 100" "expect AT*EAID=1,2,\"Bluetooth Car Speed=1\",100 3000" \
+            "wait 300" "hold 4 360"
+        # Speed 2, every 40 ms: forward, a left turn (2) and a right turn (3) while driving.
+        leg_script "hold 0 100" "expect AT*EAID=1,2,\"Bluetooth Car Speed=2\",100 3000" \
+            "wait 300" "press 1" "wait 200" "press 2" "wait 360" "release 2" "wait 200" \
+            "press 3" "wait 360" "release 3" "wait 120" "release 1"
+        # Speed 3, every 20 ms: reverse, and reverse turning with 3.
+        leg_script "hold # 100" "expect AT*EAID=1,2,\"Bluetooth Car Speed=3\",100 3000" \
+            "wait 300" "press 4" "wait 200" "press 3" "wait 360" "release 3" "wait 200" \
+            "release 4"
+        echo "quit"
+    } >"$1"
+}
+
+# After the Nth mark: where the car is, against where the leg's segments could take it from
+# the last place it was found (car_x, car_y, car_heading). Segments: DIRECTION:TURNRATE:TICKS,
+# as long as the keys were held at the leg's speed.
+car_after_leg() { # N WHAT SEGMENTS...
+    local n=$1 what=$2
+    shift 2
+    check "the phone played leg $n" wait_for 15 marker_seen "$n"
+    sleep 0.4
+    shot "$work/leg-$n.png"
+    convert "$work/leg-$n.png" -depth 8 -type TrueColor "$work/leg-$n.ppm"
+    local found status=0
+    found=$(locate_car "$work/leg-$n.ppm" "$car_x" "$car_y" "$car_heading" "$@") || status=$?
+    echo "leg $n from $car_x $car_y $car_heading: $found"
+    check "$what" test $status == 0
+    read -r _ car_x car_y car_heading _ <<<"$found"
+    if ((status > 1)); then
+        # Not found: go on from where the leg should have taken it.
+        read -r car_x car_y car_heading _ <<<"$(sed -E 's/.* nominal //' <<<"$found")"
+    fi
+}
