@@ -142,12 +142,7 @@ drive() { # phone options
         1:0:10 1:5:18 1:0:10
     check "reversing while turning with 3 left it pointing about left, further right and down" \
         test $((car_x > x3 + 100 && car_y > y3 + 100 && $(heading_off "$car_heading" 90) <= 15)) == 1
-    local speed
-    for speed in 1 2 3; do
-        check "the phone received the speed $speed command" has_command "$(speed_command $speed)"
-    done
-    check "the phone's script ran to its end" wait_for 10 ended "$phone_pid"
-    check "the phone's script succeeded" test "$(exit_status "$phone_pid")" == 0
+    check_route_end
     # The phone gone, its port hangs up: deskcar says so.
     check "the phone's going is told in a box" wait_for 5 box_open
     close_box || true

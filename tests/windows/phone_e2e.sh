@@ -121,12 +121,7 @@ drive() {
         -1:0:5 -1:-5:9 -1:0:5 -1:5:9 -1:0:3
     car_after_leg 4 "speed 3, 4 held, with 3 for a while: the car reversed in a curve" \
         1:0:10 1:5:18 1:0:10
-    local speed
-    for speed in 1 2 3; do
-        check "the phone received the speed $speed command" has_command "$(speed_command $speed)"
-    done
-    check "the phone's script ran to its end" wait_for 10 ended "$phone_pid"
-    check "the phone's script succeeded" test "$(exit_status "$phone_pid")" == 0
+    check_route_end
     # The phone gone, its pseudo-terminal hangs up, which Wine's COM port reports as the
     # device being gone: deskcar says so.
     check "the phone's going is told in a box" wait_for 5 box_open

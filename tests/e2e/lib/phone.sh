@@ -132,3 +132,13 @@ car_after_leg() { # N WHAT SEGMENTS...
         read -r car_x car_y car_heading _ <<<"$(sed -E 's/.* nominal //' <<<"$found")"
     fi
 }
+
+# After the drive route: each speed was echoed to the phone once, and its script ran through.
+check_route_end() {
+    local speed
+    for speed in 1 2 3; do
+        check "the phone received the speed $speed command" has_command "$(speed_command $speed)"
+    done
+    check "the phone's script ran to its end" wait_for 10 ended "$phone_pid"
+    check "the phone's script succeeded" test "$(exit_status "$phone_pid")" == 0
+}
