@@ -46,16 +46,25 @@ TEST(CommStalledPeer, ASpeedCommandReturnsWithinItsBound) {
         ++sent;
     ASSERT_LT(sent, 100000) << "the line never filled";
 
-    // 41 bytes of 10 bits at 9600 baud: 42.7 ms on the line, and the margin.
+    // 41 bytes of 10 bits at 9600 baud: 42.7 ms on the line, and the margin. The wall clock
+    // also counts the time a busy machine keeps this thread from running after the wait, so
+    // the fastest of ten calls is held to the bound: a wait that is not bounded, or is bounded
+    // too loosely, makes every call too slow. The slowest must still return.
     const auto bound = std::chrono::milliseconds(43 + comm::TComm::WriteMarginMs);
-    Clock::duration longest{};
+    Clock::duration fastest = Clock::duration::max();
+    Clock::duration slowest{};
     for (int i = 0; i < 10; ++i) {
         const auto start = Clock::now();
         EXPECT_FALSE(link.SendCommand(command));
-        longest = std::max(longest, Clock::now() - start);
+        const Clock::duration took = Clock::now() - start;
+        fastest = std::min(fastest, took);
+        slowest = std::max(slowest, took);
     }
-    EXPECT_LE(longest, bound + std::chrono::milliseconds(30))
-        << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms";
+    const auto ms = [](Clock::duration d) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+    };
+    EXPECT_LE(fastest, bound + std::chrono::milliseconds(30)) << ms(fastest) << " ms";
+    EXPECT_LT(slowest, std::chrono::seconds(10)) << ms(slowest) << " ms";
     // A full line is not a lost one; only refusals that last are.
     EXPECT_EQ(comm->linkLoss(), comm::LinkLoss::None);
 

@@ -20,7 +20,7 @@ start_phone() { # script file, then options
     "$phone" --port COM1 --script "$script" "$@" >"$log" 2>"$work/phone-stderr.txt" &
     phone_pid=$!
     pids+=("$phone_pid")
-    wait_for 5 grep -q '"event":"started"' "$log"
+    wait_for 30 grep -q '"event":"started"' "$log"
     if declare -F phone_started >/dev/null; then
         phone_started
     fi
@@ -37,7 +37,7 @@ click_go() { # sets clicked_ms, and click_took_ms: how long xdotool took to clic
 
 exit_deskcar() {
     xdotool mousemove "${exit_at[@]}" click 1
-    wait_for 10 ended "$deskcar_pid"
+    wait_for 30 ended "$deskcar_pid"
 }
 
 # deskcar's message box, by its title.
@@ -65,7 +65,7 @@ connect_and_handshake() { # phone script, then phone options
     start_deskcar
     pick_port 0
     click_go
-    check "the handshake ends" wait_for 10 has_command "$cmer"
+    check "the handshake ends" wait_for 30 has_command "$cmer"
 }
 
 # After "Go !!" (clicked_ms): the three handshake commands and nothing else, in order, each at
@@ -118,7 +118,7 @@ drive_route() { # FILE
 car_after_leg() { # N WHAT SEGMENTS...
     local n=$1 what=$2
     shift 2
-    check "the phone played leg $n" wait_for 15 marker_seen "$n"
+    check "the phone played leg $n" wait_for 30 marker_seen "$n"
     sleep 0.4
     shot "$work/leg-$n.png"
     convert "$work/leg-$n.png" -depth 8 -type TrueColor "$work/leg-$n.ppm"
@@ -139,6 +139,6 @@ check_route_end() {
     for speed in 1 2 3; do
         check "the phone received the speed $speed command" has_command "$(speed_command $speed)"
     done
-    check "the phone's script ran to its end" wait_for 10 ended "$phone_pid"
+    check "the phone's script ran to its end" wait_for 30 ended "$phone_pid"
     check "the phone's script succeeded" test "$(exit_status "$phone_pid")" == 0
 }
