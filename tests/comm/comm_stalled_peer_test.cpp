@@ -39,7 +39,9 @@ TEST(CommStalledPeer, ASpeedCommandReturnsWithinItsBound) {
     link.TogglePort(0);
     ASSERT_TRUE(comm->PortOpen());
 
-    // The peer reads nothing: fill the line until it takes no more.
+    // The peer reads nothing: fill the line until it takes no more. The kernel moves what is
+    // written on to the peer's side a moment later, so on a busy machine a call may find no
+    // room and a later one room again.
     const std::string command = "AT*EAID=1,2,\"Bluetooth Car Speed=1\",100";
     int sent = 0;
     while (link.SendCommand(command) && sent < 100000)
@@ -48,18 +50,23 @@ TEST(CommStalledPeer, ASpeedCommandReturnsWithinItsBound) {
 
     // 41 bytes of 10 bits at 9600 baud: 42.7 ms on the line, and the margin. The wall clock
     // also counts the time a busy machine keeps this thread from running after the wait, so
-    // the fastest of ten calls is held to the bound: a wait that is not bounded, or is bounded
-    // too loosely, makes every call too slow. The slowest must still return.
+    // the fastest of ten refused calls is held to the bound: a wait that is not bounded, or is
+    // bounded too loosely, makes every one too slow. The slowest must still return.
     const auto bound = std::chrono::milliseconds(43 + comm::TComm::WriteMarginMs);
     Clock::duration fastest = Clock::duration::max();
     Clock::duration slowest{};
-    for (int i = 0; i < 10; ++i) {
+    int refused = 0;
+    for (int calls = 0; refused < 10 && calls < 1000; ++calls) {
         const auto start = Clock::now();
-        EXPECT_FALSE(link.SendCommand(command));
+        const bool written = link.SendCommand(command);
         const Clock::duration took = Clock::now() - start;
+        if (written)
+            continue;
+        ++refused;
         fastest = std::min(fastest, took);
         slowest = std::max(slowest, took);
     }
+    ASSERT_EQ(refused, 10) << "the line kept taking commands";
     const auto ms = [](Clock::duration d) {
         return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
     };
