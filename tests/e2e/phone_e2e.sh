@@ -126,6 +126,7 @@ heading_off() { # A B
 drive() { # phone options
     drive_route "$work/route.txt"
     connect_and_handshake "$work/route.txt" "$@"
+    shoot_legs 4
 
     # The replay that says which places are reachable is the program's own car code; the
     # screen must also agree with what the keys mean, whatever that code says.

@@ -114,6 +114,7 @@ handshake() {
 drive() {
     drive_route "$work/route.txt"
     connect_and_handshake "$work/route.txt"
+    shoot_legs 4
     car_x=512 car_y=384 car_heading=0
     car_after_leg 1 "after the handshake the car stands at 512,384 pointing up"
     car_after_leg 2 "speed 1, 4 held 360 ms: the car reversed about 6 steps" 1:0:6

@@ -87,9 +87,10 @@ check_handshake_commands() {
 
 # One leg of the drive: the phone plays it, then presses and releases 9 (no effect on a car
 # standing still) as a mark, and waits while the screenshot is taken. A drive tick acts on the
-# last report it finds, so the mark waits for a tick to have seen the leg's last release.
+# last report it finds, so the mark waits for a tick to have seen the leg's last release. The
+# wait after the mark leaves a busy machine seconds to notice it and take the screenshot.
 leg_script() { # phone script lines...
-    printf '%s\n' "$@" "wait 300" "press 9" "release 9" "wait 1500"
+    printf '%s\n' "$@" "wait 300" "press 9" "release 9" "wait 3000"
 }
 
 # The drive's phone script: after the handshake, a leg at each speed, then the phone quits.
@@ -112,15 +113,24 @@ drive_route() { # FILE
     } >"$1"
 }
 
-# After the Nth mark: where the car is, against where the leg's segments could take it from
-# the last place it was found (car_x, car_y, car_heading). Segments: DIRECTION:TURNRATE:TICKS,
-# as long as the keys were held at the leg's speed.
+# A screenshot after each of the first COUNT marks, taken while the phone waits after it. Only
+# the screenshots are taken during the drive: looking for the car takes seconds on a busy
+# machine, by which time the phone would be playing the next leg.
+shoot_legs() { # COUNT
+    local n
+    for ((n = 1; n <= $1; n++)); do
+        check "the phone played leg $n" wait_for 30 marker_seen "$n"
+        sleep 0.4
+        shot "$work/leg-$n.png"
+    done
+}
+
+# In the screenshot after the Nth mark (shoot_legs): where the car is, against where the leg's
+# segments could take it from the last place it was found (car_x, car_y, car_heading).
+# Segments: DIRECTION:TURNRATE:TICKS, as long as the keys were held at the leg's speed.
 car_after_leg() { # N WHAT SEGMENTS...
     local n=$1 what=$2
     shift 2
-    check "the phone played leg $n" wait_for 30 marker_seen "$n"
-    sleep 0.4
-    shot "$work/leg-$n.png"
     convert "$work/leg-$n.png" -depth 8 -type TrueColor "$work/leg-$n.ppm"
     local found status=0
     found=$(locate_car "$work/leg-$n.ppm" "$car_x" "$car_y" "$car_heading" "$@") || status=$?
