@@ -12,10 +12,9 @@ QString latin1(const std::string& bytes) {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-} // namespace
-
-std::optional<KeypadProtocol::KeyMessage> KeypadProtocol::parse(std::string_view text) {
-    if (text.size() > maxMessageBytes) {
+// The JSON object `text` holds, if it is one within the bound.
+std::optional<QJsonObject> objectOf(std::string_view text) {
+    if (text.size() > KeypadProtocol::maxMessageBytes) {
         return std::nullopt;
     }
     QJsonParseError error{};
@@ -24,7 +23,22 @@ std::optional<KeypadProtocol::KeyMessage> KeypadProtocol::parse(std::string_view
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         return std::nullopt;
     }
-    QJsonObject object = document.object();
+    return document.object();
+}
+
+} // namespace
+
+bool KeypadProtocol::isHeartbeat(std::string_view text) {
+    std::optional<QJsonObject> object = objectOf(text);
+    return object && object->size() == 1 && object->value("alive") == QJsonValue(true);
+}
+
+std::optional<KeypadProtocol::KeyMessage> KeypadProtocol::parse(std::string_view text) {
+    std::optional<QJsonObject> parsed = objectOf(text);
+    if (!parsed) {
+        return std::nullopt;
+    }
+    const QJsonObject& object = *parsed;
     QJsonValue key = object.value("key");
     QJsonValue down = object.value("down");
     if (object.size() != 2 || !key.isString() || !down.isBool()) {
