@@ -68,6 +68,8 @@ struct Page {
     void send(const std::string& text) { socket.sendTextMessage(QString::fromStdString(text)); }
 };
 
+struct RawClient;
+
 class WebServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -144,6 +146,9 @@ protected:
         page->socket.open(QUrl(QString::fromStdString("ws://" + authority_ + path)));
         return page;
     }
+
+    // `client` made the controller; with a receive buffer, one that never reads.
+    bool rawController(RawClient& client, int receiveBuffer = 0);
 
     std::unique_ptr<Page> controller() {
         std::unique_ptr<Page> page = openPage();
@@ -383,6 +388,17 @@ struct RawClient {
     }
 };
 
+bool WebServerTest::rawController(RawClient& client, int receiveBuffer) {
+    if (!client.connect(server_->port(), "127.0.0.1", receiveBuffer)) {
+        return false;
+    }
+    if (receiveBuffer > 0) {
+        QObject::disconnect(&client.socket, &QTcpSocket::readyRead, nullptr, nullptr);
+    }
+    client.handshake(authority_);
+    return runUntil([&] { return server_->hasController(); });
+}
+
 TEST_F(WebServerTest, AnswersTheHandshakeAsRfc6455Has) {
     RawClient client;
     ASSERT_TRUE(client.connect(server_->port()));
@@ -397,9 +413,7 @@ TEST_F(WebServerTest, LetsGoOfTheKeysOfAControllerThatGoesQuiet) {
     // A smartphone whose screen locked or whose network went: no close, no FIN; it holds two
     // keys, sends heartbeats for a while, and then nothing.
     RawClient client;
-    ASSERT_TRUE(client.connect(server_->port()));
-    client.handshake(authority_);
-    ASSERT_TRUE(runUntil([&] { return server_->hasController(); }));
+    ASSERT_TRUE(rawController(client));
     client.write(clientFrame(message("1", true)));
     client.write(clientFrame(message("2", true)));
     ASSERT_TRUE(runUntil([&] { return reportCount() == 2; }));
@@ -423,9 +437,7 @@ TEST_F(WebServerTest, LetsGoOfTheKeysOfAControllerThatGoesQuiet) {
 TEST_F(WebServerTest, OnlyAnEchoOfItsOwnPingKeepsAControllerAlive) {
     // Pongs that nobody asked for, and pings, come; the phone's own pings go unanswered.
     RawClient client;
-    ASSERT_TRUE(client.connect(server_->port()));
-    client.handshake(authority_);
-    ASSERT_TRUE(runUntil([&] { return server_->hasController(); }));
+    ASSERT_TRUE(rawController(client));
     QElapsedTimer silent;
     silent.start();
     std::size_t sent = 0;
@@ -453,9 +465,7 @@ TEST_F(WebServerTest, OnlyAnEchoOfItsOwnPingKeepsAControllerAlive) {
 TEST_F(WebServerTest, DropsAControllerThatFloodsPingsOrLeavesItsFramesUnread) {
     // Pings count against the rate: a flood of them is refused, then let go of.
     RawClient pinger;
-    ASSERT_TRUE(pinger.connect(server_->port()));
-    pinger.handshake(authority_);
-    ASSERT_TRUE(runUntil([&] { return server_->hasController(); }));
+    ASSERT_TRUE(rawController(pinger));
     QByteArray flood;
     for (int i = 0; i < 1000; ++i) {
         flood += clientFrame(std::string(125, 'p'), 0x89);
@@ -469,10 +479,7 @@ TEST_F(WebServerTest, DropsAControllerThatFloodsPingsOrLeavesItsFramesUnread) {
     // A controller that never reads while the phone's screen changes fast: what waits for it
     // is bounded, and it is dropped once that is passed.
     RawClient sleeper;
-    ASSERT_TRUE(sleeper.connect(server_->port(), "127.0.0.1", 4096));
-    QObject::disconnect(&sleeper.socket, &QTcpSocket::readyRead, nullptr, nullptr);
-    sleeper.handshake(authority_);
-    ASSERT_TRUE(runUntil([&] { return server_->hasController(); }));
+    ASSERT_TRUE(rawController(sleeper, 4096));
     const std::string text(480, 'm');
     int changes = 0;
     ASSERT_TRUE(runUntil(
@@ -491,9 +498,7 @@ TEST_F(WebServerTest, DropsAControllerThatFloodsPingsOrLeavesItsFramesUnread) {
 
 TEST_F(WebServerTest, ClosesOnAnUnmaskedFrame) {
     RawClient client;
-    ASSERT_TRUE(client.connect(server_->port()));
-    client.handshake(authority_);
-    ASSERT_TRUE(runUntil([&] { return server_->hasController(); }));
+    ASSERT_TRUE(rawController(client));
     client.received.clear();
     client.write(clientFrame(message("7", true), 0x81, false));
     ASSERT_TRUE(runUntil([&] { return client.received.contains("\x88"); }));
