@@ -152,7 +152,9 @@ def moving(work, name, still):
 def stop_time(work, since, seconds, still):
     """Seconds from `since` to the first screenshot from which the screen no longer changes
     beyond the lamps, screenshots taken for `seconds`; None if it never settles. Each shot
-    is timed when it began, so the figure errs on the late side by at most one shot."""
+    is timed when it began, so the figure errs on the late side by at most one shot (a shot
+    takes about 0.1 s on an idle machine, a second on a loaded one): the last shot that still
+    moved is printed as the lower bound."""
     shots = []
     while time.time() < since + seconds:
         path = os.path.join(work, f"quiet-{len(shots):02}.png")
@@ -165,6 +167,7 @@ def stop_time(work, since, seconds, still):
         changed = differing(path, last)
         print(f"  {began - since:5.2f} s: {changed:.0f} pixels from the last shot", flush=True)
         if changed > still:
+            print(f"  still moving {began - since:.2f} s after", flush=True)
             break
         settled = began
     return None if settled is None else settled - since
