@@ -3,6 +3,8 @@
 #include "app/texts.h"
 
 #include <array>
+#include <stdexcept>
+#include <string>
 
 namespace design {
 
@@ -181,6 +183,13 @@ std::span<const TimerDesign> timers() {
 const CommDesign& comm() {
     return comm1;
 }
+unsigned timerInterval(std::string_view timer) {
+    for (const design::TimerDesign& t : design::timers())
+        if (t.name == timer)
+            return t.interval;
+    throw std::logic_error("the design has no timer " + std::string(timer));
+}
+
 std::span<const std::string_view> portItems() {
     return ports;
 }
