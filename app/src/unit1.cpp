@@ -406,8 +406,12 @@ TForm1::LinkLost TForm1::linkLossOf(comm::LinkLoss loss) {
     return LinkLost::WritesRefused;
 }
 
-std::string TForm1::linkLostText(LinkLost reason, const std::string& port) {
+std::string TForm1::linkLostText(LinkLost reason, const std::string& port,
+                                 const std::string& deviceSays) {
     const std::string again = " Then press \"Go !!\" to connect again.";
+    // A device that knows which link it was (a Bluetooth phone by its name) says it better.
+    if (!deviceSays.empty() && (reason == LinkLost::Removed || reason == LinkLost::HungUp))
+        return deviceSays + again;
     switch (reason) {
     case LinkLost::Removed:
         return "The phone's port " + port +
@@ -460,7 +464,8 @@ void TForm1::linkLost(LinkLost reason) {
     // As at start: the keyboard on the port selector, where Enter connects again.
     SetActiveControl(ComboPort);
     // Last: the box runs its own message loop, and by now nothing is left to run in it.
-    App().ShowMessage(linkLostText(reason, port), toolkit::MessageKind::Error);
+    App().ShowMessage(linkLostText(reason, port, Comm1->linkLossReason()),
+                      toolkit::MessageKind::Error);
 }
 
 void TForm1::Button1Click(toolkit::Object*) {

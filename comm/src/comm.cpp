@@ -135,6 +135,7 @@ void TComm::OpenComm() {
     lastOpenFailure_.reset();
     linesHeld_ = false;
     linkLoss_ = LinkLoss::None;
+    linkLossReason_.clear();
     lossRaised_ = false;
     refusingSince_.reset();
     device->setupQueues(QueueSize, QueueSize);
@@ -201,9 +202,10 @@ TComm::Status TComm::queryStatus() {
 void TComm::checkGone() {
     if (!device_)
         return;
+    const bool first = linkLoss_ == LinkLoss::None;
     switch (device_->gone()) {
     case serial::Gone::No:
-        break;
+        return;
     case serial::Gone::Removed:
         lose(LinkLoss::Removed);
         break;
@@ -211,6 +213,8 @@ void TComm::checkGone() {
         lose(LinkLoss::HungUp);
         break;
     }
+    if (first)
+        linkLossReason_ = device_->goneReason();
 }
 
 void TComm::lose(LinkLoss reason) {

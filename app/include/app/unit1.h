@@ -73,7 +73,8 @@ private:
     // Why the session with the phone ended, as the user is told.
     enum class LinkLost { Removed, HungUp, LinesDropped, WritesRefused, NoAnswer };
     static LinkLost linkLossOf(comm::LinkLoss loss);
-    static std::string linkLostText(LinkLost reason, const std::string& port);
+    static std::string linkLostText(LinkLost reason, const std::string& port,
+                                    const std::string& deviceSays = {});
     // The one way a session ends short of closing the window: the port closed, the car
     // stopped, the selector back for the next "Go !!", and the user told why, once.
     void linkLost(LinkLost reason);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace toolkit {
 class Timer;
@@ -129,6 +130,9 @@ public:
     // read or a write; the handler is expected to close the port.
     toolkit::NotifyEvent OnLinkLost;
     LinkLoss linkLoss() const { return linkLoss_; }
+    // The device's own account of a loss, in words for the user, when it has one (which
+    // phone, which link); empty otherwise.
+    const std::string& linkLossReason() const { return linkLossReason_; }
 
     // Input and output.
     void ReadProcess();
@@ -205,6 +209,7 @@ private:
     // raised, the successful reads, and since when writes have been failing.
     bool linesHeld_ = false;
     LinkLoss linkLoss_ = LinkLoss::None;
+    std::string linkLossReason_;
     bool lossRaised_ = false;
     std::uint64_t reads_ = 0;
     std::optional<std::int64_t> refusingSince_;
