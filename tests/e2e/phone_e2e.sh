@@ -227,20 +227,6 @@ phone_vanishes() {
     check "the phone's script succeeded" test "$(exit_status "$phone_pid")" == 0
 }
 
-shot_box() { # NAME: the open box's part of the screen
-    local id geometry
-    id=$(box_window)
-    geometry=$(xwininfo -id "$id" | awk '
-        /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-        /Width:/ {w=$NF} /Height:/ {h=$NF} END {print w "x" h "+" x "+" y}')
-    shot "$work/$1-screen.png"
-    convert "$work/$1-screen.png" -crop "$geometry" +repage "$work/$1.png"
-}
-close_box() {
-    xdotool windowfocus --sync "$(box_window)" key Return || true
-    wait_for 5 not box_open
-}
-
 unopenable_port() {
     local device=$work/missing-phone
     ln -s "$device" "$XDG_CONFIG_HOME/deskcar/ports/COM5"
