@@ -65,17 +65,17 @@ QString serialService(const QStringList& uuids) {
     return {};
 }
 
+QDBusMessage managedObjectsCall() {
+    return QDBusMessage::createMethodCall(Service, QStringLiteral("/"),
+                                          QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+                                          QStringLiteral("GetManagedObjects"));
+}
+
 // The phones BlueZ knows that offer a serial service, paired or not, in the order of their
-// object paths (so an unchanged system gives the same names each time).
-Scan scanPhones(QDBusConnection& bus) {
+// object paths (so an unchanged system gives the same names each time), from its answer to
+// managedObjectsCall().
+Scan phonesIn(const QDBusMessage& reply) {
     Scan scan;
-    if (!bus.isConnected())
-        return scan;
-    const QDBusMessage reply = bus.call(
-        QDBusMessage::createMethodCall(Service, QStringLiteral("/"),
-                                       QStringLiteral("org.freedesktop.DBus.ObjectManager"),
-                                       QStringLiteral("GetManagedObjects")),
-        QDBus::Block, ScanTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return scan;
     scan.reached = true;
@@ -104,6 +104,12 @@ Scan scanPhones(QDBusConnection& bus) {
         scan.phones.push_back(std::move(phone));
     }
     return scan;
+}
+
+const Phone* findPhone(const Scan& scan, const QString& path) {
+    const auto phone = std::find_if(scan.phones.begin(), scan.phones.end(),
+                                    [&path](const Phone& p) { return p.path == path; });
+    return phone == scan.phones.end() ? nullptr : &*phone;
 }
 
 std::string quoted(const std::string& alias) {
@@ -187,27 +193,20 @@ public:
                  "): this program's profile could not be offered to BlueZ.");
             return;
         }
-        QVariantMap options;
-        options.insert(QStringLiteral("Role"), QStringLiteral("client"));
-        options.insert(QStringLiteral("Name"), QStringLiteral("deskcar"));
-        QDBusMessage registration = QDBusMessage::createMethodCall(
-            Service, QStringLiteral("/org/bluez"), ProfileManagerInterface,
-            QStringLiteral("RegisterProfile"));
-        registration << QVariant::fromValue(QDBusObjectPath(profilePath_)) << phone_.service
-                     << options;
-        whenAnswered(registration, [this](const QDBusMessage& reply) {
-            if (reply.type() == QDBusMessage::ErrorMessage) {
-                failBy(reply);
-                return;
-            }
-            registered_ = true;
-            QDBusMessage connect = QDBusMessage::createMethodCall(
-                Service, phone_.path, DeviceInterface, QStringLiteral("ConnectProfile"));
-            connect << phone_.service;
-            whenAnswered(connect, [this](const QDBusMessage& answer) {
-                if (answer.type() == QDBusMessage::ErrorMessage)
-                    failBy(answer);
-            });
+        // Bluetooth may have been switched off, or the phone unpaired, since the list was
+        // shown: BlueZ is asked again, without waiting for it here.
+        whenAnswered(managedObjectsCall(), [this](const QDBusMessage& reply) {
+            const Scan scan = phonesIn(reply);
+            const Phone* now = findPhone(scan, phone_.path);
+            if (!scan.reached)
+                fail(bluetoothConnectFailure(phone_.alias, port_, {}, {}));
+            else if (now == nullptr || !now->paired)
+                fail(bluetoothConnectFailure(phone_.alias, port_, "org.bluez.Error.DoesNotExist",
+                                             {}));
+            else if (!now->powered)
+                fail(bluetoothConnectFailure(phone_.alias, port_, "org.bluez.Error.NotReady", {}));
+            else
+                registerProfile();
         });
     }
 
@@ -296,6 +295,31 @@ public:
     }
 
 private:
+    void registerProfile() {
+        QVariantMap options;
+        options.insert(QStringLiteral("Role"), QStringLiteral("client"));
+        options.insert(QStringLiteral("Name"), QStringLiteral("deskcar"));
+        QDBusMessage registration = QDBusMessage::createMethodCall(
+            Service, QStringLiteral("/org/bluez"), ProfileManagerInterface,
+            QStringLiteral("RegisterProfile"));
+        registration << QVariant::fromValue(QDBusObjectPath(profilePath_)) << phone_.service
+                     << options;
+        whenAnswered(registration, [this](const QDBusMessage& reply) {
+            if (reply.type() == QDBusMessage::ErrorMessage) {
+                failBy(reply);
+                return;
+            }
+            registered_ = true;
+            QDBusMessage connect = QDBusMessage::createMethodCall(
+                Service, phone_.path, DeviceInterface, QStringLiteral("ConnectProfile"));
+            connect << phone_.service;
+            whenAnswered(connect, [this](const QDBusMessage& answer) {
+                if (answer.type() == QDBusMessage::ErrorMessage)
+                    failBy(answer);
+            });
+        });
+    }
+
     // While BlueZ connects, every call succeeds with nothing to say, unless the attempt failed.
     bool waiting() const { return !closed_ && gone_ == Gone::No; }
 
@@ -405,8 +429,8 @@ public:
 
     SerialPorts& wired;
     std::optional<QDBusConnection> bus;
-    // The names the last listing gave to Bluetooth phones, with their object paths.
-    std::map<std::string, QString> named;
+    // The names the last listing gave to Bluetooth phones, with the phones as they were then.
+    std::map<std::string, Phone> named;
 };
 
 BluezPorts::BluezPorts(SerialPorts& wired) : d(std::make_unique<BluezPortsPrivate>(wired)) {}
@@ -416,9 +440,10 @@ BluezPorts::~BluezPorts() = default;
 std::vector<PortDescription> BluezPorts::list() {
     std::vector<PortDescription> listing = d->wired.list();
     d->named.clear();
-    if (!d->bus)
+    if (!d->bus || !d->bus->isConnected())
         return listing;
-    const Scan scan = scanPhones(*d->bus);
+    // The other backend's listing waits on the system too; this wait is bounded.
+    const Scan scan = phonesIn(d->bus->call(managedObjectsCall(), QDBus::Block, ScanTimeoutMs));
     auto free = listing.begin();
     for (const Phone& phone : scan.phones) {
         if (!phone.paired)
@@ -429,7 +454,7 @@ std::vector<PortDescription> BluezPorts::list() {
             break;
         free->description =
             phone.powered ? quoted(phone.alias) : phone.alias + " (Bluetooth is switched off)";
-        d->named[free->name] = phone.path;
+        d->named[free->name] = phone;
     }
     return listing;
 }
@@ -438,35 +463,18 @@ std::unique_ptr<SerialDevice> BluezPorts::open(const std::string& name, OpenFail
     const auto named = d->named.find(name);
     if (named == d->named.end() || !d->bus)
         return d->wired.open(name, failure);
-    // BlueZ is asked again: Bluetooth may have been switched off, or the phone unpaired,
-    // since the list was shown.
-    const Scan scan = scanPhones(*d->bus);
-    const auto phone = std::find_if(scan.phones.begin(), scan.phones.end(),
-                                    [&named](const Phone& p) { return p.path == named->second; });
-    failure.kind = OpenFailure::Kind::Other;
-    failure.device = "Bluetooth";
-    if (!scan.reached) {
-        failure.reason = "the Bluetooth service does not answer";
-        failure.advice = "Check that Bluetooth is installed and running (systemctl status "
-                         "bluetooth), then try again.";
-        return nullptr;
-    }
-    if (phone == scan.phones.end() || !phone->paired) {
-        failure.device = phone == scan.phones.end() ? "Bluetooth" : quoted(phone->alias);
-        failure.reason = "the phone is not paired with this computer";
-        failure.advice = "Pair it again in the desktop's Bluetooth settings (or with "
-                         "bluetoothctl), then pick it from the list.";
-        return nullptr;
-    }
-    failure.device = quoted(phone->alias);
-    if (!phone->powered) {
+    const Phone& phone = named->second;
+    // What the list showed is told at once; what changed since, the device finds out from
+    // BlueZ without holding the window.
+    if (!phone.powered) {
+        failure.kind = OpenFailure::Kind::Other;
+        failure.device = quoted(phone.alias);
         failure.reason = "Bluetooth is switched off";
         failure.advice = "Switch it on in the desktop's Bluetooth settings (or: bluetoothctl "
                          "power on), then press \"Go !!\" again.";
         return nullptr;
     }
-    failure = {};
-    return std::make_unique<BluetoothDevice>(*d->bus, *phone, name);
+    return std::make_unique<BluetoothDevice>(*d->bus, phone, name);
 }
 
 } // namespace serial

@@ -14,6 +14,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -218,33 +220,100 @@ TEST_F(BluezPortsTest, APhoneConnectsThroughItsProfileAndCarriesTheLinkUntilItHa
     device->close();
 }
 
-TEST_F(BluezPortsTest, BluetoothSwitchedOffOrThePhoneNotPairedIsToldWhenOpening) {
+// The GUI's 20 ms frames go on while a phone takes a second to connect: the connection is
+// BlueZ's answers arriving through the event loop, never a wait on this thread. Prints the
+// frames and the longest gap between two; checks only that the loop kept turning.
+TEST_F(BluezPortsTest, TheEventLoopKeepsItsFramesWhileAPhoneConnects) {
     addPhone();
+    mock(QStringLiteral("SetConnectDelay"), {PhoneAddress, 1000u});
+    ports.list();
+    QTimer frames;
+    frames.setTimerType(Qt::PreciseTimer);
+    int ticks = 0;
+    double longestGapMs = 0;
+    auto last = Clock::now();
+    QObject::connect(&frames, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        longestGapMs =
+            std::max(longestGapMs, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+        ++ticks;
+    });
+    OpenFailure failure;
+    const auto clicked = Clock::now();
+    last = clicked;
+    frames.start(20);
+    auto device = open("COM2", failure);
+    ASSERT_NE(device, nullptr);
+    phone = awaitPhone();
+    ASSERT_GE(phone, 0);
+    frames.stop();
+    const double connectingMs =
+        std::chrono::duration<double, std::milli>(Clock::now() - clicked).count();
+    std::cout << "[ figure ] while a phone took " << connectingMs << " ms to connect: " << ticks
+              << " frames of 20 ms (" << ticks * 1000.0 / connectingMs
+              << " per second, 50 wanted), the longest gap " << longestGapMs << " ms\n";
+    EXPECT_GT(ticks, 0);
+}
+
+TEST_F(BluezPortsTest, BluetoothSwitchedOffWhenTheListWasShownIsToldWhenOpening) {
+    addPhone();
+    mock(QStringLiteral("SetPowered"), {Adapter, false});
     ports.list();
     OpenFailure failure;
-
-    mock(QStringLiteral("SetPowered"), {Adapter, false});
     EXPECT_EQ(open("COM2", failure), nullptr);
     EXPECT_EQ(failure.device, "Nokia 6310i (Bluetooth)");
     EXPECT_EQ(failure.reason, "Bluetooth is switched off");
     EXPECT_NE(failure.advice.find("bluetoothctl power on"), std::string::npos);
+}
 
-    mock(QStringLiteral("SetPowered"), {Adapter, true});
+// Changes since the list was shown are found out from BlueZ after opening, without waiting,
+// and end the device with the phone's words.
+TEST_F(BluezPortsTest, BluetoothSwitchedOffOrThePhoneUnpairedSinceTheListingEndsTheDevice) {
     const QString path = QStringLiteral("/org/bluez/hci0/dev_00_1B_DC_0F_AA_01");
-    mock(QStringLiteral("UpdateProperties"),
-         {QStringLiteral("org.bluez.Device1"), QVariantMap{{QStringLiteral("Paired"), false}}},
-         path, QStringLiteral("org.freedesktop.DBus.Mock"));
-    failure = {};
-    EXPECT_EQ(open("COM2", failure), nullptr);
-    EXPECT_EQ(failure.reason, "the phone is not paired with this computer");
-    EXPECT_NE(failure.advice.find("Pair it again"), std::string::npos);
-
-    // Removed from the system altogether since the list was shown.
-    mock(QStringLiteral("RemoveDevice"), {QVariant::fromValue(QDBusObjectPath(path))},
-         QStringLiteral("/org/bluez/hci0"), QStringLiteral("org.bluez.Adapter1"));
-    failure = {};
-    EXPECT_EQ(open("COM2", failure), nullptr);
-    EXPECT_EQ(failure.reason, "the phone is not paired with this computer");
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"switched off",
+         [] {
+             mock(QStringLiteral("SetPowered"), {Adapter, false});
+         },
+         "Bluetooth is switched off"},
+        {"unpaired",
+         [&] {
+             mock(QStringLiteral("UpdateProperties"),
+                  {QStringLiteral("org.bluez.Device1"),
+                   QVariantMap{{QStringLiteral("Paired"), false}}},
+                  path, QStringLiteral("org.freedesktop.DBus.Mock"));
+         },
+         "the phone is not paired with this computer"},
+        {"removed",
+         [&] {
+             mock(QStringLiteral("RemoveDevice"), {QVariant::fromValue(QDBusObjectPath(path))},
+                  QStringLiteral("/org/bluez/hci0"), QStringLiteral("org.bluez.Adapter1"));
+         },
+         "the phone is not paired with this computer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mock(QStringLiteral("Reset"), {}, QStringLiteral("/"),
+             QStringLiteral("org.freedesktop.DBus.Mock"));
+        mock(QStringLiteral("AddAdapter"), {Adapter, QStringLiteral("deskcar-test")});
+        addPhone();
+        ports.list();
+        c.change();
+        OpenFailure failure;
+        auto device = open("COM2", failure);
+        ASSERT_NE(device, nullptr);
+        EXPECT_TRUE(pumpUntil([&] { return device->gone() != Gone::No; }));
+        const std::string reason = device->goneReason();
+        EXPECT_NE(reason.find("Cannot connect to Nokia 6310i (COM2): " + std::string(c.says)),
+                  std::string::npos)
+            << reason;
+    }
 }
 
 TEST_F(BluezPortsTest, AConnectionBlueZRefusesEndsTheDeviceWithThePhonesWords) {

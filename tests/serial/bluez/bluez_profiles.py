@@ -11,6 +11,8 @@ Mock methods added on the main object (org.bluez.Mock):
       a paired phone offering the Serial Port service, whose connections go to phone_socket
   SetConnectError(address, error_name, error_message)
       ConnectProfile on that phone fails so from now on ('' clears it)
+  SetConnectDelay(address, milliseconds)
+      ConnectProfile on that phone takes this long before it connects (a phone being paged)
   SetPowered(adapter, powered)
 '''
 
@@ -18,6 +20,7 @@ import socket
 
 import dbus
 import dbus.service
+from gi.repository import GLib
 
 from dbusmock import mockobject
 from dbusmock.templates import bluez5
@@ -58,6 +61,14 @@ def ConnectProfile(self, uuid, reply, error):
     if not self.props['org.bluez.Device1']['Paired']:
         error(dbus.exceptions.DBusException('Device not paired', name='org.bluez.Error.Failed'))
         return
+    if self.connect_delay_ms > 0:
+        GLib.timeout_add(self.connect_delay_ms, lambda: _connect(self, uuid, reply, error))
+        return
+    _connect(self, uuid, reply, error)
+
+
+def _connect(self, uuid, reply, error):
+    manager = mockobject.objects['/org/bluez']
     owner = manager.profiles.get(str(uuid).lower())
     if owner is None:
         error(dbus.exceptions.DBusException('No profile registered',
@@ -82,6 +93,7 @@ def ConnectProfile(self, uuid, reply, error):
                          dbus.types.UnixFd(ours.fileno()), dbus.Dictionary({}, signature='sv'),
                          dbus_interface='org.bluez.Profile1',
                          reply_handler=handed_over, error_handler=refused)
+    return False
 
 
 def _device_methods(device):
@@ -100,6 +112,7 @@ def AddSerialPhone(self, adapter, address, alias, phone_socket):
     device.UpdateProperties('org.bluez.Device1', {'UUIDs': uuids})
     device.phone_socket = str(phone_socket)
     device.connect_error = ('', '')
+    device.connect_delay_ms = 0
     _device_methods(device)
     return path
 
@@ -109,6 +122,13 @@ def SetConnectError(self, address, error_name, error_message):
     for path, obj in mockobject.objects.items():
         if path.endswith('/dev_' + address.replace(':', '_').upper()):
             obj.connect_error = (str(error_name), str(error_message))
+
+
+@dbus.service.method(bluez5.BLUEZ_MOCK_IFACE, in_signature='su', out_signature='')
+def SetConnectDelay(self, address, milliseconds):
+    for path, obj in mockobject.objects.items():
+        if path.endswith('/dev_' + address.replace(':', '_').upper()):
+            obj.connect_delay_ms = int(milliseconds)
 
 
 @dbus.service.method(bluez5.BLUEZ_MOCK_IFACE, in_signature='sb', out_signature='')
