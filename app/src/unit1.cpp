@@ -464,7 +464,7 @@ void TForm1::linkLost(LinkLost reason) {
     // As at start: the keyboard on the port selector, where Enter connects again.
     SetActiveControl(ComboPort);
     // Last: the box runs its own message loop, and by now nothing is left to run in it.
-    App().ShowMessage(linkLostText(reason, port, Comm1->linkLossReason()),
+    App().ShowMessage(linkLostText(reason, port, Comm1->linkLossMessage()),
                       toolkit::MessageKind::Error);
 }
 

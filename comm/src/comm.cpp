@@ -135,7 +135,7 @@ void TComm::OpenComm() {
     lastOpenFailure_.reset();
     linesHeld_ = false;
     linkLoss_ = LinkLoss::None;
-    linkLossReason_.clear();
+    linkLossMessage_.clear();
     lossRaised_ = false;
     refusingSince_.reset();
     device->setupQueues(QueueSize, QueueSize);
@@ -214,7 +214,7 @@ void TComm::checkGone() {
         break;
     }
     if (first)
-        linkLossReason_ = device_->goneReason();
+        linkLossMessage_ = device_->goneMessage();
 }
 
 void TComm::lose(LinkLoss reason) {

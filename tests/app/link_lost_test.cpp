@@ -154,6 +154,21 @@ TEST_F(LinkLost, APhoneThatHangsUpDuringTheHandshakeGetsNoMoreOfIt) {
     reconnectAndDrive();
 }
 
+// A device that knows which link it was (a Bluetooth phone by its name) is told in its own
+// words, once, and the way back is the same.
+TEST_F(LinkLost, ADeviceThatSaysWhyItWentIsToldInItsOwnWords) {
+    driveWithOneHeld();
+    phone->goneMessage = "The Bluetooth link to Nokia 6310i (COM1) dropped.";
+    phone->goAway(Gone::HungUp, Op::ClearError);
+    platform.advance(10);
+    ASSERT_EQ(platform.messageBoxes().size(), 1u);
+    EXPECT_EQ(platform.messageBoxes()[0].text,
+              "The Bluetooth link to Nokia 6310i (COM1) dropped. Then press \"Go !!\" to connect "
+              "again.");
+    expectSelectorBack();
+    reconnectAndDrive();
+}
+
 TEST_F(LinkLost, AFailedReadFeedsNothingAgain) {
     driveWithOneHeld();
     phone->queueInput("\r\n+CKEV: 3");

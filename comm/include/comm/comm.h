@@ -132,7 +132,7 @@ public:
     LinkLoss linkLoss() const { return linkLoss_; }
     // The device's own account of a loss, in words for the user, when it has one (which
     // phone, which link); empty otherwise.
-    const std::string& linkLossReason() const { return linkLossReason_; }
+    const std::string& linkLossMessage() const { return linkLossMessage_; }
 
     // Input and output.
     void ReadProcess();
@@ -209,7 +209,7 @@ private:
     // raised, the successful reads, and since when writes have been failing.
     bool linesHeld_ = false;
     LinkLoss linkLoss_ = LinkLoss::None;
-    std::string linkLossReason_;
+    std::string linkLossMessage_;
     bool lossRaised_ = false;
     std::uint64_t reads_ = 0;
     std::optional<std::int64_t> refusingSince_;

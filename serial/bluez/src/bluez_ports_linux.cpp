@@ -269,7 +269,7 @@ public:
             hangUp();
         return gone_;
     }
-    std::string goneReason() override {
+    std::string goneMessage() override {
         gone();
         return reason_;
     }

@@ -141,7 +141,7 @@ public:
     virtual Gone gone() = 0;
     // Once gone: why, in words for the user, when the backend knows more than gone() can say
     // (which phone, which link, what to do); empty otherwise.
-    virtual std::string goneReason() { return {}; }
+    virtual std::string goneMessage() { return {}; }
     // Releases the device; any later call fails.
     virtual bool close() = 0;
 };

@@ -214,7 +214,7 @@ TEST_F(BluezPortsTest, APhoneConnectsThroughItsProfileAndCarriesTheLinkUntilItHa
     phone = -1;
     EXPECT_EQ(queued(*device), 0u);
     EXPECT_EQ(device->gone(), Gone::HungUp);
-    EXPECT_EQ(device->goneReason(),
+    EXPECT_EQ(device->goneMessage(),
               "The Bluetooth link to Nokia 6310i (COM2) dropped: the phone went out of reach, "
               "was switched off, or ended the connection. Check the phone.");
     device->close();
@@ -309,7 +309,7 @@ TEST_F(BluezPortsTest, BluetoothSwitchedOffOrThePhoneUnpairedSinceTheListingEnds
         auto device = open("COM2", failure);
         ASSERT_NE(device, nullptr);
         EXPECT_TRUE(pumpUntil([&] { return device->gone() != Gone::No; }));
-        const std::string reason = device->goneReason();
+        const std::string reason = device->goneMessage();
         EXPECT_NE(reason.find("Cannot connect to Nokia 6310i (COM2): " + std::string(c.says)),
                   std::string::npos)
             << reason;
@@ -340,7 +340,7 @@ TEST_F(BluezPortsTest, AConnectionBlueZRefusesEndsTheDeviceWithThePhonesWords) {
         ASSERT_NE(device, nullptr);
         EXPECT_TRUE(pumpUntil([&] { return device->gone() != Gone::No; })) << c.errorMessage;
         EXPECT_EQ(device->gone(), Gone::HungUp);
-        const std::string reason = device->goneReason();
+        const std::string reason = device->goneMessage();
         EXPECT_NE(reason.find("Cannot connect to Nokia 6310i (COM2)"), std::string::npos) << reason;
         EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
         std::uint32_t errors = 0;
@@ -359,7 +359,7 @@ TEST_F(BluezPortsTest, AConnectionNotUpWhenTheFirstCommandIsDueCountsAsNoAnswer)
     std::uint32_t written = 0;
     EXPECT_FALSE(device->write(command, 3, written));
     EXPECT_EQ(device->gone(), Gone::HungUp);
-    EXPECT_NE(device->goneReason().find("No answer from Nokia 6310i (COM2)"), std::string::npos);
+    EXPECT_NE(device->goneMessage().find("No answer from Nokia 6310i (COM2)"), std::string::npos);
     // The connection that comes up afterwards is let go of at once.
     phone = awaitPhone();
     ASSERT_GE(phone, 0);
