@@ -1,3 +1,4 @@
+#include "bounded_write.h"
 #include "socket_device.h"
 
 #include <fcntl.h>
@@ -7,17 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 
 namespace serial {
 
 namespace {
-
-std::int64_t monotonicMilliseconds() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // How a failed call's error says the link is gone, if it does. A Bluetooth socket whose
 // link dropped fails with ECONNRESET, ENOTCONN or EHOSTDOWN; one the peer closed, EPIPE.
@@ -165,32 +159,14 @@ bool SocketDevice::write(const unsigned char* data, std::uint32_t count, std::ui
     written = 0;
     if (!usable())
         return false;
-    const std::int64_t deadline = monotonicMilliseconds() + writeTimeoutMs_;
-    while (written < count) {
-        // MSG_NOSIGNAL: a peer that has closed must fail the write, not end the program.
-        const ssize_t sent =
-            ::send(fd_, data + written, count - written, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (sent > 0) {
-            written += static_cast<std::uint32_t>(sent);
-            continue;
-        }
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 0 && errno != EAGAIN)
-            return failed(errno);
-        const std::int64_t left = deadline - monotonicMilliseconds();
-        if (left <= 0)
-            return false;
-        pollfd room{fd_, POLLOUT, 0};
-        const int ready = poll(&room, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0)
-            return failed(errno);
-        if (ready == 0 || !usable())
-            return false;
-    }
-    return true;
+    // MSG_NOSIGNAL: a peer that has closed must fail the write, not end the program.
+    const WriteEnd end = writeWithin(
+        fd_, data, count, writeTimeoutMs_, written,
+        [this](const unsigned char* rest, std::size_t size) {
+            return ::send(fd_, rest, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+        },
+        [this] { return usable(); });
+    return end.done || (end.error != 0 && failed(end.error));
 }
 
 void SocketDevice::setWriteTimeout(std::uint32_t milliseconds) {
