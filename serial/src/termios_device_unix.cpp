@@ -1,4 +1,5 @@
 #include "line_speed.h"
+#include "port_holders.h"
 #include "termios_line_settings.h"
 
 #include <serial/termios_device.h>
@@ -8,6 +9,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -108,25 +111,72 @@ std::unique_ptr<TermiosDevice> TermiosDevice::open(const std::filesystem::path& 
         failure.reason = systemText(error);
         return nullptr;
     };
+    const auto refuse = [&failure](const std::string& why) {
+        failure.kind = OpenFailure::Kind::NotASerialDevice;
+        failure.reason = why;
+        return nullptr;
+    };
+    const auto held = [&failure](const detail::Judgement& judgement) {
+        failure.kind = judgement.kind;
+        failure.reason = judgement.reason;
+        failure.advice = judgement.advice;
+        return nullptr;
+    };
+    const auto notASerialLine = [](const struct stat& node) {
+        return S_ISCHR(node.st_mode)
+                   ? detail::whyNotASerialLine(major(node.st_rdev), minor(node.st_rdev))
+                   : std::string();
+    };
+
+    // A console is refused before it is opened: an open that then fails for want of
+    // permission would send the user after the wrong cure.
+    struct stat node {};
+    const bool known = stat(device.c_str(), &node) == 0;
+    if (known && !notASerialLine(node).empty())
+        return refuse(notASerialLine(node));
 
     // O_NONBLOCK: a port whose carrier is down must open at once, and reads must never wait.
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 && errno == EBUSY && known && S_ISCHR(node.st_mode)) {
+        // Another's exclusive mode keeps everyone but root out.
+        return held(detail::judgeHold(failure.device, detail::isPseudoTerminal(major(node.st_rdev)),
+                                      detail::HeldBy::ExclusiveMode, false,
+                                      detail::findHolders(node, -1)));
+    }
     if (fd < 0)
         return fail(kindOfOpenError(errno), errno);
     std::unique_ptr<TermiosDevice> opened(new TermiosDevice(fd));
 
+    // What was opened is checked again, in case the path was changed in between.
+    struct stat terminal {};
+    if (fstat(fd, &terminal) != 0)
+        return fail(OpenFailure::Kind::Other, errno);
+    if (!notASerialLine(terminal).empty())
+        return refuse(notASerialLine(terminal));
     termios line{};
     if (tcgetattr(fd, &line) != 0)
         return fail(kindOfOpenError(errno), errno);
+    const bool pseudoTerminal = detail::isPseudoTerminal(major(terminal.st_rdev));
     // Another holder's exclusive mode stops other users' opens but not root's; asking
-    // catches it for root too.
+    // catches it for root too. Exclusive mode belongs to the terminal, not to its holder, so
+    // a holder that was killed leaves it set: root clears it when nobody holds the port.
     int exclusive = 0;
-    if (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive)
-        return fail(OpenFailure::Kind::Busy, EBUSY);
+    if (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive) {
+        const auto judgement =
+            detail::judgeHold(failure.device, pseudoTerminal, detail::HeldBy::ExclusiveMode, true,
+                              detail::findHolders(terminal, fd));
+        if (!judgement.clear)
+            return held(judgement);
+        if (ioctl(fd, TIOCNXCL) != 0)
+            return fail(OpenFailure::Kind::Other, errno);
+    }
     // Many serial programs take this lock instead of, or as well as, exclusive mode.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return fail(errno == EWOULDBLOCK ? OpenFailure::Kind::Busy : OpenFailure::Kind::Other,
-                    errno == EWOULDBLOCK ? EBUSY : errno);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            return fail(OpenFailure::Kind::Other, errno);
+        return held(detail::judgeHold(failure.device, pseudoTerminal, detail::HeldBy::Lock, false,
+                                      detail::findHolders(terminal, fd)));
+    }
     if (ioctl(fd, TIOCEXCL) != 0)
         return fail(OpenFailure::Kind::Other, errno);
     opened->exclusive_ = true;

@@ -91,7 +91,9 @@ std::unique_ptr<SerialDevice> TermiosPorts::open(const std::string& name, OpenFa
     auto opened = TermiosDevice::open(device, failure);
     if (!opened) {
         failure.passedOver = passedOver();
-        failure.advice = adviceFor(failure.kind, name);
+        // The device's own advice (who holds it, say) is the more precise.
+        if (failure.advice.empty())
+            failure.advice = adviceFor(failure.kind, name);
     }
     return opened;
 }
