@@ -84,7 +84,7 @@ std::unique_ptr<SerialDevice> TermiosPorts::open(const std::string& name, OpenFa
     if (device.empty()) {
         failure.kind = OpenFailure::Kind::NoSuchDevice;
         failure.device = name;
-        failure.reason = "not a port name (COM1 to COM16)";
+        failure.reason = notAPortName();
         failure.advice = adviceFor(failure.kind, name);
         return nullptr;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <serial/port_name.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -165,18 +167,14 @@ struct PortDescription {
     friend bool operator==(const PortDescription&, const PortDescription&) = default;
 };
 
-// The port names a listing covers, "COM1" to "COM15": the ones deskcar offers. (The component
-// and the port map know COM16 too; no listing gives it out.)
-inline constexpr int FirstPortNumber = 1;
-inline constexpr int LastPortNumber = 15;
-
 // Opens devices by the component's port names.
 class SerialPorts {
 public:
     virtual ~SerialPorts() = default;
     // An open device for exclusive reading and writing, or null with `failure` filled in.
     virtual std::unique_ptr<SerialDevice> open(const std::string& name, OpenFailure& failure) = 0;
-    // Every port name a listing covers, in order, with what it leads to. A backend that finds the
+    // Every port name a listing covers (FirstPortNumber to LastPortNumber), in order, with what
+    // it leads to. A backend that finds the
     // serial devices present gives each one no name already leads to the first free name; from this
     // listing to the next, opening that name opens that device.
     virtual std::vector<PortDescription> list() = 0;
