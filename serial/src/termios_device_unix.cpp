@@ -251,8 +251,8 @@ bool TermiosDevice::purge(std::uint32_t flags) {
     if (!usable())
         return false;
     // Writes are synchronous, so aborting a transfer and clearing a queue come to the same.
-    const bool input = (flags & (PURGE_RXABORT | PURGE_RXCLEAR)) != 0;
-    const bool output = (flags & (PURGE_TXABORT | PURGE_TXCLEAR)) != 0;
+    const bool input = (flags & (PurgeRxAbort | PurgeRxClear)) != 0;
+    const bool output = (flags & (PurgeTxAbort | PurgeTxClear)) != 0;
     if (!input && !output)
         return true;
     const int queue = input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH;
@@ -335,8 +335,8 @@ bool TermiosDevice::setState(const LineSettings& settings) {
     // leave the line to the driver; Linux has no DTR handshake, so DTR stays raised.
     if (!driveLine(TIOCM_DTR, settings.fDtrControl != 0))
         return false;
-    if (settings.fRtsControl == RTS_CONTROL_DISABLE || settings.fRtsControl == RTS_CONTROL_ENABLE)
-        return driveLine(TIOCM_RTS, settings.fRtsControl == RTS_CONTROL_ENABLE);
+    if (settings.fRtsControl == RtsControlDisable || settings.fRtsControl == RtsControlEnable)
+        return driveLine(TIOCM_RTS, settings.fRtsControl == RtsControlEnable);
     return true;
 }
 
@@ -361,15 +361,15 @@ bool TermiosDevice::clearError(std::uint32_t& errors, CommStatus& status) {
         if (!readErrorCounts(now))
             return failed(errno);
         if (now.frame != errorCounts_.frame)
-            errors |= CE_FRAME;
+            errors |= ErrorFrame;
         if (now.overrun != errorCounts_.overrun)
-            errors |= CE_OVERRUN;
+            errors |= ErrorOverrun;
         if (now.parity != errorCounts_.parity)
-            errors |= CE_RXPARITY;
+            errors |= ErrorRxParity;
         if (now.brk != errorCounts_.brk)
-            errors |= CE_BREAK;
+            errors |= ErrorBreak;
         if (now.bufferOverrun != errorCounts_.bufferOverrun)
-            errors |= CE_RXOVER;
+            errors |= ErrorRxOver;
         errorCounts_ = now;
     }
     status.cbInQue = static_cast<std::uint32_t>(queuedIn);
@@ -386,18 +386,18 @@ bool TermiosDevice::modemStatus(std::uint32_t& bits) {
             return failed(errno);
         // With no modem lines the link is up for as long as the device is: report what a
         // virtual serial port reports, so that callers that check CTS or DSR keep the link.
-        bits = MS_CTS_ON | MS_DSR_ON;
+        bits = ModemCtsOn | ModemDsrOn;
         return true;
     }
     bits = 0;
     if (lines & TIOCM_CTS)
-        bits |= MS_CTS_ON;
+        bits |= ModemCtsOn;
     if (lines & TIOCM_DSR)
-        bits |= MS_DSR_ON;
+        bits |= ModemDsrOn;
     if (lines & TIOCM_RNG)
-        bits |= MS_RING_ON;
+        bits |= ModemRingOn;
     if (lines & TIOCM_CAR)
-        bits |= MS_RLSD_ON;
+        bits |= ModemRlsdOn;
     return true;
 }
 
@@ -405,12 +405,12 @@ bool TermiosDevice::escape(std::uint32_t function) {
     if (!usable())
         return false;
     switch (function) {
-    case SETRTS:
-    case CLRRTS:
-        return driveLine(TIOCM_RTS, function == SETRTS);
-    case SETDTR:
-    case CLRDTR:
-        return driveLine(TIOCM_DTR, function == SETDTR);
+    case RaiseRts:
+    case LowerRts:
+        return driveLine(TIOCM_RTS, function == RaiseRts);
+    case RaiseDtr:
+    case LowerDtr:
+        return driveLine(TIOCM_DTR, function == RaiseDtr);
     default:
         return false;
     }

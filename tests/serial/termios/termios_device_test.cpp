@@ -273,9 +273,9 @@ TEST_F(PtyTest, SettingsReachTheLineAndComeBackWhole) {
         LineSettings{},
         record([](LineSettings& s) {
             s.BaudRate = 19200;
-            s.StopBits = TWOSTOPBITS;
+            s.StopBits = TwoStopBits;
             s.fOutxCtsFlow = true;
-            s.fRtsControl = RTS_CONTROL_HANDSHAKE;
+            s.fRtsControl = RtsControlHandshake;
             s.fOutX = true;
             s.fInX = true;
             s.fParity = true;
@@ -286,7 +286,7 @@ TEST_F(PtyTest, SettingsReachTheLineAndComeBackWhole) {
         // for: all must come back as written.
         record([](LineSettings& s) {
             s.BaudRate = 10400;
-            s.StopBits = ONE5STOPBITS;
+            s.StopBits = OneAndAHalfStopBits;
             s.DCBlength = 99;
             s.fBinary = false;
             s.fOutxDsrFlow = true;
@@ -304,7 +304,7 @@ TEST_F(PtyTest, SettingsReachTheLineAndComeBackWhole) {
         }),
         record([](LineSettings& s) {
             s.BaudRate = 115200;
-            s.fRtsControl = RTS_CONTROL_DISABLE;
+            s.fRtsControl = RtsControlDisable;
         }),
     };
     for (const LineSettings& settings : cases) {
@@ -314,7 +314,7 @@ TEST_F(PtyTest, SettingsReachTheLineAndComeBackWhole) {
         EXPECT_EQ(lineSpeed(), settings.BaudRate);
         EXPECT_EQ(now.c_cflag & CSIZE, tcflag_t(CS8));
         EXPECT_FALSE(now.c_cflag & PARENB);
-        EXPECT_EQ(bool(now.c_cflag & CSTOPB), settings.StopBits != ONESTOPBIT);
+        EXPECT_EQ(bool(now.c_cflag & CSTOPB), settings.StopBits != OneStopBit);
         EXPECT_EQ(bool(now.c_cflag & CRTSCTS), settings.fOutxCtsFlow);
         EXPECT_EQ(bool(now.c_iflag & IXON), settings.fOutX);
         EXPECT_EQ(bool(now.c_iflag & IXOFF), settings.fInX);
@@ -328,7 +328,7 @@ TEST_F(PtyTest, SettingsReachTheLineAndComeBackWhole) {
 
 TEST_F(PtyTest, ALineChangedBehindItsBackIsReportedAsItIsNow) {
     const LineSettings written = record([](LineSettings& s) {
-        s.StopBits = ONE5STOPBITS;
+        s.StopBits = OneAndAHalfStopBits;
         s.XonLim = 100;
     });
     ASSERT_TRUE(device->setState(written));
@@ -340,7 +340,7 @@ TEST_F(PtyTest, ALineChangedBehindItsBackIsReportedAsItIsNow) {
     ASSERT_EQ(tcsetattr(master, TCSANOW, &changed), 0);
 
     LineSettings expected = written;
-    expected.StopBits = ONESTOPBIT;
+    expected.StopBits = OneStopBit;
     expected.fInX = true;
     expected.BaudRate = 19200;
     EXPECT_EQ(state(), expected);
@@ -355,8 +355,8 @@ TEST_F(PtyTest, RefusesARecordTheLineDoesNotTakeAndLeavesTheLineAsItWas) {
         record([](LineSettings& s) {
             s.BaudRate = 19200;
             s.ByteSize = 7;
-            s.Parity = EVENPARITY;
-            s.StopBits = TWOSTOPBITS;
+            s.Parity = ParityEven;
+            s.StopBits = TwoStopBits;
             s.fOutX = false;
         }),
         record([](LineSettings& s) { s.ByteSize = 9; }),
@@ -386,12 +386,12 @@ TEST_F(PtyTest, ReportsTheQueuedCountAndReadsOnlyWhatIsThere) {
 TEST_F(PtyTest, PurgeDiscardsQueuedInput) {
     writeMaster(Bytes(10, 'x'));
     ASSERT_EQ(waitQueued(10), 10u);
-    ASSERT_TRUE(device->purge(PURGE_RXCLEAR));
+    ASSERT_TRUE(device->purge(PurgeRxClear));
     std::uint32_t errors = 0;
     CommStatus status;
     ASSERT_TRUE(device->clearError(errors, status));
     EXPECT_EQ(status.cbInQue, 0u);
-    EXPECT_TRUE(device->purge(PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR));
+    EXPECT_TRUE(device->purge(PurgeTxAbort | PurgeRxAbort | PurgeTxClear | PurgeRxClear));
 
     writeMaster({'z'});
     ASSERT_EQ(waitQueued(1), 1u);
@@ -401,8 +401,8 @@ TEST_F(PtyTest, PurgeDiscardsQueuedInput) {
 TEST_F(PtyTest, ADeviceWithoutModemLinesReportsCtsAndDsrHeld) {
     std::uint32_t bits = 0;
     ASSERT_TRUE(device->modemStatus(bits));
-    EXPECT_EQ(bits, MS_CTS_ON | MS_DSR_ON);
-    for (std::uint32_t function : {SETDTR, CLRDTR, SETRTS, CLRRTS})
+    EXPECT_EQ(bits, ModemCtsOn | ModemDsrOn);
+    for (std::uint32_t function : {RaiseDtr, LowerDtr, RaiseRts, LowerRts})
         EXPECT_TRUE(device->escape(function)) << function;
     EXPECT_FALSE(device->escape(0));
     EXPECT_TRUE(device->setupQueues(4096, 4096));
@@ -618,8 +618,8 @@ TEST_F(PtyTest, AGoneDeviceFailsEveryCallAtOnce) {
         EXPECT_FALSE(device->modemStatus(bits));
         EXPECT_FALSE(device->getState(settings));
         EXPECT_FALSE(device->setState(LineSettings{}));
-        EXPECT_FALSE(device->purge(PURGE_RXCLEAR));
-        EXPECT_FALSE(device->escape(SETDTR));
+        EXPECT_FALSE(device->purge(PurgeRxClear));
+        EXPECT_FALSE(device->escape(RaiseDtr));
         EXPECT_FALSE(device->setupQueues(4096, 4096));
         EXPECT_FALSE(device->read(buffer, sizeof buffer, count));
         EXPECT_EQ(count, 0u);
