@@ -1,6 +1,6 @@
 // The component over a real pseudo-terminal whose other side has stopped reading: however long
 // the peer stalls, a command holds the GUI thread no longer than its line time and a margin.
-#include "../serial/test_environment.h"
+#include "../serial/termios/test_environment.h"
 
 #include <comm/comm.h>
 #include <phone/phone_link.h>
