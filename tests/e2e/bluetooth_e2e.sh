@@ -48,7 +48,7 @@ start_deskcar() {
     "$deskcar" >"$work/deskcar-stdout.txt" 2>"$work/deskcar-stderr.txt" &
     deskcar_pid=$!
     pids+=("$deskcar_pid")
-    wait_for 10 window_viewable Form1
+    wait_for 30 window_viewable Form1
     sleep 0.5
 }
 start_bridge() {
@@ -67,7 +67,7 @@ box_says() { # TEXT NAME: the open box is the one the toolkit draws for TEXT
     close_box || true
     "$message_box" "$1" 2>"$work/message-box-stderr.txt" &
     pids+=($!)
-    wait_for 5 box_open && sleep 0.3 && shot_box "$2-reference" && close_box || true
+    wait_for 30 box_open && sleep 0.3 && shot_box "$2-reference" && close_box || true
     same_picture "$work/$2.png" "$work/$2-reference.png"
 }
 
@@ -88,7 +88,7 @@ sleep 0.3
 bluez SetPowered string:hci0 boolean:false
 pick_port 1
 click_go
-check "Bluetooth switched off is told in a box" wait_for 5 box_open
+check "Bluetooth switched off is told in a box" wait_for 30 box_open
 sleep 0.3
 check "the box says Bluetooth is switched off" box_says "Cannot open COM2 (Nokia 6310i \
 (Bluetooth)): Bluetooth is switched off. Switch it on in the desktop's Bluetooth settings \
@@ -97,16 +97,16 @@ bluez SetPowered string:hci0 boolean:true
 
 pick_port 1
 click_go
-check "the handshake ends" wait_for 10 has_command "$cmer"
+check "the handshake ends" wait_for 30 has_command "$cmer"
 connected_ms=$(sed -n 's/^connected //p' "$work/bridge.log" | head -1)
 echo "the mock BlueZ handed the connection over $((connected_ms - clicked_ms)) ms after \"Go !!\""
 check_handshake_commands
-check "the phone reports 1 pressed" wait_for 10 grep -q '"key":"1","pressed":true' "$log"
+check "the phone reports 1 pressed" wait_for 30 grep -q '"key":"1","pressed":true' "$log"
 sleep 0.3
 check "the car drives" screen_changes
 
 # The phone quits: its Bluetooth link drops.
-check "a box opens when the link drops" wait_for 5 box_open
+check "a box opens when the link drops" wait_for 30 box_open
 sleep 0.3
 shot "$work/2-lost.png"
 check "the box names the Bluetooth link" box_says "The Bluetooth link to Nokia 6310i (COM2) \
@@ -123,8 +123,8 @@ printf '%s\n' "expect AT+CMER=3,2 20000" "wait 300" "press 4" "wait 3000" >"$wor
 start_phone "$work/script.txt"
 pick_port 1
 click_go
-check "the handshake runs again" wait_for 10 has_command "$cmer"
-check "the phone reports 4 pressed" wait_for 10 grep -q '"key":"4","pressed":true' "$log"
+check "the handshake runs again" wait_for 30 has_command "$cmer"
+check "the phone reports 4 pressed" wait_for 30 grep -q '"key":"4","pressed":true' "$log"
 sleep 0.3
 check "the car drives again" screen_changes
 exit_deskcar

@@ -52,11 +52,11 @@ blank_controls "$work/frame.png" "$work/frame-blanked.png"
 
 # A Chinese user's: the program's own texts, unchanged.
 start_deskcar LANGUAGE=zh_TW:zh LANG=zh_TW.UTF-8
-check "the window appears" wait_for 10 window_viewable "$title"
+check "the window appears" wait_for 30 window_viewable "$title"
 check "it lies at 0,0 and measures 1280x1024" \
     test "$(window_geometry "$title")" == "0,0 1280x1024"
 check "outside the controls the screen is the headless first frame, pixel for pixel" \
-    wait_for 5 first_frame_shown
+    wait_for 30 first_frame_shown
 check "no stand-in picture was needed" not grep -qi 'no picture' "$work/err"
 
 # The frame itself could be wrong the same way on both sides: where the car and the bubble
@@ -88,7 +88,7 @@ check "its glyphs span the width of six Chinese characters" \
     test "$(lime_columns "$work/start.png")" -ge 55
 
 click_exit
-check "\"Exit\" ends the program" wait_for 5 ended "$deskcar_pid"
+check "\"Exit\" ends the program" wait_for 30 ended "$deskcar_pid"
 check "with status 0" test "$(exit_status "$deskcar_pid")" == 0
 
 # --- The same window where no font has Chinese characters -----------------------------------
@@ -105,17 +105,17 @@ if [[ -n $sans ]]; then
 </fontconfig>
 EOF
     start_deskcar LANGUAGE=zh_TW:zh LANG=zh_TW.UTF-8 FONTCONFIG_FILE="$work/fonts.conf"
-    check "without Chinese fonts the window appears too" wait_for 10 window_viewable "$title"
+    check "without Chinese fonts the window appears too" wait_for 30 window_viewable "$title"
     without_cjk_shown() {
         shot "$work/no-cjk.png"
         same_pixel "$work/no-cjk.png" "$work/frame.png" 512 384
     }
-    wait_for 5 without_cjk_shown || true
+    wait_for 30 without_cjk_shown || true
     check "the placeholder differs from what is drawn without a Chinese font" \
         test "$(differing "$work/start.png" "$work/no-cjk.png" "$text_area")" -gt 40
     focus_deskcar
     xdotool key Escape
-    check "Esc ends that one" wait_for 5 ended "$deskcar_pid"
+    check "Esc ends that one" wait_for 30 ended "$deskcar_pid"
 else
     echo "skipped: the comparison without Chinese fonts (no sans font file found)"
 fi
@@ -123,12 +123,12 @@ fi
 # --- Anyone else reads the placeholder in English --------------------------------------------
 start_deskcar LANGUAGE=en LANG=C.UTF-8
 check "for a user of another language the window appears too" \
-    wait_for 10 window_viewable "$title"
+    wait_for 30 window_viewable "$title"
 english_shown() {
     shot "$work/english.png"
     same_pixel "$work/english.png" "$work/frame.png" 512 384
 }
-wait_for 5 english_shown || true
+wait_for 30 english_shown || true
 check "its placeholder is drawn in green across the box" \
     test "$(lime_columns "$work/english.png")" -ge 55
 check "and is not the Chinese one" \
@@ -138,7 +138,7 @@ focus_deskcar
 xdotool key space
 check "Space right after start does not end it" not wait_for 2 ended "$deskcar_pid"
 xdotool key ctrl+q
-check "Ctrl+Q ends it" wait_for 5 ended "$deskcar_pid"
+check "Ctrl+Q ends it" wait_for 30 ended "$deskcar_pid"
 check "with status 0 too" test "$(exit_status "$deskcar_pid")" == 0
 
 if [[ -n $keep ]]; then

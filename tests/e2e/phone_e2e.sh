@@ -14,10 +14,12 @@
 #                    its keys held for as long as they were (phone_find_car); paced output (the
 #                    report in pieces at 9600 baud) and burst output (whole reports) alike;
 #                    the phone's quitting at the end is told in a box.
-#   phone-vanishes   the phone is killed (SIGKILL) while 1 is held: the car stops at once, one
+#   phone-vanishes   the phone is killed (SIGKILL) while 1 and 2 are held: the car, driving in
+#                    a circle that keeps it on the pane however long it drives, stops at once, one
 #                    box says that the phone on COM1 hung up (pixel for pixel, the box for that
 #                    text), little CPU is used, and the selector comes back; the phone started
-#                    again, "Go !!" runs the whole handshake again and the car drives; then
+#                    again, "Go !!" runs the whole handshake again and the car drives (in a
+#                    circle, its keys held until deskcar is ended); then
 #                    SIGTERM ends deskcar through its ordinary close (status 0), and a new
 #                    deskcar connects to the same phone at once.
 #   phone-vanishes-chinese
@@ -67,7 +69,7 @@ start_deskcar() {
     env "${deskcar_env[@]}" "$deskcar" >"$work/deskcar-stdout.txt" 2>"$work/deskcar-stderr.txt" &
     deskcar_pid=$!
     pids+=("$deskcar_pid")
-    wait_for 10 window_viewable Form1
+    wait_for 30 window_viewable Form1
     # The first frame is painted after the window shows.
     sleep 0.5
 }
@@ -107,7 +109,7 @@ handshake() {
     shot "$work/2-connecting.png"
     check "the selector shows while connecting" \
         not same_area "$work/2-connecting.png" "$work/background.png" $selector_area
-    check "the third command arrives" wait_for 10 has_command "$cmer"
+    check "the third command arrives" wait_for 30 has_command "$cmer"
     sleep 0.5
     shot "$work/3-driving.png"
     # Nothing more comes unless a key is pressed.
@@ -129,6 +131,7 @@ heading_off() { # A B
 drive() { # phone options
     drive_route "$work/route.txt"
     connect_and_handshake "$work/route.txt" "$@"
+    shoot_legs 4
 
     # The replay that says which places are reachable is the program's own car code; the
     # screen must also agree with what the keys mean, whatever that code says.
@@ -149,7 +152,7 @@ drive() { # phone options
         test $((car_x > x3 + 100 && car_y > y3 + 100 && $(heading_off "$car_heading" 90) <= 15)) == 1
     check_route_end
     # The phone gone, its port hangs up: deskcar says so.
-    check "the phone's going is told in a box" wait_for 5 box_open
+    check "the phone's going is told in a box" wait_for 30 box_open
     close_box || true
     exit_deskcar
     check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
@@ -160,15 +163,17 @@ hung_up_text="The phone on COM1 hung up: the cable was pulled, the Bluetooth lin
 the phone was switched off. Check the connection. Then press \"Go !!\" to connect again."
 
 phone_vanishes() {
-    # Speed 1 keeps the car on the pane for a few seconds.
-    printf '%s\n' "expect AT+CMER=3,2 20000" "hold * 100" "wait 300" "press 1" >"$work/script.txt"
+    # 1 and 2 held drive the car in a circle about 230 pixels across, so that it stays on the
+    # pane (where a screenshot can see it move and stop) however slowly the checks run.
+    printf '%s\n' "expect AT+CMER=3,2 20000" "hold * 100" "wait 300" "press 1" "press 2" \
+        >"$work/script.txt"
     connect_and_handshake "$work/script.txt"
-    check "the phone reports 1 pressed" wait_for 10 grep -q '"key":"1","pressed":true' "$log"
+    check "the phone reports 1 pressed" wait_for 30 grep -q '"key":"1","pressed":true' "$log"
     sleep 0.3
     check "the car drives" screen_changes
     kill -9 "$phone_pid"
     wait "$phone_pid" 2>/dev/null || true
-    check "a message box opens" wait_for 2 box_open
+    check "a message box opens" wait_for 30 box_open
     sleep 0.3
     shot "$work/lost-1.png"
     sleep 0.5
@@ -185,7 +190,7 @@ phone_vanishes() {
         "$message_box" "$hung_up_text" 2>"$work/message-box-stderr.txt" &
         local reference_pid=$!
         pids+=("$reference_pid")
-        if wait_for 5 box_open; then
+        if wait_for 30 box_open; then
             sleep 0.3
             shot_box lost-reference-box
             close_box || true
@@ -204,32 +209,39 @@ phone_vanishes() {
 
     # The phone comes back: "Go !!" again runs the whole handshake, and the car drives.
     log=$work/phone-again.log
-    printf '%s\n' "expect AT+CMER=3,2 20000" "wait 300" "press 1" "wait 1500" "release 1" \
-        "expect AT+CMER=3,2 30000" "wait 4000" "quit" >"$work/script-again.txt"
+    # The keys stay held until the next deskcar's handshake, however long the screenshots
+    # that must see the car move take on a busy machine; then the phone stays until it is
+    # ended, since its going would hang up on that deskcar while it is being looked at.
+    printf '%s\n' "expect AT+CMER=3,2 20000" "wait 300" "press 1" "press 2" \
+        "expect AT+CMER=3,2 60000" "release 2" "release 1" "wait 600000" \
+        >"$work/script-again.txt"
     start_phone "$work/script-again.txt"
     pick_port 0
     click_go
-    check "the handshake runs again" wait_for 10 has_command "$cmer"
+    check "the handshake runs again" wait_for 30 has_command "$cmer"
     check "all three commands, once each" \
         test "$(commands)" == "$(printf '%s\n' "$eam" "$eaid" "$cmer")"
-    check "the phone reports 1 pressed" wait_for 10 grep -q '"key":"1","pressed":true' "$log"
+    check "the phone reports 1 pressed" wait_for 30 grep -q '"key":"1","pressed":true' "$log"
     sleep 0.2
     check "the car drives again" screen_changes
 
     # Ended by a signal, deskcar lets the port go: a new one connects to the same phone at once.
     kill -TERM "$deskcar_pid"
-    check "SIGTERM ends deskcar" wait_for 5 ended "$deskcar_pid"
+    check "SIGTERM ends deskcar" wait_for 30 ended "$deskcar_pid"
     check "through its ordinary close, with status 0" test "$(exit_status "$deskcar_pid")" == 0
     start_deskcar
     pick_port 0
     click_go
     check "a new deskcar connects to the same phone and runs the handshake" \
-        wait_for 10 handshakes_are 2
+        wait_for 30 handshakes_are 2
     check "with no box (the port was not left busy)" not box_open
     exit_deskcar
     check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
-    check "the phone's script ran to its end" wait_for 10 ended "$phone_pid"
-    check "the phone's script succeeded" test "$(exit_status "$phone_pid")" == 0
+    check "the phone played its script through the second handshake" \
+        test "$(events expect_matched | grep -c '"line":5')" == 1
+    kill -TERM "$phone_pid"
+    check "the phone ends on SIGTERM" wait_for 30 ended "$phone_pid"
+    check "with status 0" test "$(exit_status "$phone_pid")" == 0
 }
 
 # What a Chinese user is told when the phone's end of the line hangs up.
@@ -239,7 +251,7 @@ hung_up_text_chinese="COM1 上的手機掛斷了：傳輸線被拔出、藍牙�
 reference_box() { # NAME TEXT: the box phone_message_box shows for TEXT, in deskcar's language
     env "${deskcar_env[@]}" "$message_box" "$2" 2>"$work/message-box-stderr.txt" &
     pids+=("$!")
-    if wait_for 5 box_open; then
+    if wait_for 30 box_open; then
         sleep 0.3
         shot_box "$1"
         close_box || true
@@ -250,10 +262,10 @@ phone_vanishes_chinese() {
     deskcar_env=(LANGUAGE=zh_TW:zh LANG=zh_TW.UTF-8)
     printf '%s\n' "expect AT+CMER=3,2 20000" "hold * 100" "wait 300" "press 1" >"$work/script.txt"
     connect_and_handshake "$work/script.txt"
-    check "the phone reports 1 pressed" wait_for 10 grep -q '"key":"1","pressed":true' "$log"
+    check "the phone reports 1 pressed" wait_for 30 grep -q '"key":"1","pressed":true' "$log"
     kill -9 "$phone_pid"
     wait "$phone_pid" 2>/dev/null || true
-    check "a message box opens" wait_for 2 box_open
+    check "a message box opens" wait_for 30 box_open
     sleep 0.3
     shot_box lost-box
     close_box || true
@@ -276,7 +288,7 @@ unopenable_port() {
     start_deskcar
     pick_port 4
     xdotool mousemove "${go_at[@]}" click 1
-    check "a message box opens" wait_for 5 box_open
+    check "a message box opens" wait_for 30 box_open
     sleep 0.3
     shot_box deskcar-box
     check "Return closes it" close_box
@@ -286,7 +298,7 @@ connected, or map COM5 to its serial device in ~/.config/deskcar/ports."
     "$message_box" "$text" 2>"$work/message-box-stderr.txt" &
     local reference_pid=$!
     pids+=("$reference_pid")
-    if wait_for 5 box_open; then
+    if wait_for 30 box_open; then
         sleep 0.3
         shot_box reference-box
         close_box || true
@@ -299,7 +311,7 @@ connected, or map COM5 to its serial device in ~/.config/deskcar/ports."
         not same_area "$work/after-box.png" "$work/background.png" $selector_area
     pick_port 0
     click_go
-    check "then COM1 connects and the handshake runs" wait_for 10 has_command "$cmer"
+    check "then COM1 connects and the handshake runs" wait_for 30 has_command "$cmer"
     exit_deskcar
     check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
 }

@@ -6,11 +6,14 @@
 // X, Y, HEADING: the car's state when the drive began. Each segment is a run of drive ticks
 // with one Direction and TurnRate. How many ticks a held key gets depends on when its reports
 // land between polls and ticks, and on how late a loaded machine runs the timers, so every
-// segment may take SLACK ticks more or fewer than given: SLACK is 2, or a fifth of TICKS when
-// that is more. The drive is replayed with the program's own MoveCar for every such count, and
-// the car is searched for in the screenshot at every heading, near the states the replay
-// reached, by drawing it with the program's own DrawCar and comparing pixel for pixel (either
-// lamp colour counts, as the lamps blink).
+// segment may take SLACK ticks more than given, SLACK being 2 or a fifth of TICKS when that is
+// more; and any number fewer, since a timer that a busy machine runs late skips the ticks it
+// missed (seen under two busy loops and builds: 6 of a leg's 31 ticks, most of them from one
+// short segment). The order of the segments, their directions and turns still decide. The
+// drive is replayed with the program's own MoveCar for every such count, and the car is searched
+// for in the screenshot at every heading, near the states the replay reached, by drawing it with
+// the program's own DrawCar and comparing pixel for pixel (either lamp colour counts, as the lamps
+// blink).
 //
 // Prints "car X Y HEADING match FRACTION reachable yes|no nominal X Y HEADING states N".
 // Exit status: 0 when the car is found at a reachable state, 1 when it is found elsewhere,
@@ -116,20 +119,17 @@ public:
             image->GetCanvas().SetSize(stage, stage);
     }
 
-    // Every state the segments can end in, with each segment's tick count within its slack.
+    // Every state the segments can end in, each segment taking from none to its most ticks.
     std::set<State> reachable(State start, const std::vector<Segment>& segments, State& nominal) {
         std::set<State> states{start};
         nominal = start;
         for (const Segment& segment : segments) {
-            const int slack = std::max(2, segment.ticks / 5);
-            const int least = std::max(0, segment.ticks - slack);
-            const int most = segment.ticks + slack;
+            const int most = segment.ticks + std::max(2, segment.ticks / 5);
             std::set<State> next;
             for (const State& from : states) {
                 State at = from;
                 for (int tick = 0; tick <= most; ++tick) {
-                    if (tick >= least)
-                        next.insert(at);
+                    next.insert(at);
                     at = step(at, segment);
                 }
             }

@@ -36,15 +36,15 @@ private_folders
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-check "the window manager runs" wait_for 10 wm_running
+check "the window manager runs" wait_for 30 wm_running
 
 "$deskcar" >"$work/deskcar.log" 2>&1 &
 deskcar_pid=$!
 pids+=("$deskcar_pid")
-check "deskcar's window shows" wait_for 10 window_viewable Form1
+check "deskcar's window shows" wait_for 30 window_viewable Form1
 "$phone" --port COM1 >"$log" 2>"$work/phone-stderr.log" &
 pids+=($!)
-check "the phone's window shows" wait_for 10 window_viewable "$phone_title"
+check "the phone's window shows" wait_for 30 window_viewable "$phone_title"
 sleep 1
 
 check "deskcar's window class is its desktop id" \
@@ -98,7 +98,7 @@ check "the phone is drawn where its window lies" \
 # Pick COM1 and press "Go !!"; then click the pane, so that deskcar has the keyboard.
 pick_com1_and_go
 handshake_done() { grep -q 'AT+CMER=3,2,0,0,0' "$log"; }
-check "the handshake reaches the phone" wait_for 10 handshake_done
+check "the handshake reaches the phone" wait_for 30 handshake_done
 sleep 0.5
 xdotool mousemove 700 900 click 1
 sleep 0.5
@@ -128,8 +128,8 @@ xdotool mousemove "$key1_x" "$key1_y" mousedown 1
 sleep 0.4
 xdotool mouseup 1
 key_seen() { grep -q "\"key\":\"1\",\"pressed\":$1,\"sent\":true" "$log"; }
-check "a click on the phone's key 1 presses it" wait_for 5 key_seen true
-check "and lets it go" wait_for 5 key_seen false
+check "a click on the phone's key 1 presses it" wait_for 30 key_seen true
+check "and lets it go" wait_for 30 key_seen false
 sleep 0.5
 shot "$work/3-key-1-held.png"
 read -r top_after _ <<<"$(car_rows "$work/3-key-1-held.png")"
@@ -137,6 +137,6 @@ echo "after key 1: the car's top at row $top_after"
 check "the car drove up the pane" test $((top_before - top_after)) -gt 40
 
 xdotool mousemove 36 20 click 1
-check "\"Exit\" ends deskcar" wait_for 10 ended "$deskcar_pid"
+check "\"Exit\" ends deskcar" wait_for 30 ended "$deskcar_pid"
 check "with status 0" test "$(exit_status "$deskcar_pid")" == 0
 finish

@@ -47,13 +47,13 @@ epoch_of() { # KEY PRESSED: the time of that key event, in ms
     3>"$work/address.txt" >"$log" 2>"$work/phone-stderr.txt" &
 phone_pid=$!
 pids+=("$phone_pid")
-check "the phone gives the page's address" wait_for 5 test -s "$work/address.txt"
+check "the phone gives the page's address" wait_for 30 test -s "$work/address.txt"
 address=$(<"$work/address.txt")
 secret=${address##*/}
 check "the address is on the loopback address, with a 22-character secret" \
     test "$(sed -E 's#^http://127\.0\.0\.1:[0-9]+/[A-Za-z0-9_-]{22}$#ok#' <<<"$address")" == ok
 
-check "the phone's window shows" wait_for 10 window_viewable "deskcar-phone COM1"
+check "the phone's window shows" wait_for 30 window_viewable "deskcar-phone COM1"
 sleep 0.5
 shot "$work/phone-window.png"
 # The window's QR code: a white square with black modules, beside the phone.
@@ -63,10 +63,10 @@ echo "the phone's window: $geometry"
 "$deskcar" >"$work/deskcar-stdout.txt" 2>"$work/deskcar-stderr.txt" &
 deskcar_pid=$!
 pids+=("$deskcar_pid")
-check "deskcar shows" wait_for 10 window_viewable Form1
+check "deskcar shows" wait_for 30 window_viewable Form1
 sleep 0.5
 pick_com1_and_go
-check "deskcar's handshake reaches the phone" wait_for 10 has_command 'AT+CMER=3,2,0,0,0\r'
+check "deskcar's handshake reaches the phone" wait_for 30 has_command 'AT+CMER=3,2,0,0,0\r'
 sleep 0.5
 
 check "the browser plays the page" /usr/bin/python3 "$here/web_page_driver.py" "$address" "$work"
@@ -103,9 +103,9 @@ check "the phone let go of the quiet page's keys, and logged it" \
 check "the phone's log never holds the secret" not grep -qF "$secret" "$log"
 
 xdotool mousemove 36 20 click 1
-check "deskcar ends" wait_for 10 ended "$deskcar_pid"
+check "deskcar ends" wait_for 30 ended "$deskcar_pid"
 kill -TERM "$phone_pid"
-check "the phone ends" wait_for 10 ended "$phone_pid"
+check "the phone ends" wait_for 30 ended "$phone_pid"
 check "the phone ends with status 0" test "$(exit_status "$phone_pid")" == 0
 authority=${address#http://}
 authority=${authority%%/*}

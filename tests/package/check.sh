@@ -154,12 +154,12 @@ printf 'expect AT+CMER=3,2 15000\nquit\n' >"$work/handshake.txt"
 env PATH=$user_path deskcar-phone --port COM1 --script "$work/handshake.txt" >"$work/phone.log" &
 phone_pid=$!
 pids+=("$phone_pid")
-wait_for 10 test -L "$XDG_RUNTIME_DIR/deskcar/ports/COM1" || true
+wait_for 30 test -L "$XDG_RUNTIME_DIR/deskcar/ports/COM1" || true
 env PATH=$user_path deskcar >"$work/deskcar.out" 2>"$work/deskcar.err" &
 deskcar_pid=$!
 pids+=("$deskcar_pid")
 
-check "deskcar's window appears" wait_for 10 window_viewable Form1
+check "deskcar's window appears" wait_for 30 window_viewable Form1
 check "it lies at 0,0 and measures 1280x1024" test "$(window_geometry Form1)" == "0,0 1280x1024"
 same_area() { # A B geometry
     (($(differing "$1" "$2" "$3") == 0))
@@ -176,19 +176,19 @@ first_frame() {
     same_area "$work/first-frame.png" "$work/background.png" 700x500+580+524 &&
         (($(differing "$work/first-frame.png" "$work/background.png" 60x100+482+334) > 500))
 }
-check "the first frame shows the desktop's picture with the car on it" wait_for 5 first_frame
+check "the first frame shows the desktop's picture with the car on it" wait_for 30 first_frame
 
 pick_com1_and_go
-check "the installed phone gets the handshake and quits" wait_for 20 ended "$phone_pid"
+check "the installed phone gets the handshake and quits" wait_for 30 ended "$phone_pid"
 check "the phone's script succeeded" test "$(exit_status "$phone_pid")" == 0
 # The phone's quitting hangs its port up, which deskcar tells in a box: close it first.
 box_window() { xdotool search --onlyvisible --name '^deskcar$' 2>/dev/null | head -1 || true; }
 box_open() { [[ -n $(box_window) ]]; }
-check "deskcar tells that the phone hung up" wait_for 5 box_open
+check "deskcar tells that the phone hung up" wait_for 30 box_open
 xdotool windowfocus --sync "$(box_window)" key Return || true
 sleep 0.3
 xdotool mousemove 36 20 click 1
-check "\"Exit\" ends deskcar" wait_for 10 ended "$deskcar_pid"
+check "\"Exit\" ends deskcar" wait_for 30 ended "$deskcar_pid"
 check "deskcar's exit status is 0" test "$(exit_status "$deskcar_pid")" == 0
 stop_x
 

@@ -42,7 +42,7 @@ make_background 1280x1024 "$work/bg.png"
 check "the X server shows the known background" set_background "$work/bg.png"
 
 start_probe
-check "the window appears" wait_for 10 window_viewable "$title"
+check "the window appears" wait_for 30 window_viewable "$title"
 check "the window lies at 0,0 and measures 1280x1024" \
     test "$(window_geometry "$title")" == "0,0 1280x1024"
 check "the snapshot is the background, pixel for pixel" \
@@ -51,7 +51,7 @@ marker_shown() {
     shot "$work/start.png"
     pixel_is "$work/start.png" 605 705 123456
 }
-check "a pixel the program wrote shows at its place in its colour" wait_for 5 marker_shown
+check "a pixel the program wrote shows at its place in its colour" wait_for 30 marker_shown
 for point in "1000 900" "1279 1023" "0 1023" "700 300"; do
     check "the pane shows the snapshot at $point" same_pixel "$work/start.png" "$work/bg.png" $point
 done
@@ -62,24 +62,24 @@ check "the label shows the pane through it" \
 check "no stand-in picture was needed" not grep -qi 'no picture' "$work/err"
 
 xdotool mousemove 444 424 click 1
-check "\"Go !!\" with nothing picked reaches its handler" wait_for 5 said "Go -1"
-check "its message box opens" wait_for 5 box_open
+check "\"Go !!\" with nothing picked reaches its handler" wait_for 30 said "Go -1"
+check "its message box opens" wait_for 30 box_open
 shot "$work/message.png"
 xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^qt_backend_probe$' | head -1)" \
     key Return || true
-check "the message box closes" wait_for 5 box_closed
+check "the message box closes" wait_for 30 box_closed
 
 xdotool mousemove 400 399 click 1
 list_open() {
     shot "$work/list.png"
     pixel_is "$work/list.png" 440 470 000000
 }
-check "a click in the combo box opens its list below it" wait_for 5 list_open
+check "a click in the combo box opens its list below it" wait_for 30 list_open
 xdotool mousemove 400 450 click 1
-check "a pick in the list reaches the combo box's handler" wait_for 5 said "Selected 2 COM3"
+check "a pick in the list reaches the combo box's handler" wait_for 30 said "Selected 2 COM3"
 
 xdotool mousemove 444 424 click 1
-check "\"Go !!\" reaches its handler" wait_for 5 said "Go 2"
+check "\"Go !!\" reaches its handler" wait_for 30 said "Go 2"
 square_moving() {
     shot "$work/square1.png"
     local a b
@@ -89,11 +89,11 @@ square_moving() {
     b=$(square_left "$work/square2.png")
     [[ -n $a && -n $b && $a != "$b" ]]
 }
-check "a timer moves the square across the pane" wait_for 5 square_moving
+check "a timer moves the square across the pane" wait_for 30 square_moving
 
 xdotool mousemove 36 28 click 1
-check "\"Exit\" reaches its handler" wait_for 5 said "Exit"
-check "the program ends" wait_for 5 ended "$probe_pid"
+check "\"Exit\" reaches its handler" wait_for 30 said "Exit"
+check "the program ends" wait_for 30 ended "$probe_pid"
 check "it ends with status 0" test "$(exit_status "$probe_pid")" == 0
 check "the close handler ran once" said_times OnClose 1
 if [[ -n $keep ]]; then
@@ -107,14 +107,14 @@ start_x 1024x768
 make_background 1024x768 "$work/bg768.png"
 check "the small X server shows its background" set_background "$work/bg768.png"
 start_probe QT_SCALE_FACTOR=2
-check "the window appears on the small screen" wait_for 10 window_viewable "$title"
+check "the window appears on the small screen" wait_for 30 window_viewable "$title"
 check "it still lies at 0,0 and measures 1280x1024 device pixels" \
     test "$(window_geometry "$title")" == "0,0 1280x1024"
 check "the snapshot is the small screen's background" \
     same_picture "$work/bg768.png" "$work/desktop.ppm"
-check "the program's pixels are not scaled" wait_for 5 marker_shown
+check "the program's pixels are not scaled" wait_for 30 marker_shown
 xdotool mousemove 36 28 click 1
-check "\"Exit\" ends it" wait_for 5 ended "$probe_pid"
+check "\"Exit\" ends it" wait_for 30 ended "$probe_pid"
 
 # --- The same screen under a window manager, where one is installed -------------------------
 if command -v openbox >/dev/null; then
@@ -122,17 +122,17 @@ if command -v openbox >/dev/null; then
     wm_pid=$!
     pids+=("$wm_pid")
     wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-    check "the window manager runs" wait_for 10 wm_running
+    check "the window manager runs" wait_for 30 wm_running
     start_probe
-    check "under a window manager the window appears" wait_for 10 window_viewable "$title"
+    check "under a window manager the window appears" wait_for 30 window_viewable "$title"
     # Let the manager settle the window where it wants it.
     sleep 0.5
     check "the manager neither moves, clamps nor maximises it" \
         test "$(window_geometry "$title")" == "0,0 1280x1024"
     is_active() { [[ $(xdotool getactivewindow getwindowname) == "$title" ]]; }
-    check "it has the keyboard focus" wait_for 5 is_active
+    check "it has the keyboard focus" wait_for 30 is_active
     xdotool key alt+F4
-    check "Alt+F4 ends it" wait_for 5 ended "$probe_pid"
+    check "Alt+F4 ends it" wait_for 30 ended "$probe_pid"
     check "it ends with status 0" test "$(exit_status "$probe_pid")" == 0
     check "through the form's close handler, once" said_times OnClose 1
     kill "$wm_pid"

@@ -1,6 +1,7 @@
 // The Qt backend's message loop in real time, on Qt's offscreen platform: timers tick inside a
 // handler that processes messages and behind a modal box, and a restart waits a full interval.
-// Bounds are loose and one-sided, so a slow machine cannot fail them by being slow.
+// Bounds are loose and one-sided, so a slow machine cannot fail them by being slow: what must
+// happen is waited for, and time limits only guard against a hang.
 
 #include <toolkit/application.h>
 #include <toolkit/form.h>
@@ -60,13 +61,13 @@ TEST_F(QtLoopTest, OtherTimersTickInsideAHandlerThatProcessesMessages) {
         inside = true;
         QElapsedTimer busy;
         busy.start();
-        while (busy.elapsed() < 300)
+        while (nestedTicks < 5 && busy.elapsed() < 20000)
             app.ProcessMessages();
         inside = false;
         app.Terminate();
     });
     slow->SetEnabled(true);
-    runFor(5000);
+    runFor(30000);
     EXPECT_GE(nestedTicks, 5) << "of " << fastTicks;
 }
 
@@ -75,6 +76,10 @@ TEST_F(QtLoopTest, TimersKeepTickingBehindAMessageBoxOpenedFromATickWhichWaits) 
     int ticksBehindBox = 0;
     int boxTicksWhileOpen = 0;
     bool open = false;
+    const auto closeBox = [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    };
     Timer* opener = makeTimer(20, [&] {
         if (open) {
             ++boxTicksWhileOpen;
@@ -84,21 +89,20 @@ TEST_F(QtLoopTest, TimersKeepTickingBehindAMessageBoxOpenedFromATickWhichWaits) 
             app.Terminate();
             return;
         }
-        // Dismiss the box as a user would, a while after it opened.
-        QTimer::singleShot(300, [] {
-            if (QWidget* box = QApplication::activeModalWidget())
-                box->close();
-        });
+        // Should the other timer not tick behind the box, this closes it all the same.
+        QTimer::singleShot(20000, closeBox);
         open = true;
         app.ShowMessage("COM Port is not opened yet!");
         open = false;
     });
+    // Dismissed as a user would, once the other timer has ticked behind it a few times: on a
+    // busy machine opening the box alone can take most of a fixed wait.
     makeTimer(10, [&] {
-        if (open)
-            ++ticksBehindBox;
+        if (open && ++ticksBehindBox >= 5)
+            closeBox();
     })->SetEnabled(true);
     opener->SetEnabled(true);
-    runFor(5000);
+    runFor(30000);
     EXPECT_EQ(boxes, 2);
     EXPECT_GE(ticksBehindBox, 5);
     EXPECT_EQ(boxTicksWhileOpen, 0);
@@ -120,7 +124,7 @@ TEST_F(QtLoopTest, ANewIntervalOnARunningTimerWaitsOneFullNewIntervalFromTheChan
     })->SetEnabled(true);
     clock.start();
     timer->SetEnabled(true);
-    runFor(5000);
+    runFor(30000);
     ASSERT_GE(changedAt, 0);
     ASSERT_GE(tickedAt, 0);
     EXPECT_GE(tickedAt - changedAt, 195);
@@ -147,7 +151,7 @@ TEST_F(QtLoopTest, EndingSignalsCloseTheMainFormThroughItsOwnClose) {
         QTimer limit;
         limit.setSingleShot(true);
         QObject::connect(&limit, &QTimer::timeout, [&] { each.Terminate(); });
-        limit.start(5000);
+        limit.start(30000);
         each.Run();
         EXPECT_EQ(closes, 1);
         EXPECT_TRUE(boxReturned);

@@ -103,8 +103,9 @@ struct ScreenshotPortalTest : ::testing::Test {
         return {{QStringLiteral("uri"), QUrl::fromLocalFile(path).toString()}};
     }
 
-    PortalScreenshot take(std::chrono::milliseconds answer = 5000ms) {
-        return ScreenshotPortal::take(client, PortalTimeouts{5000ms, answer});
+    // The fake portal answers at once; the bounds only guard against a hang on a busy machine.
+    PortalScreenshot take(std::chrono::milliseconds answer = 30s) {
+        return ScreenshotPortal::take(client, PortalTimeouts{30s, answer});
     }
 
     QDBusConnection client = QDBusConnection::connectToBus(busAddress, QStringLiteral("client"));

@@ -59,7 +59,7 @@ start_deskcar() { # NAME, then extra environment
 }
 exit_deskcar() {
     xdotool mousemove 44 28 click 1
-    wait_for 10 ended "$deskcar_pid"
+    wait_for 30 ended "$deskcar_pid"
 }
 first_frame_shown() { # EXPECTED (blanked) NAME
     wayland_shot "$work/shot-$2.png"
@@ -78,7 +78,7 @@ make_background 1920x1080 "$work/wide.png"
 start_sway 1280x1024 "$work/background.png" <<EOF
 for_window [class="^org\.deskcar\.Deskcar\$"] move absolute position 0 0
 EOF
-check "the session shows the known background" wait_for 10 shows "$work/background.png"
+check "the session shows the known background" wait_for 30 shows "$work/background.png"
 # Started on demand by deskcar's call, the portal stalls now and then in its own start-up (see
 # lib/session.sh); a desktop's login starts it, and so does this session.
 if ! start_portal; then
@@ -93,7 +93,7 @@ start_deskcar portal
 check "the window appears, at 0,0, 1280x1024" \
     test "$(window_geometry "$title")" == "0,0 1280x1024"
 check "outside the controls the screen is the headless first frame, pixel for pixel" \
-    wait_for 10 first_frame_shown "$work/frame-blanked.png" portal
+    wait_for 30 first_frame_shown "$work/frame-blanked.png" portal
 check "no stand-in picture was needed" not grep -qi 'no picture' "$work/portal-stderr.txt"
 check "the portal's picture file is gone" test -z "$(new_pictures)"
 check "\"Exit\" ends deskcar" exit_deskcar
@@ -101,13 +101,13 @@ check "with status 0" test "$(exit_status "$deskcar_pid")" == 0
 
 # --- A larger output ------------------------------------------------------------------------
 swaymsg output HEADLESS-1 mode 1920x1080 bg "$work/wide.png" fill >/dev/null
-check "the output grows to 1920x1080 with its background" wait_for 10 shows "$work/wide.png"
+check "the output grows to 1920x1080 with its background" wait_for 30 shows "$work/wide.png"
 headless_frame "$work/wide.png" "$work/wide-frame-blanked.png"
 start_deskcar wide
 check "on 1920x1080 the window lies at 0,0 and measures 1280x1024" \
     test "$(window_geometry "$title")" == "0,0 1280x1024"
 check "and shows the top-left of that desktop, pixel for pixel" \
-    wait_for 10 first_frame_shown "$work/wide-frame-blanked.png" wide
+    wait_for 30 first_frame_shown "$work/wide-frame-blanked.png" wide
 same_area() { # A B geometry
     convert "$1" -crop "$3" +repage "$work/area-a.png"
     convert "$2" -crop "$3" +repage "$work/area-b.png"
@@ -126,7 +126,7 @@ check "\"Exit\" ends it" exit_deskcar
 make_background 2560x2048 "$work/scaled.png"
 swaymsg output HEADLESS-1 mode 2560x2048 scale 2 bg "$work/scaled.png" fill >/dev/null
 check "the output is 2560x2048 at scale 2 with its background" \
-    wait_for 10 shows "$work/scaled.png"
+    wait_for 30 shows "$work/scaled.png"
 start_deskcar scaled
 scaled_desktop_shown() { # below the car and the selector, within what scaling blurs
     local differing
@@ -138,10 +138,10 @@ scaled_desktop_shown() { # below the car and the selector, within what scaling b
     # ImageMagick writes large counts in floating-point notation.
     awk -v d="$differing" 'BEGIN {exit !(d + 0 < 2560 * 1100 / 100)}'
 }
-check "at scale 2 the pane shows the desktop where it lies" wait_for 10 scaled_desktop_shown
+check "at scale 2 the pane shows the desktop where it lies" wait_for 30 scaled_desktop_shown
 check "\"Exit\" ends it" exit_deskcar
 swaymsg output HEADLESS-1 mode 1280x1024 scale 1 bg "$work/background.png" fill >/dev/null
-wait_for 10 shows "$work/background.png" || true
+wait_for 30 shows "$work/background.png" || true
 
 # --- No portal ------------------------------------------------------------------------------
 # A session bus of its own that offers no services: the desktop has no screenshot portal.
@@ -155,7 +155,7 @@ EOF
 "$phone" --port COM1 --script "$work/drive.txt" >"$work/phone.log" 2>"$work/phone-stderr.txt" &
 phone_pid=$!
 pids+=("$phone_pid")
-wait_for 5 grep -q '"event":"started"' "$work/phone.log"
+wait_for 30 grep -q '"event":"started"' "$work/phone.log"
 
 start_deskcar no-portal DBUS_SESSION_BUS_ADDRESS="$(head -1 "$work/bare-bus.address")"
 check "without a portal the window appears too" \
@@ -171,7 +171,7 @@ check "and not below it, where the car and the selector lie" \
     test "$(count_colour "$work/no-portal.png" 1280x185+0+136 FFFFFF)" == 0
 
 pick_com1_and_go
-check "the phone's handshake comes" wait_for 10 grep -q 'AT+CMER' "$work/phone.log"
+check "the phone's handshake comes" wait_for 30 grep -q 'AT+CMER' "$work/phone.log"
 sleep 2
 wayland_shot "$work/driven.png"
 car_box=54x120+485+324

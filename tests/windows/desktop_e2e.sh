@@ -39,11 +39,11 @@ blank_controls "$work/frame.png" "$work/frame-blanked.png"
 wine_run "$deskcar" >"$work/out" 2>"$work/err" &
 deskcar_pid=$!
 pids+=("$deskcar_pid")
-check "the window appears" wait_for 15 window_viewable "$title"
+check "the window appears" wait_for 30 window_viewable "$title"
 check "it lies at 0,0 and measures 1280x1024" \
     test "$(window_geometry "$title")" == "0,0 1280x1024"
 check "outside the controls the screen is the headless first frame, pixel for pixel" \
-    wait_for 5 first_frame_shown
+    wait_for 30 first_frame_shown
 
 check_legend_and_controls
 # Smoothed glyphs: bright green, not all of it pure lime.
@@ -54,7 +54,7 @@ check "the placeholder is drawn in lime on black" \
     test "$(bright_green "$work/start.png" "$text_area")" -gt 40
 
 xdotool mousemove 44 28 click 1
-check "\"Exit\" ends the program" wait_for 10 ended "$deskcar_pid"
+check "\"Exit\" ends the program" wait_for 30 ended "$deskcar_pid"
 check "with status 0" test "$(exit_status "$deskcar_pid")" == 0
 
 if [[ -n ${DESKCAR_E2E_KEEP:-} ]]; then

@@ -30,7 +30,7 @@ check "the installed program is the zip's" cmp -s "$folder/deskcar.exe" "$work"/
 
 # The uninstaller runs from a copy of itself, so it is done when the folder is gone.
 wine_run "$folder/uninstall.exe" /S
-check "the uninstaller removes the program's folder" wait_for 20 not test -e "$folder"
+check "the uninstaller removes the program's folder" wait_for 30 not test -e "$folder"
 check "and the shortcut" not test -e "$shortcut"
 has_entry() { wine_run reg query "$key" >/dev/null 2>&1; }
 check "and the entry in Programs and Features" not has_entry

@@ -73,7 +73,7 @@ start_deskcar() {
     wine_run "$deskcar" >"$work/deskcar-stdout.txt" 2>"$work/deskcar-stderr.txt" &
     deskcar_pid=$!
     pids+=("$deskcar_pid")
-    wait_for 15 window_viewable Form1
+    wait_for 30 window_viewable Form1
     sleep 0.5
 }
 
@@ -82,7 +82,7 @@ starts_with() { [[ $1 == "$2"* ]]; }
 # main window back the activation that the first click after a modal box would only restore.
 close_box() {
     xdotool windowfocus --sync "$(box_window)" key Return || true
-    wait_for 5 not box_open || return 1
+    wait_for 30 not box_open || return 1
     xdotool mousemove 900 900 click 1
     sleep 0.3
 }
@@ -100,7 +100,7 @@ handshake() {
     start_deskcar
     pick_port 0
     click_go
-    check "the third command arrives" wait_for 10 has_command "$cmer"
+    check "the third command arrives" wait_for 30 has_command "$cmer"
     sleep 0.5
     shot "$work/driving.png"
     sleep 1
@@ -114,6 +114,7 @@ handshake() {
 drive() {
     drive_route "$work/route.txt"
     connect_and_handshake "$work/route.txt"
+    shoot_legs 4
     car_x=512 car_y=384 car_heading=0
     car_after_leg 1 "after the handshake the car stands at 512,384 pointing up"
     car_after_leg 2 "speed 1, 4 held 360 ms: the car reversed about 6 steps" 1:0:6
@@ -124,7 +125,7 @@ drive() {
     check_route_end
     # The phone gone, its pseudo-terminal hangs up, which Wine's COM port reports as the
     # device being gone: deskcar says so.
-    check "the phone's going is told in a box" wait_for 5 box_open
+    check "the phone's going is told in a box" wait_for 30 box_open
     local text
     text=$(wine_run "$box_text" 5 | tr -d '\r') || true
     echo "the box says: $text"
@@ -142,7 +143,7 @@ unopenable_port() {
     start_deskcar
     pick_port 4
     xdotool mousemove "${go_at[@]}" click 1
-    check "a message box opens" wait_for 5 box_open
+    check "a message box opens" wait_for 30 box_open
     local text
     text=$(wine_run "$box_text" 5 | tr -d '\r') || true
     echo "the box says: $text"
@@ -160,7 +161,7 @@ unopenable_port() {
     xdotool mousemove 400 "$list_row_y" click 1
     sleep 0.3
     click_go
-    check "then COM1 connects and the handshake runs" wait_for 10 has_command "$cmer"
+    check "then COM1 connects and the handshake runs" wait_for 30 has_command "$cmer"
     exit_deskcar
     check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
 }

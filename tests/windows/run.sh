@@ -26,6 +26,22 @@ export DESKCAR_PHONE=${DESKCAR_PHONE:-$PWD/build/debug/tools/phone/deskcar-phone
 stop_wine
 # The port-in-use test, run as root, makes and stops a prefix of its own beside this one.
 rm -rf "$prefix" "$prefix-unprivileged"
+# The prefix is made here, before ctest lists any program's tests: Wine's first start takes
+# seconds when idle and warm, and a minute or more on a cold, busy machine. wineserver -w
+# returns once the session has ended, with the prefix's registry written out.
+wine=$(dirname "$wineserver")/wine64
+[[ -x $wine ]] || { echo "windows: Wine is not installed ($wine is missing)" >&2; exit 1; }
+mkdir -p "$prefix"
+wine_started=$(date +%s)
+if ! env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$PWD/$prefix" WINEDEBUG=-all \
+    WINEDLLOVERRIDES=mscoree,mshtml= timeout 300 \
+    sh -c '"$1" wineboot --init && "$2" -w' sh "$wine" "$wineserver" \
+    </dev/null >build/windows/wineboot.log 2>&1; then
+    echo "windows: Wine could not make its prefix $prefix within 300 s" \
+        "(see build/windows/wineboot.log)" >&2
+    exit 1
+fi
+echo "windows: Wine's prefix made in $(($(date +%s) - wine_started)) s"
 # The unit tests open no window; a display the caller has must not be touched either.
 env -u DISPLAY -u WAYLAND_DISPLAY ctest --preset windows
 

@@ -20,7 +20,7 @@ start_phone() { # script file, then options
     "$phone" --port COM1 --script "$script" "$@" >"$log" 2>"$work/phone-stderr.txt" &
     phone_pid=$!
     pids+=("$phone_pid")
-    wait_for 5 grep -q '"event":"started"' "$log"
+    wait_for 30 grep -q '"event":"started"' "$log"
     if declare -F phone_started >/dev/null; then
         phone_started
     fi
@@ -37,7 +37,7 @@ click_go() { # sets clicked_ms, and click_took_ms: how long xdotool took to clic
 
 exit_deskcar() {
     xdotool mousemove "${exit_at[@]}" click 1
-    wait_for 10 ended "$deskcar_pid"
+    wait_for 30 ended "$deskcar_pid"
 }
 
 # deskcar's message box, by its title.
@@ -54,7 +54,7 @@ shot_box() { # NAME: the open box's part of the screen
 }
 close_box() {
     xdotool windowfocus --sync "$(box_window)" key Return || true
-    wait_for 5 not box_open
+    wait_for 30 not box_open
 }
 
 # The phone's log: every line of one event, a field of a line.
@@ -78,7 +78,7 @@ connect_and_handshake() { # phone script, then phone options
     start_deskcar
     pick_port 0
     click_go
-    check "the handshake ends" wait_for 10 has_command "$cmer"
+    check "the handshake ends" wait_for 30 has_command "$cmer"
 }
 
 # After "Go !!" (clicked_ms): the three handshake commands and nothing else, in order, each at
@@ -100,9 +100,10 @@ check_handshake_commands() {
 
 # One leg of the drive: the phone plays it, then presses and releases 9 (no effect on a car
 # standing still) as a mark, and waits while the screenshot is taken. A drive tick acts on the
-# last report it finds, so the mark waits for a tick to have seen the leg's last release.
+# last report it finds, so the mark waits for a tick to have seen the leg's last release. The
+# wait after the mark leaves a busy machine seconds to notice it and take the screenshot.
 leg_script() { # phone script lines...
-    printf '%s\n' "$@" "wait 300" "press 9" "release 9" "wait 1500"
+    printf '%s\n' "$@" "wait 300" "press 9" "release 9" "wait 3000"
 }
 
 # The drive's phone script: after the handshake, a leg at each speed, then the phone quits.
@@ -125,15 +126,24 @@ drive_route() { # FILE
     } >"$1"
 }
 
-# After the Nth mark: where the car is, against where the leg's segments could take it from
-# the last place it was found (car_x, car_y, car_heading). Segments: DIRECTION:TURNRATE:TICKS,
-# as long as the keys were held at the leg's speed.
+# A screenshot after each of the first COUNT marks, taken while the phone waits after it. Only
+# the screenshots are taken during the drive: looking for the car takes seconds on a busy
+# machine, by which time the phone would be playing the next leg.
+shoot_legs() { # COUNT
+    local n
+    for ((n = 1; n <= $1; n++)); do
+        check "the phone played leg $n" wait_for 30 marker_seen "$n"
+        sleep 0.4
+        shot "$work/leg-$n.png"
+    done
+}
+
+# In the screenshot after the Nth mark (shoot_legs): where the car is, against where the leg's
+# segments could take it from the last place it was found (car_x, car_y, car_heading).
+# Segments: DIRECTION:TURNRATE:TICKS, as long as the keys were held at the leg's speed.
 car_after_leg() { # N WHAT SEGMENTS...
     local n=$1 what=$2
     shift 2
-    check "the phone played leg $n" wait_for 15 marker_seen "$n"
-    sleep 0.4
-    shot "$work/leg-$n.png"
     convert "$work/leg-$n.png" -depth 8 -type TrueColor "$work/leg-$n.ppm"
     local found status=0
     found=$(locate_car "$work/leg-$n.ppm" "$car_x" "$car_y" "$car_heading" "$@") || status=$?
@@ -152,6 +162,6 @@ check_route_end() {
     for speed in 1 2 3; do
         check "the phone received the speed $speed command" has_command "$(speed_command $speed)"
     done
-    check "the phone's script ran to its end" wait_for 10 ended "$phone_pid"
+    check "the phone's script ran to its end" wait_for 30 ended "$phone_pid"
     check "the phone's script succeeded" test "$(exit_status "$phone_pid")" == 0
 }

@@ -119,7 +119,7 @@ start_x() { # WIDTHxHEIGHT; sets DISPLAY and xvfb_pid
         2>"$work/xvfb.log" &
     xvfb_pid=$!
     pids+=("$xvfb_pid")
-    wait_for 10 test -s "$work/display"
+    wait_for 30 test -s "$work/display"
     local number
     number=$(tr -d '\n' <"$work/display")
     export DISPLAY=":$number"

@@ -34,7 +34,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto patience = std::chrono::seconds(5);
+// How long to wait for what a pseudo-terminal passes on at once: a guard against a hang only,
+// since a busy machine may hold this process back for seconds.
+constexpr auto patience = std::chrono::seconds(30);
 
 LineSettings record(const std::function<void(LineSettings&)>& change) {
     LineSettings settings;

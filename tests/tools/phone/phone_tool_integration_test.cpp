@@ -31,7 +31,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr auto patience = 10s;
+// How long to wait for the phone to start, answer or end: a guard against a hang only, since a
+// cold start of Qt on a busy machine takes seconds.
+constexpr auto patience = 30s;
 
 std::string readAll(int fd) {
     std::string out;

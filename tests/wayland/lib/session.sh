@@ -131,7 +131,7 @@ start_sway() { # SIZE BACKGROUND
     sway --config "$work/sway.config" >"$work/sway.log" 2>&1 &
     sway_pid=$!
     pids+=("$sway_pid")
-    if ! wait_for 20 test -s "$work/session.env"; then
+    if ! wait_for 30 test -s "$work/session.env"; then
         echo "FAIL: the Wayland session did not start; sway said:" >&2
         tail -20 "$work/sway.log" >&2
         exit 1
@@ -174,7 +174,7 @@ CONF
     dbus-daemon --config-file="$work/bare-bus.conf" --nofork --print-address=3 \
         3>"$work/bare-bus.address" &
     pids+=($!)
-    wait_for 5 test -s "$work/bare-bus.address"
+    wait_for 30 test -s "$work/bare-bus.address"
 }
 
 # Starts the screenshot portal on the session bus, as a desktop's login does, and waits until

@@ -32,8 +32,9 @@ using namespace std::string_literals;
 
 const std::string secretText = "TestSecret-0123456789_";
 
-// Runs the event loop until `done` or 5 s have passed.
-bool runUntil(const std::function<bool()>& done, int limitMs = 5000) {
+// Runs the event loop until `done`, or for 30 s at most: a guard against a hang, however busy
+// the machine.
+bool runUntil(const std::function<bool()>& done, int limitMs = 30000) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
