@@ -106,9 +106,8 @@ int main(int argc, char** argv) {
     wc.lpszClassName = L"baseline_window";
     RegisterClassW(&wc);
     HWND hwnd = CreateWindowExW(0, wc.lpszClassName,
-                                floor ? L"floor_win32_window" : L"idle_win32_window", WS_POPUP,
-                                0, 0, paneWidth, paneHeight, nullptr, nullptr, wc.hInstance,
-                                nullptr);
+                                floor ? L"floor_win32_window" : L"idle_win32_window", WS_POPUP, 0,
+                                0, paneWidth, paneHeight, nullptr, nullptr, wc.hInstance, nullptr);
     ShowWindow(hwnd, SW_SHOW);
     UpdateWindow(hwnd);
     if (floor)
