@@ -240,21 +240,35 @@ void TComm::ProcTimer(toolkit::Object*) {
     // only fail on it, or report a closed port that nobody is using.
     if (!raiseLinkLost())
         return;
-    if (rThreshold_ > 0 && status.queued >= static_cast<std::uint32_t>(rThreshold_))
+    // What the handlers raised by this tick left waiting gets its turn after each of them. A
+    // tick that raised none returns to the loop at once, so it lets messages be: at 100 ticks
+    // a second, three turns of the loop each cost more than the rest of the tick (under Wine,
+    // a server round trip each).
+    bool handled = false;
+    if (rThreshold_ > 0 && status.queued >= static_cast<std::uint32_t>(rThreshold_)) {
+        handled = static_cast<bool>(OnReceiveData);
         ReceiveData();
+    }
     if (linkLoss_ != LinkLoss::None && !raiseLinkLost())
         return;
     // Handlers may close the port or read from it from here on; each step looks again.
     GetModemState();
     if (linkLoss_ != LinkLoss::None && !raiseLinkLost())
         return;
-    App().ProcessMessages();
-    if (eventMask_ != 0)
+    if (handled)
+        App().ProcessMessages();
+    if (eventMask_ != 0) {
+        handled = static_cast<bool>(OnModemStateChange);
         ModemStateChange(eventMask_);
-    App().ProcessMessages();
-    if (errorMask_ != 0)
+        if (handled)
+            App().ProcessMessages();
+    }
+    if (errorMask_ != 0) {
+        handled = static_cast<bool>(OnReceiveError);
         ReceiveError(errorMask_);
-    App().ProcessMessages();
+        if (handled)
+            App().ProcessMessages();
+    }
 }
 
 void TComm::GetModemState() {

@@ -315,3 +315,53 @@ TEST_F(CommPolling, WritesWithNoDeviceShowTheMessageAndFail) {
 }
 
 } // namespace
+
+namespace {
+
+// Counts the turns of the loop that the program asks for.
+struct CountingPlatform : toolkit::headless::HeadlessPlatform {
+    int turns = 0;
+    void processMessages() override {
+        ++turns;
+        HeadlessPlatform::processMessages();
+    }
+};
+
+// Pending messages get a turn after each handler a tick raises, and only then: an idle poll at
+// 100 ticks a second would otherwise run three nested turns of the loop on every tick.
+TEST(CommPollingTurns, ATickLetsMessagesRunAfterEachHandlerItRaisedAndOnlyThen) {
+    struct Case {
+        const char* what;
+        bool receive, modem, error;
+        int turns;
+    };
+    for (const Case& c : {Case{"no handler raised", false, false, false, 0},
+                          Case{"the receive handler", true, false, false, 1},
+                          Case{"the modem handler", false, true, false, 1},
+                          Case{"the error handler", false, false, true, 1},
+                          Case{"all three", true, true, true, 3}}) {
+        SCOPED_TRACE(c.what);
+        serial::fake::FakePorts ports;
+        CountingPlatform platform;
+        toolkit::Application app{platform};
+        auto* comm = app.Create<TComm>(ports);
+        comm->SetRThreshold(1);
+        // Assigned or not, each step still happens on the device; only a raised handler
+        // asks for a turn.
+        if (c.receive)
+            comm->OnReceiveData = [&](toolkit::Object*) { comm->ReadInputData(); };
+        if (c.modem)
+            comm->OnModemStateChange = [](toolkit::Object*, std::uint32_t) {};
+        if (c.error)
+            comm->OnReceiveError = [](toolkit::Object*, std::uint32_t) {};
+        serial::fake::FakePort& com1 = ports.port("COM1");
+        com1.modemBits = serial::MS_CTS_ON;
+        comm->SetPortOpen(true);
+        com1.queueInput("x");
+        com1.errors = serial::CE_OVERRUN;
+        platform.advance(10);
+        EXPECT_EQ(platform.turns, c.turns);
+    }
+}
+
+} // namespace

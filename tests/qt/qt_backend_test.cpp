@@ -119,7 +119,7 @@ TEST_F(QtBackendTest, GraphicControlsLieBeneathWindowedOnesEachKindInCreationOrd
               (std::vector<QObject*>{&widgetOf<ImagePeer>(*legend), &widgetOf<ButtonPeer>(*exit)}));
 }
 
-TEST_F(QtBackendTest, AnImageShowsItsPictureAndARepaintConvertsOnlyTheGivenArea) {
+TEST_F(QtBackendTest, AnImagePaintsItsCanvasPixelsWithoutKeepingACopy) {
     auto* image = form->Create<Image>(form);
     image->SetBounds(10, 20, 4, 3);
     image->GetCanvas().SetPixel(1, 1, rgb(0x12, 0x34, 0x56));
@@ -127,21 +127,28 @@ TEST_F(QtBackendTest, AnImageShowsItsPictureAndARepaintConvertsOnlyTheGivenArea)
 
     auto& widget = widgetOf<ImagePeer>(*image);
     EXPECT_EQ(widget.geometry(), QRect(10, 20, 4, 3));
-    ASSERT_EQ(widget.shown().size(), QSize(4, 3));
-    EXPECT_EQ(widget.shown().pixel(1, 1), qRgb(0x12, 0x34, 0x56));
+    // Every channel apart, so a swapped byte order shows.
+    const auto painted = [&widget](int x, int y) { return widget.grab().toImage().pixel(x, y); };
+    EXPECT_EQ(painted(1, 1), qRgb(0x12, 0x34, 0x56));
+    EXPECT_EQ(painted(3, 2), qRgb(0, 0, 0));
+    EXPECT_EQ(widget.shown().constBits(),
+              reinterpret_cast<const uchar*>(image->GetCanvas().Pixels().data()));
 
     Canvas& canvas = image->GetCanvas();
     canvas.SetPixel(0, 0, rgb(0xAA, 0xBB, 0xCC));
     canvas.SetPixel(3, 2, rgb(0x01, 0x02, 0x03));
-    widget.repaint(*image, Rect{0, 0, 1, 1});
-    EXPECT_EQ(widget.shown().pixel(0, 0), qRgb(0xAA, 0xBB, 0xCC));
-    EXPECT_EQ(widget.shown().pixel(3, 2), qRgb(0, 0, 0));
-
     image->Repaint();
-    EXPECT_EQ(widget.shown().pixel(3, 2), qRgb(0x01, 0x02, 0x03));
+    EXPECT_EQ(painted(0, 0), qRgb(0xAA, 0xBB, 0xCC));
+    EXPECT_EQ(painted(3, 2), qRgb(0x01, 0x02, 0x03));
+
+    // A new picture of another size is painted from its own pixels.
+    canvas.SetSize(2, 2, rgb(0x40, 0x50, 0x60));
+    image->Repaint();
+    EXPECT_EQ(widget.shown().size(), QSize(2, 2));
+    EXPECT_EQ(painted(1, 1), qRgb(0x40, 0x50, 0x60));
 }
 
-TEST_F(QtBackendTest, AHiddenImageKeepsNoCopyUntilItIsShown) {
+TEST_F(QtBackendTest, AHiddenImageShowsNothingUntilItIsShown) {
     auto* image = form->Create<Image>(form);
     image->SetBounds(0, 0, 8, 8);
     image->SetVisible(false);
@@ -155,7 +162,7 @@ TEST_F(QtBackendTest, AHiddenImageKeepsNoCopyUntilItIsShown) {
 
     image->SetVisible(true);
     ASSERT_FALSE(widget.shown().isNull());
-    EXPECT_EQ(widget.shown().pixel(2, 2), qRgb(255, 255, 255));
+    EXPECT_EQ(widget.grab().toImage().pixel(2, 2), qRgb(255, 255, 255));
 }
 
 TEST_F(QtBackendTest, LabelsShowTheirCaptionInTheirFontAndOnlyOpaqueOnesFillTheirBounds) {
@@ -540,6 +547,21 @@ TEST(QtFonts, TraditionalChineseIsDrawnFromATraditionalChineseFace) {
         for (const quint32 glyph : run.glyphIndexes())
             EXPECT_NE(glyph, 0u) << "a character without a glyph";
     }
+}
+
+// The face is tens of megabytes: with the English texts shown, no font asks for it.
+TEST(QtFonts, TheChineseFaceIsNamedOnlyWhileChineseTextsAreShown) {
+    const Font arial{"Arial", -12, false, clLime};
+    const QString chinese = QStringLiteral("Noto Sans CJK TC");
+    EXPECT_TRUE(toQFont(arial).families().contains(chinese));
+    showChineseTexts(false);
+    EXPECT_FALSE(toQFont(arial).families().contains(chinese));
+    EXPECT_FALSE(
+        withChineseFallback(QFont(QStringLiteral("DejaVu Sans"))).families().contains(chinese));
+    EXPECT_EQ(toQFont(arial).families().first(), QStringLiteral("Liberation Sans"));
+    showChineseTexts(true);
+    EXPECT_TRUE(
+        withChineseFallback(QFont(QStringLiteral("DejaVu Sans"))).families().contains(chinese));
 }
 
 // Pixels brighter than anything in the plain backdrop's wash: the notice's letters.

@@ -12,48 +12,45 @@ ImagePeer::ImagePeer(Image& image, QWidget* parent) : PeerWidget(image, parent) 
     attach();
 }
 
-void ImagePeer::reload() {
-    const Canvas* picture = control_->Visible() ? control_->Picture() : nullptr;
-    shown_ = picture != nullptr ? toImage(*picture) : QImage();
-    // A picture that covers the whole control hides whatever lies beneath it, which then
-    // need not be painted first.
-    setAttribute(Qt::WA_OpaquePaintEvent,
-                 !shown_.isNull() && shown_.width() >= width() && shown_.height() >= height());
+QImage ImagePeer::shown() const {
+    const Canvas* picture =
+        control_ != nullptr && control_->Visible() ? control_->Picture() : nullptr;
+    return picture != nullptr ? imageOver(*picture) : QImage();
 }
 
 void ImagePeer::controlChanged(Control&) {
     if (control_ == nullptr)
         return;
     syncPlacement(*this, *control_);
-    // Bounds, visibility or a whole new picture: nothing says which, and none of them comes
-    // with every frame, so take the whole picture again.
-    reload();
+    syncOpacity();
     update();
 }
 
+void ImagePeer::syncOpacity() {
+    // A picture that covers the whole control hides whatever lies beneath it, which then
+    // need not be painted first.
+    const Canvas* picture = control_->Visible() ? control_->Picture() : nullptr;
+    setAttribute(Qt::WA_OpaquePaintEvent, picture != nullptr && picture->Width() >= width() &&
+                                              picture->Height() >= height());
+}
+
 void ImagePeer::repaint(Control&, const Rect& area) {
-    if (control_ == nullptr || !control_->Visible())
+    if (control_ == nullptr || !control_->Visible() || control_->Picture() == nullptr)
         return;
-    const Canvas* picture = control_->Picture();
-    if (picture == nullptr)
-        return;
-    if (shown_.width() != picture->Width() || shown_.height() != picture->Height()) {
-        reload();
-        update();
-        return;
-    }
-    copyToImage(*picture, shown_, area);
+    // The canvas may have taken a new size since it was last shown.
+    syncOpacity();
     update(toQRect(area));
 }
 
 void ImagePeer::paintEvent(QPaintEvent* event) {
-    if (shown_.isNull())
+    const QImage picture = shown();
+    if (picture.isNull())
         return;
     QPainter painter(this);
     for (const QRect& r : event->region()) {
-        const QRect part = r & shown_.rect();
+        const QRect part = r & picture.rect();
         if (!part.isEmpty())
-            painter.drawImage(part, shown_, part);
+            painter.drawImage(part, picture, part);
     }
 }
 

@@ -9,9 +9,9 @@
 
 namespace toolkit::qt {
 
-// An image control's widget. It keeps a Format_RGB32 copy of the control's picture and
-// paints from it; a repaint converts and redraws only the area that changed. A hidden image
-// keeps no copy (the desktop snapshot and the sprites stay hidden for the whole run).
+// An image control's widget. It paints straight from the control's canvas, through an image
+// over the canvas's own pixels: a full-screen pane would otherwise be held twice. A repaint
+// redraws only the area that changed.
 class ImagePeer : public PeerWidget<QWidget, Image> {
 public:
     ImagePeer(Image& image, QWidget* parent);
@@ -19,16 +19,13 @@ public:
     void controlChanged(Control& control) override;
     void repaint(Control& control, const Rect& area) override;
 
-    // What is on screen, for tests.
-    const QImage& shown() const { return shown_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    // What the widget paints, over the canvas's pixels (null when there is nothing to show):
+    // valid until the canvas changes its size or picture.
+    QImage shown() const;
 
 private:
-    void reload();
-
-    QImage shown_;
+    void paintEvent(QPaintEvent* event) override;
+    void syncOpacity();
 };
 
 } // namespace toolkit::qt

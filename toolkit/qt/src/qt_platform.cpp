@@ -225,8 +225,13 @@ std::string QtPlatform::translate(const std::string& source) {
 }
 
 bool QtPlatform::useEnglishUnlessChinese(const unsigned char* catalogue, std::size_t size) {
-    return qt::useEnglishUnlessChinese(impl_->english, QLocale::system().uiLanguages(), catalogue,
-                                       size);
+    const QStringList languages = QLocale::system().uiLanguages();
+    const bool usable = qt::useEnglishUnlessChinese(impl_->english, languages, catalogue, size);
+    if (usable && !readsChinese(languages)) {
+        showChineseTexts(false);
+        QApplication::setFont(withChineseFallback(QApplication::font()));
+    }
+    return usable;
 }
 
 void QtPlatform::releaseDesktop() {
