@@ -349,7 +349,7 @@ TEST(CommPollingTurns, ATickLetsMessagesRunAfterEachHandlerItRaisedAndOnlyThen) 
         // Assigned or not, each step still happens on the device; only a raised handler
         // asks for a turn.
         if (c.receive)
-            comm->OnReceiveData = [&](toolkit::Object*) { comm->ReadInputData(); };
+            comm->OnReceiveData = [](toolkit::Object*) {};
         if (c.modem)
             comm->OnModemStateChange = [](toolkit::Object*, std::uint32_t) {};
         if (c.error)

@@ -119,20 +119,21 @@ TEST_F(QtBackendTest, GraphicControlsLieBeneathWindowedOnesEachKindInCreationOrd
               (std::vector<QObject*>{&widgetOf<ImagePeer>(*legend), &widgetOf<ButtonPeer>(*exit)}));
 }
 
-TEST_F(QtBackendTest, AnImagePaintsItsCanvasPixelsWithoutKeepingACopy) {
+TEST_F(QtBackendTest, AnImagePaintsItsCanvasPixels) {
     auto* image = form->Create<Image>(form);
-    image->SetBounds(10, 20, 4, 3);
+    image->SetBounds(10, 20, 4, 130);
     image->GetCanvas().SetPixel(1, 1, rgb(0x12, 0x34, 0x56));
+    // Below the first band of rows that a paint converts at a time.
+    image->GetCanvas().SetPixel(2, 129, rgb(0x65, 0x43, 0x21));
     runLoop();
 
     auto& widget = widgetOf<ImagePeer>(*image);
-    EXPECT_EQ(widget.geometry(), QRect(10, 20, 4, 3));
+    EXPECT_EQ(widget.geometry(), QRect(10, 20, 4, 130));
     // Every channel apart, so a swapped byte order shows.
     const auto painted = [&widget](int x, int y) { return widget.grab().toImage().pixel(x, y); };
     EXPECT_EQ(painted(1, 1), qRgb(0x12, 0x34, 0x56));
+    EXPECT_EQ(painted(2, 129), qRgb(0x65, 0x43, 0x21));
     EXPECT_EQ(painted(3, 2), qRgb(0, 0, 0));
-    EXPECT_EQ(widget.shown().constBits(),
-              reinterpret_cast<const uchar*>(image->GetCanvas().Pixels().data()));
 
     Canvas& canvas = image->GetCanvas();
     canvas.SetPixel(0, 0, rgb(0xAA, 0xBB, 0xCC));
@@ -144,11 +145,10 @@ TEST_F(QtBackendTest, AnImagePaintsItsCanvasPixelsWithoutKeepingACopy) {
     // A new picture of another size is painted from its own pixels.
     canvas.SetSize(2, 2, rgb(0x40, 0x50, 0x60));
     image->Repaint();
-    EXPECT_EQ(widget.shown().size(), QSize(2, 2));
     EXPECT_EQ(painted(1, 1), qRgb(0x40, 0x50, 0x60));
 }
 
-TEST_F(QtBackendTest, AHiddenImageShowsNothingUntilItIsShown) {
+TEST_F(QtBackendTest, AHiddenImageShowsItsPictureOnceItIsShown) {
     auto* image = form->Create<Image>(form);
     image->SetBounds(0, 0, 8, 8);
     image->SetVisible(false);
@@ -156,12 +156,8 @@ TEST_F(QtBackendTest, AHiddenImageShowsNothingUntilItIsShown) {
     runLoop();
 
     auto& widget = widgetOf<ImagePeer>(*image);
-    EXPECT_TRUE(widget.shown().isNull());
-    image->Repaint();
-    EXPECT_TRUE(widget.shown().isNull());
-
+    EXPECT_FALSE(widget.isVisible());
     image->SetVisible(true);
-    ASSERT_FALSE(widget.shown().isNull());
     EXPECT_EQ(widget.grab().toImage().pixel(2, 2), qRgb(255, 255, 255));
 }
 

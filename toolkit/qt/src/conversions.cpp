@@ -3,20 +3,19 @@
 #include <QFontMetricsF>
 #include <QStringList>
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace toolkit::qt {
 
-// Each pixel is the bytes red, green, blue, then the unused one.
-static_assert(std::endian::native == std::endian::little);
-
-QImage imageOver(const Canvas& canvas) {
-    if (canvas.Width() == 0 || canvas.Height() == 0)
-        return {};
-    return QImage(reinterpret_cast<const uchar*>(canvas.Pixels().data()), canvas.Width(),
-                  canvas.Height(), static_cast<qsizetype>(canvas.Width()) * sizeof(Colour),
-                  QImage::Format_RGBX8888);
+void copyToImage(const Canvas& canvas, const Rect& area, QImage& image) {
+    for (int y = area.top; y < area.bottom; ++y) {
+        const Colour* from = canvas.ScanLine(y) + area.left;
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y - area.top));
+        for (int x = area.width(); x > 0; --x, ++from, ++to) {
+            const Colour c = *from;
+            *to = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+        }
+    }
 }
 
 Canvas toCanvas(const QImage& image) {

@@ -28,9 +28,9 @@ inline QString toQString(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A read-only image over the canvas's own pixels, no copy: 0x00BBGGRR in memory is Qt's
-// byte-ordered RGBX. It is valid while the canvas keeps its size and picture.
-QImage imageOver(const Canvas& canvas);
+// Copies `area` of `canvas` (inside it) to the top-left corner of `image` (Format_RGB32, at
+// least the area's size), turning 0x00BBGGRR into 0xFFRRGGBB.
+void copyToImage(const Canvas& canvas, const Rect& area, QImage& image);
 
 // Any image as a canvas of its size.
 Canvas toCanvas(const QImage& image);

@@ -5,17 +5,23 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace toolkit::qt {
+
+namespace {
+
+// Rows converted at a time: a car's box in one or two bands, a whole pane through 320 KB.
+constexpr int bandRows = 64;
+
+} // namespace
 
 ImagePeer::ImagePeer(Image& image, QWidget* parent) : PeerWidget(image, parent) {
     attach();
 }
 
-QImage ImagePeer::shown() const {
-    const Canvas* picture =
-        control_ != nullptr && control_->Visible() ? control_->Picture() : nullptr;
-    return picture != nullptr ? imageOver(*picture) : QImage();
+const Canvas* ImagePeer::shownPicture() const {
+    return control_ != nullptr && control_->Visible() ? control_->Picture() : nullptr;
 }
 
 void ImagePeer::controlChanged(Control&) {
@@ -29,13 +35,13 @@ void ImagePeer::controlChanged(Control&) {
 void ImagePeer::syncOpacity() {
     // A picture that covers the whole control hides whatever lies beneath it, which then
     // need not be painted first.
-    const Canvas* picture = control_->Visible() ? control_->Picture() : nullptr;
+    const Canvas* picture = shownPicture();
     setAttribute(Qt::WA_OpaquePaintEvent, picture != nullptr && picture->Width() >= width() &&
                                               picture->Height() >= height());
 }
 
 void ImagePeer::repaint(Control&, const Rect& area) {
-    if (control_ == nullptr || !control_->Visible() || control_->Picture() == nullptr)
+    if (shownPicture() == nullptr)
         return;
     // The canvas may have taken a new size since it was last shown.
     syncOpacity();
@@ -43,14 +49,22 @@ void ImagePeer::repaint(Control&, const Rect& area) {
 }
 
 void ImagePeer::paintEvent(QPaintEvent* event) {
-    const QImage picture = shown();
-    if (picture.isNull())
+    const Canvas* picture = shownPicture();
+    if (picture == nullptr)
         return;
     QPainter painter(this);
+    const QRect bounds(0, 0, picture->Width(), picture->Height());
     for (const QRect& r : event->region()) {
-        const QRect part = r & picture.rect();
-        if (!part.isEmpty())
-            painter.drawImage(part, picture, part);
+        const QRect part = r & bounds;
+        if (part.isEmpty())
+            continue;
+        if (band_.width() < part.width())
+            band_ = QImage(part.width(), bandRows, QImage::Format_RGB32);
+        for (int top = part.top(); top <= part.bottom(); top += bandRows) {
+            const int rows = std::min(bandRows, part.bottom() + 1 - top);
+            copyToImage(*picture, Rect{part.left(), top, part.right() + 1, top + rows}, band_);
+            painter.drawImage(QPoint(part.left(), top), band_, QRect(0, 0, part.width(), rows));
+        }
     }
 }
 
