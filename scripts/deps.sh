@@ -14,8 +14,9 @@ packages=(
     # ones the window's design names.
     fonts-noto-cjk fonts-dejavu-core fonts-liberation
     xvfb xauth xdotool x11-utils imagemagick fontconfig libxdamage1
-    # The virtual phone's keypad page for smartphones: its WebSocket and its QR code.
-    qt6-websockets-dev libqrencode-dev
+    # The virtual phone's keypad page for smartphones: a WebSocket client for its tests, its QR
+    # code, and JSON for its messages.
+    qt6-websockets-dev libqrencode-dev nlohmann-json3-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
     # openbox: a window manager for the end-to-end test of the phone beside deskcar.

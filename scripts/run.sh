@@ -3,7 +3,7 @@
 #
 # With a display: deskcar, and then (once deskcar has taken its picture of the desktop) the
 # virtual phone's window, published as COM1 unless a phone of yours is mapped to a COM port
-# (see the README's port map). Pick COM1, press "Go !!", and drive with the phone's keys.
+# (see docs/real-phones.md). Pick COM1, press "Go !!", and drive with the phone's keys.
 # Without a display: deskcar under a private Xvfb, driven along a short route by the virtual
 # phone; screenshots and an animated GIF of the run are saved in a folder named at the end.
 #

@@ -5,8 +5,8 @@
 #     frame that the headless toolkit draws over the session's background (wherever no control
 #     lies over it), and no file that the portal wrote for it is left behind;
 #   - on a 1920x1080 output the pane is still 1280x1024 at 0,0 (sway floats a window of fixed
-#     size and centres it: the session's configuration moves deskcar's to 0,0, as the README
-#     tells sway's users to), and shows the top-left of that desktop;
+#     size and centres it: the session's configuration moves deskcar's to 0,0, as
+#     docs/screens-and-sessions.md tells sway's users to), and shows the top-left of that desktop;
 #   - on an output scaled by 2 the pane shows the desktop where it lies beneath it;
 #   - with no portal on the session bus: the plain background says why in one line, and the car
 #     still drives when the phone says so.
