@@ -545,19 +545,16 @@ TEST(QtFonts, TraditionalChineseIsDrawnFromATraditionalChineseFace) {
     }
 }
 
-// The face is tens of megabytes: with the English texts shown, no font asks for it.
+// The face is tens of megabytes: with the English texts shown, no control's font asks for it.
 TEST(QtFonts, TheChineseFaceIsNamedOnlyWhileChineseTextsAreShown) {
     const Font arial{"Arial", -12, false, clLime};
     const QString chinese = QStringLiteral("Noto Sans CJK TC");
     EXPECT_TRUE(toQFont(arial).families().contains(chinese));
     showChineseTexts(false);
     EXPECT_FALSE(toQFont(arial).families().contains(chinese));
-    EXPECT_FALSE(
-        withChineseFallback(QFont(QStringLiteral("DejaVu Sans"))).families().contains(chinese));
     EXPECT_EQ(toQFont(arial).families().first(), QStringLiteral("Liberation Sans"));
     showChineseTexts(true);
-    EXPECT_TRUE(
-        withChineseFallback(QFont(QStringLiteral("DejaVu Sans"))).families().contains(chinese));
+    EXPECT_TRUE(toQFont(arial).families().contains(chinese));
 }
 
 // Pixels brighter than anything in the plain backdrop's wash: the notice's letters.

@@ -53,10 +53,8 @@ void showChineseTexts(bool shown) {
 
 QFont withChineseFallback(const QFont& font) {
     QFont q = font;
-    QStringList families{font.families().isEmpty() ? font.family() : font.families().first()};
-    if (chineseShown)
-        families << chineseFamily;
-    q.setFamilies(families);
+    q.setFamilies(QStringList{font.families().isEmpty() ? font.family() : font.families().first()}
+                  << chineseFamily);
     return q;
 }
 

@@ -40,12 +40,11 @@ Canvas toCanvas(const QImage& image);
 // texts.
 QFont toQFont(const Font& font);
 
-// `font` with the same Traditional Chinese face behind it, while the program shows its Chinese
-// texts.
+// `font` with the same Traditional Chinese face behind it.
 QFont withChineseFallback(const QFont& font);
 
 // Whether the program's Chinese texts are shown (they are until the English ones take their
-// place): only then do fonts name the Traditional Chinese face.
+// place): only then do the controls' fonts name the Traditional Chinese face.
 void showChineseTexts(bool shown);
 
 } // namespace toolkit::qt
