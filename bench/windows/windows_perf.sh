@@ -45,34 +45,8 @@ export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
 trap 'stop_wine_session; cleanup' EXIT
 
-hz=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-peak_rss_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
-median() { sort -n | awk '{v[NR] = $1} END {if (NR == 0) {print "-"; exit}
-    printf "%.2f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-# The medians, over `samples` samples of `sample_seconds`, of the percent of one core each PID
-# used, all over the same seconds; the samples stay in $work/cpu-PID.txt.
-cpu_medians() { # PID...
-    local n i pid after
-    local -a before
-    for pid in "$@"; do : >"$work/cpu-$pid.txt"; done
-    for ((n = 0; n < samples; n++)); do
-        before=()
-        for pid in "$@"; do before+=("$(cpu_ticks "$pid")"); done
-        sleep "$sample_seconds"
-        i=0
-        for pid in "$@"; do
-            after=$(cpu_ticks "$pid")
-            awk -v d=$((after - before[i])) -v hz="$hz" -v s="$sample_seconds" \
-                'BEGIN {printf "%.2f\n", 100 * d / hz / s}' >>"$work/cpu-$pid.txt"
-            i=$((i + 1))
-        done
-    done
-    for pid in "$@"; do
-        median <"$work/cpu-$pid.txt"
-        echo -n ' '
-    done
-}
+# shellcheck source=bench/lib/measure.sh
+source "$root/bench/lib/measure.sh"
 our_wineserver() {
     local pid
     for pid in $(pgrep -f wineserver); do
