@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
+    # Qt's D-Bus module (in qt6-base-dev) reaches BlueZ for Bluetooth phones.
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb-cursor0
     # Finding the serial devices present; compiling the English catalogue.
     libudev-dev qt6-l10n-tools
@@ -36,6 +37,8 @@ if [[ "${1:-}" == "--test" ]]; then
     # The Windows build: the cross compiler, GoogleTest's sources to build with it, Wine to run
     # what it builds, and NSIS for the installer.
     packages+=(g++-mingw-w64-x86-64-posix googletest wine64 nsis)
+    # Bluetooth phones are tested against a mock BlueZ on a private system bus.
+    packages+=(python3-dbusmock python3-dbus dbus-daemon)
 fi
 
 missing=()
