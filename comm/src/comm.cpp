@@ -256,35 +256,21 @@ void TComm::ProcTimer(toolkit::Object*) {
         if (!device_)
             return;
     }
-    // What the handlers raised by this tick left waiting gets its turn after each of them. A
-    // tick that raised none returns to the loop at once, so it lets messages be: at 100 ticks
-    // a second, three turns of the loop each cost more than the rest of the tick (under Wine,
-    // a server round trip each).
-    bool handled = false;
-    if (rThreshold_ > 0 && status.queued >= static_cast<std::uint32_t>(rThreshold_)) {
-        handled = static_cast<bool>(OnReceiveData);
+    if (rThreshold_ > 0 && status.queued >= static_cast<std::uint32_t>(rThreshold_))
         ReceiveData();
-    }
     if (linkLoss_ != LinkLoss::None && !raiseLinkLost())
         return;
     // Handlers may close the port or read from it from here on; each step looks again.
     GetModemState();
     if (linkLoss_ != LinkLoss::None && !raiseLinkLost())
         return;
-    if (handled)
-        App().ProcessMessages();
-    if (eventMask_ != 0) {
-        handled = static_cast<bool>(OnModemStateChange);
+    App().ProcessMessages();
+    if (eventMask_ != 0)
         ModemStateChange(eventMask_);
-        if (handled)
-            App().ProcessMessages();
-    }
-    if (errorMask_ != 0) {
-        handled = static_cast<bool>(OnReceiveError);
+    App().ProcessMessages();
+    if (errorMask_ != 0)
         ReceiveError(errorMask_);
-        if (handled)
-            App().ProcessMessages();
-    }
+    App().ProcessMessages();
 }
 
 void TComm::GetModemState() {

@@ -38,7 +38,7 @@ TEST_F(CommPolling, ModemLinesGiveTheEventMaskOnEveryTick) {
         EXPECT_EQ(sender, comm);
         events.push_back(mask);
     };
-    com1.modemBits = serial::MS_CTS_ON | serial::MS_DSR_ON;
+    com1.modemBits = serial::ModemCtsOn | serial::ModemDsrOn;
     comm->SetPortOpen(true);
     platform.advance(20);
     EXPECT_EQ(events, (std::vector<std::uint32_t>{24, 24}));
@@ -48,12 +48,12 @@ TEST_F(CommPolling, ModemLinesGiveTheEventMaskOnEveryTick) {
     EXPECT_FALSE(comm->ReadCDHolding());
     EXPECT_FALSE(comm->ReadRIHolding());
 
-    com1.modemBits = serial::MS_CTS_ON;
+    com1.modemBits = serial::ModemCtsOn;
     platform.advance(10);
     EXPECT_EQ(events.back(), 8u);
     EXPECT_FALSE(comm->ReadDSRHolding());
 
-    com1.modemBits = serial::MS_RLSD_ON | serial::MS_RING_ON;
+    com1.modemBits = serial::ModemRlsdOn | serial::ModemRingOn;
     platform.advance(10);
     EXPECT_EQ(events.back(), 32u + 256u);
     EXPECT_TRUE(comm->ReadCDHolding());
@@ -68,7 +68,7 @@ TEST_F(CommPolling, ModemLinesGiveTheEventMaskOnEveryTick) {
 }
 
 TEST_F(CommPolling, AFailedModemReadChangesNothing) {
-    com1.modemBits = serial::MS_CTS_ON;
+    com1.modemBits = serial::ModemCtsOn;
     openQuietly();
     com1.failing.insert(Op::ModemStatus);
     com1.modemBits = 0;
@@ -82,12 +82,12 @@ TEST_F(CommPolling, TheReceiveHandlerSeesTheLinesOfTheTickBefore) {
     comm->SetRThreshold(1);
     comm->OnReceiveData = [&](toolkit::Object*) { seen.push_back(comm->ReadCommEvent()); };
     // Data and lines that are there when the port opens: the first tick already knows them.
-    com1.modemBits = serial::MS_CTS_ON | serial::MS_DSR_ON;
+    com1.modemBits = serial::ModemCtsOn | serial::ModemDsrOn;
     com1.failing.insert(Op::Purge); // so the data survives the opening purge
     com1.queueInput("x");
     comm->SetPortOpen(true);
     platform.advance(10);
-    com1.modemBits = serial::MS_CTS_ON;
+    com1.modemBits = serial::ModemCtsOn;
     platform.advance(10);
     EXPECT_EQ(seen, (std::vector<unsigned long>{24, 24}));
     EXPECT_EQ(comm->ReadCommEvent(), 8u);
@@ -103,8 +103,8 @@ TEST_F(CommPolling, TickStepsInOrder) {
     };
     openQuietly();
     com1.queueInput("x");
-    com1.modemBits = serial::MS_DSR_ON;
-    com1.errors = serial::CE_FRAME | serial::CE_OVERRUN;
+    com1.modemBits = serial::ModemDsrOn;
+    com1.errors = serial::ErrorFrame | serial::ErrorOverrun;
     platform.advance(10);
     EXPECT_EQ(steps, (std::vector<std::string>{"receive", "modem", "error 10"}));
     EXPECT_EQ(ops(), (std::vector<Op>{Op::ClearError, Op::ModemStatus}));
@@ -124,7 +124,7 @@ TEST_F(CommPolling, AReadInTheReceiveHandlerReplacesTheErrorsOfTheTick) {
     comm->OnReceiveError = [&](toolkit::Object*, std::uint32_t) { errorEvent = true; };
     openQuietly();
     com1.queueInput("x");
-    com1.errors = serial::CE_RXPARITY;
+    com1.errors = serial::ErrorRxParity;
     platform.advance(10);
     EXPECT_FALSE(errorEvent);
     EXPECT_EQ(comm->ReadCommError(), 0u);
@@ -164,7 +164,7 @@ TEST_F(CommPolling, MoreThanTheBufferIsDiscarded) {
         ports.clearCalls();
         EXPECT_EQ(comm->ReadInputData(), "before");
         EXPECT_EQ(ops(), (std::vector<Op>{Op::ClearError, Op::Purge}));
-        EXPECT_EQ(ports.calls()[1].arg, serial::PURGE_RXCLEAR);
+        EXPECT_EQ(ports.calls()[1].arg, serial::PurgeRxClear);
         EXPECT_EQ(com1.queued(), 0u);
     }
     // 4096 fit exactly.
@@ -227,9 +227,9 @@ TEST_F(CommPolling, WithNoDeviceReadsSayWhyAndReturnThePreviousData) {
     openQuietly();
     com1.queueInput("last");
     ASSERT_EQ(comm->ReadInputData(), "last");
-    com1.errors = serial::CE_BREAK;
+    com1.errors = serial::ErrorBreak;
     ASSERT_EQ(comm->ReadInputData(), "last");
-    ASSERT_EQ(comm->ReadCommError(), serial::CE_BREAK);
+    ASSERT_EQ(comm->ReadCommError(), serial::ErrorBreak);
     comm->SetPortOpen(false);
     ports.clearCalls();
 
@@ -248,7 +248,7 @@ TEST_F(CommPolling, WithNoDeviceReadsSayWhyAndReturnThePreviousData) {
 TEST_F(CommPolling, QueuedCountAndDiscardingInput) {
     openQuietly();
     com1.queueInput("abcd");
-    com1.errors = serial::CE_FRAME;
+    com1.errors = serial::ErrorFrame;
     EXPECT_EQ(comm->ReadInDataCount(), 4u);
     EXPECT_EQ(comm->ReadCommError(), 0u) << "the count does not store the errors it clears";
     EXPECT_EQ(com1.errors, 0u);
@@ -257,7 +257,7 @@ TEST_F(CommPolling, QueuedCountAndDiscardingInput) {
     EXPECT_EQ(com1.queued(), 4u);
     comm->SetInDataCount(0);
     EXPECT_EQ(com1.queued(), 0u);
-    EXPECT_EQ(ports.callsOf(Op::Purge).at(0).arg, serial::PURGE_RXCLEAR);
+    EXPECT_EQ(ports.callsOf(Op::Purge).at(0).arg, serial::PurgeRxClear);
 }
 
 TEST_F(CommPolling, OutputByteWritesOneByteAtATime) {
@@ -313,56 +313,6 @@ TEST_F(CommPolling, WritesWithNoDeviceFailAndSayWhyWithoutABox) {
     EXPECT_EQ(failures(), (std::vector<comm::Failure>(3, NotOpened)));
     EXPECT_TRUE(platform.messageBoxes().empty());
     EXPECT_TRUE(ports.calls().empty());
-}
-
-} // namespace
-
-namespace {
-
-// Counts the turns of the loop that the program asks for.
-struct CountingPlatform : toolkit::headless::HeadlessPlatform {
-    int turns = 0;
-    void processMessages() override {
-        ++turns;
-        HeadlessPlatform::processMessages();
-    }
-};
-
-// Pending messages get a turn after each handler a tick raises, and only then: an idle poll at
-// 100 ticks a second would otherwise run three nested turns of the loop on every tick.
-TEST(CommPollingTurns, ATickLetsMessagesRunAfterEachHandlerItRaisedAndOnlyThen) {
-    struct Case {
-        const char* what;
-        bool receive, modem, error;
-        int turns;
-    };
-    for (const Case& c : {Case{"no handler raised", false, false, false, 0},
-                          Case{"the receive handler", true, false, false, 1},
-                          Case{"the modem handler", false, true, false, 1},
-                          Case{"the error handler", false, false, true, 1},
-                          Case{"all three", true, true, true, 3}}) {
-        SCOPED_TRACE(c.what);
-        serial::fake::FakePorts ports;
-        CountingPlatform platform;
-        toolkit::Application app{platform};
-        auto* comm = app.Create<TComm>(ports);
-        comm->SetRThreshold(1);
-        // Assigned or not, each step still happens on the device; only a raised handler
-        // asks for a turn.
-        if (c.receive)
-            comm->OnReceiveData = [](toolkit::Object*) {};
-        if (c.modem)
-            comm->OnModemStateChange = [](toolkit::Object*, std::uint32_t) {};
-        if (c.error)
-            comm->OnReceiveError = [](toolkit::Object*, std::uint32_t) {};
-        serial::fake::FakePort& com1 = ports.port("COM1");
-        com1.modemBits = serial::MS_CTS_ON;
-        comm->SetPortOpen(true);
-        com1.queueInput("x");
-        com1.errors = serial::CE_OVERRUN;
-        platform.advance(10);
-        EXPECT_EQ(platform.turns, c.turns);
-    }
 }
 
 } // namespace
