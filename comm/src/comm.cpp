@@ -99,15 +99,15 @@ void TComm::writeLineSettings() {
     // start with XON/XOFF on), or the flow-control bytes 0x11 and 0x13 never arrive.
     switch (hwHandShaking_) {
     case hhNone:
-        dcb.fRtsControl = serial::RTS_CONTROL_DISABLE;
+        dcb.fRtsControl = serial::RtsControlDisable;
         dcb.fOutxCtsFlow = false;
         break;
     case hhNoneRTSON:
-        dcb.fRtsControl = serial::RTS_CONTROL_ENABLE;
+        dcb.fRtsControl = serial::RtsControlEnable;
         dcb.fOutxCtsFlow = false;
         break;
     case hhRTSCTS:
-        dcb.fRtsControl = serial::RTS_CONTROL_HANDSHAKE;
+        dcb.fRtsControl = serial::RtsControlHandshake;
         dcb.fOutxCtsFlow = true;
         break;
     }
@@ -136,8 +136,8 @@ void TComm::OpenComm() {
     refusingSince_.reset();
     device->setupQueues(QueueSize, QueueSize);
     device_ = std::move(device);
-    device_->purge(serial::PURGE_TXABORT | serial::PURGE_RXABORT | serial::PURGE_TXCLEAR |
-                   serial::PURGE_RXCLEAR);
+    device_->purge(serial::PurgeTxAbort | serial::PurgeRxAbort | serial::PurgeTxClear |
+                   serial::PurgeRxClear);
     writeLineSettings();
     dtrState_ = true;
     SetDTRStatus(true);
@@ -175,13 +175,13 @@ void TComm::SetPortOpen(bool Open) {
 void TComm::SetDTRStatus(bool value) {
     dtrState_ = value;
     if (device_)
-        device_->escape(value ? serial::SETDTR : serial::CLRDTR);
+        device_->escape(value ? serial::RaiseDtr : serial::LowerDtr);
 }
 
 void TComm::SetRTSStatus(bool value) {
     rtsState_ = value;
     if (device_)
-        device_->escape(value ? serial::SETRTS : serial::CLRRTS);
+        device_->escape(value ? serial::RaiseRts : serial::LowerRts);
 }
 
 TComm::Status TComm::queryStatus() {
@@ -289,10 +289,10 @@ void TComm::GetModemState() {
         std::uint32_t weight;
     };
     static constexpr Line lines[] = {
-        {serial::MS_RLSD_ON, &TComm::cdHeld_, EvRlsd},
-        {serial::MS_DSR_ON, &TComm::dsrHeld_, EvDsr},
-        {serial::MS_RING_ON, &TComm::riHeld_, EvRing},
-        {serial::MS_CTS_ON, &TComm::ctsHeld_, EvCts},
+        {serial::ModemRlsdOn, &TComm::cdHeld_, EvRlsd},
+        {serial::ModemDsrOn, &TComm::dsrHeld_, EvDsr},
+        {serial::ModemRingOn, &TComm::riHeld_, EvRing},
+        {serial::ModemCtsOn, &TComm::ctsHeld_, EvCts},
     };
     for (const Line& line : lines) {
         bool& held = this->*line.held;
@@ -333,7 +333,7 @@ void TComm::ReadProcess() {
     if (status.queued == 0)
         return;
     if (status.queued > ReceiveBufferSize) {
-        device_->purge(serial::PURGE_RXCLEAR);
+        device_->purge(serial::PurgeRxClear);
         if (listener_ != nullptr)
             listener_->discarded();
         return;
@@ -384,7 +384,7 @@ unsigned long TComm::ReadInDataCount() {
 
 void TComm::SetInDataCount(unsigned long count) {
     if (count == 0 && device_)
-        device_->purge(serial::PURGE_RXCLEAR);
+        device_->purge(serial::PurgeRxClear);
 }
 
 unsigned TComm::writeBudgetMs(std::size_t bytes) const {

@@ -1,4 +1,5 @@
 #include <serial/port_map.h>
+#include <serial/port_name.h>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -51,19 +52,6 @@ std::string whyNotPrivate(const path& directory) {
         return "group or others can write to " + directory.string() + " (chmod go-w " +
                directory.string() + ")";
     return {};
-}
-
-// 1 to 16 for "COM1" to "COM16", written as the component writes them; 0 for anything else.
-int portNumber(const std::string& name) {
-    if (name.size() < 4 || name.size() > 5 || name.compare(0, 3, "COM") != 0 || name[3] == '0')
-        return 0;
-    int number = 0;
-    for (std::size_t i = 3; i < name.size(); ++i) {
-        if (name[i] < '0' || name[i] > '9')
-            return 0;
-        number = number * 10 + (name[i] - '0');
-    }
-    return number <= 16 ? number : 0;
 }
 
 void makeDirectory(const path& directory) {

@@ -1,5 +1,6 @@
 #include "bounded_write.h"
 #include "line_speed.h"
+#include "port_holders.h"
 #include "termios_line_settings.h"
 
 #include <serial/termios_device.h>
@@ -9,6 +10,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -102,25 +105,72 @@ std::unique_ptr<TermiosDevice> TermiosDevice::open(const std::filesystem::path& 
         failure.reason = systemText(error);
         return nullptr;
     };
+    const auto refuse = [&failure](const std::string& why) {
+        failure.kind = OpenFailure::Kind::NotASerialDevice;
+        failure.reason = why;
+        return nullptr;
+    };
+    const auto held = [&failure](const detail::Judgement& judgement) {
+        failure.kind = judgement.kind;
+        failure.reason = judgement.reason;
+        failure.advice = judgement.advice;
+        return nullptr;
+    };
+    const auto notASerialLine = [](const struct stat& node) {
+        return S_ISCHR(node.st_mode)
+                   ? detail::whyNotASerialLine(major(node.st_rdev), minor(node.st_rdev))
+                   : std::string();
+    };
+
+    // A console is refused before it is opened: an open that then fails for want of
+    // permission would send the user after the wrong cure.
+    struct stat node {};
+    const bool known = stat(device.c_str(), &node) == 0;
+    if (known && !notASerialLine(node).empty())
+        return refuse(notASerialLine(node));
 
     // O_NONBLOCK: a port whose carrier is down must open at once, and reads must never wait.
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 && errno == EBUSY && known && S_ISCHR(node.st_mode)) {
+        // Another's exclusive mode keeps everyone but root out.
+        return held(detail::judgeHold(failure.device, detail::isPseudoTerminal(major(node.st_rdev)),
+                                      detail::HeldBy::ExclusiveMode, false,
+                                      detail::findHolders(node, -1)));
+    }
     if (fd < 0)
         return fail(kindOfOpenError(errno), errno);
     std::unique_ptr<TermiosDevice> opened(new TermiosDevice(fd));
 
+    // What was opened is checked again, in case the path was changed in between.
+    struct stat terminal {};
+    if (fstat(fd, &terminal) != 0)
+        return fail(OpenFailure::Kind::Other, errno);
+    if (!notASerialLine(terminal).empty())
+        return refuse(notASerialLine(terminal));
     termios line{};
     if (tcgetattr(fd, &line) != 0)
         return fail(kindOfOpenError(errno), errno);
+    const bool pseudoTerminal = detail::isPseudoTerminal(major(terminal.st_rdev));
     // Another holder's exclusive mode stops other users' opens but not root's; asking
-    // catches it for root too.
+    // catches it for root too. Exclusive mode belongs to the terminal, not to its holder, so
+    // a holder that was killed leaves it set: root clears it when nobody holds the port.
     int exclusive = 0;
-    if (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive)
-        return fail(OpenFailure::Kind::Busy, EBUSY);
+    if (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive) {
+        const auto judgement =
+            detail::judgeHold(failure.device, pseudoTerminal, detail::HeldBy::ExclusiveMode, true,
+                              detail::findHolders(terminal, fd));
+        if (!judgement.clear)
+            return held(judgement);
+        if (ioctl(fd, TIOCNXCL) != 0)
+            return fail(OpenFailure::Kind::Other, errno);
+    }
     // Many serial programs take this lock instead of, or as well as, exclusive mode.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return fail(errno == EWOULDBLOCK ? OpenFailure::Kind::Busy : OpenFailure::Kind::Other,
-                    errno == EWOULDBLOCK ? EBUSY : errno);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            return fail(OpenFailure::Kind::Other, errno);
+        return held(detail::judgeHold(failure.device, pseudoTerminal, detail::HeldBy::Lock, false,
+                                      detail::findHolders(terminal, fd)));
+    }
     if (ioctl(fd, TIOCEXCL) != 0)
         return fail(OpenFailure::Kind::Other, errno);
     opened->exclusive_ = true;
@@ -195,8 +245,8 @@ bool TermiosDevice::purge(std::uint32_t flags) {
     if (!usable())
         return false;
     // Writes are synchronous, so aborting a transfer and clearing a queue come to the same.
-    const bool input = (flags & (PURGE_RXABORT | PURGE_RXCLEAR)) != 0;
-    const bool output = (flags & (PURGE_TXABORT | PURGE_TXCLEAR)) != 0;
+    const bool input = (flags & (PurgeRxAbort | PurgeRxClear)) != 0;
+    const bool output = (flags & (PurgeTxAbort | PurgeTxClear)) != 0;
     if (!input && !output)
         return true;
     const int queue = input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH;
@@ -279,8 +329,8 @@ bool TermiosDevice::setState(const LineSettings& settings) {
     // leave the line to the driver; Linux has no DTR handshake, so DTR stays raised.
     if (!driveLine(TIOCM_DTR, settings.fDtrControl != 0))
         return false;
-    if (settings.fRtsControl == RTS_CONTROL_DISABLE || settings.fRtsControl == RTS_CONTROL_ENABLE)
-        return driveLine(TIOCM_RTS, settings.fRtsControl == RTS_CONTROL_ENABLE);
+    if (settings.fRtsControl == RtsControlDisable || settings.fRtsControl == RtsControlEnable)
+        return driveLine(TIOCM_RTS, settings.fRtsControl == RtsControlEnable);
     return true;
 }
 
@@ -305,15 +355,15 @@ bool TermiosDevice::clearError(std::uint32_t& errors, CommStatus& status) {
         if (!readErrorCounts(now))
             return failed(errno);
         if (now.frame != errorCounts_.frame)
-            errors |= CE_FRAME;
+            errors |= ErrorFrame;
         if (now.overrun != errorCounts_.overrun)
-            errors |= CE_OVERRUN;
+            errors |= ErrorOverrun;
         if (now.parity != errorCounts_.parity)
-            errors |= CE_RXPARITY;
+            errors |= ErrorRxParity;
         if (now.brk != errorCounts_.brk)
-            errors |= CE_BREAK;
+            errors |= ErrorBreak;
         if (now.bufferOverrun != errorCounts_.bufferOverrun)
-            errors |= CE_RXOVER;
+            errors |= ErrorRxOver;
         errorCounts_ = now;
     }
     status.cbInQue = static_cast<std::uint32_t>(queuedIn);
@@ -330,18 +380,18 @@ bool TermiosDevice::modemStatus(std::uint32_t& bits) {
             return failed(errno);
         // With no modem lines the link is up for as long as the device is: report what a
         // virtual serial port reports, so that callers that check CTS or DSR keep the link.
-        bits = MS_CTS_ON | MS_DSR_ON;
+        bits = ModemCtsOn | ModemDsrOn;
         return true;
     }
     bits = 0;
     if (lines & TIOCM_CTS)
-        bits |= MS_CTS_ON;
+        bits |= ModemCtsOn;
     if (lines & TIOCM_DSR)
-        bits |= MS_DSR_ON;
+        bits |= ModemDsrOn;
     if (lines & TIOCM_RNG)
-        bits |= MS_RING_ON;
+        bits |= ModemRingOn;
     if (lines & TIOCM_CAR)
-        bits |= MS_RLSD_ON;
+        bits |= ModemRlsdOn;
     return true;
 }
 
@@ -349,12 +399,12 @@ bool TermiosDevice::escape(std::uint32_t function) {
     if (!usable())
         return false;
     switch (function) {
-    case SETRTS:
-    case CLRRTS:
-        return driveLine(TIOCM_RTS, function == SETRTS);
-    case SETDTR:
-    case CLRDTR:
-        return driveLine(TIOCM_DTR, function == SETDTR);
+    case RaiseRts:
+    case LowerRts:
+        return driveLine(TIOCM_RTS, function == RaiseRts);
+    case RaiseDtr:
+    case LowerDtr:
+        return driveLine(TIOCM_DTR, function == RaiseDtr);
     default:
         return false;
     }

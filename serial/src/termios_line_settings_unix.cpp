@@ -35,14 +35,14 @@ std::uint8_t byteSizeOf(tcflag_t cflag) {
 
 tcflag_t parityFlags(std::uint8_t parity) {
     switch (parity) {
-    case ODDPARITY:
+    case ParityOdd:
         return PARENB | PARODD;
-    case EVENPARITY:
+    case ParityEven:
         return PARENB;
     // With CMSPAR the parity bit is fixed: PARODD makes it 1 (mark), its absence 0 (space).
-    case MARKPARITY:
+    case ParityMark:
         return PARENB | CMSPAR | PARODD;
-    case SPACEPARITY:
+    case ParitySpace:
         return PARENB | CMSPAR;
     default:
         return 0;
@@ -51,10 +51,10 @@ tcflag_t parityFlags(std::uint8_t parity) {
 
 std::uint8_t parityOf(tcflag_t cflag) {
     if (!(cflag & PARENB))
-        return NOPARITY;
+        return ParityNone;
     if (cflag & CMSPAR)
-        return (cflag & PARODD) ? MARKPARITY : SPACEPARITY;
-    return (cflag & PARODD) ? ODDPARITY : EVENPARITY;
+        return (cflag & PARODD) ? ParityMark : ParitySpace;
+    return (cflag & PARODD) ? ParityOdd : ParityEven;
 }
 
 } // namespace
@@ -74,17 +74,17 @@ void makeRaw(termios& line) {
 }
 
 bool applyLineSettings(const LineSettings& settings, termios& line) {
-    if (settings.ByteSize < 5 || settings.ByteSize > 8 || settings.Parity > SPACEPARITY ||
-        settings.StopBits > TWOSTOPBITS)
+    if (settings.ByteSize < 5 || settings.ByteSize > 8 || settings.Parity > ParitySpace ||
+        settings.StopBits > TwoStopBits)
         return false;
     line.c_cflag &= ~framingFlags;
     line.c_cflag |= sizeFlag(settings.ByteSize) | parityFlags(settings.Parity);
     // termios has no 1.5 stop bits: the line gets 2 (an 8250-family UART sends 1.5 itself
     // when the word has 5 bits).
-    if (settings.StopBits != ONESTOPBIT)
+    if (settings.StopBits != OneStopBit)
         line.c_cflag |= CSTOPB;
     // Linux ties CTS output flow and RTS input flow together in one flag.
-    if (settings.fOutxCtsFlow || settings.fRtsControl == RTS_CONTROL_HANDSHAKE)
+    if (settings.fOutxCtsFlow || settings.fRtsControl == RtsControlHandshake)
         line.c_cflag |= CRTSCTS;
     line.c_iflag &= ~inputFlags;
     if (settings.fParity)
@@ -101,13 +101,13 @@ bool applyLineSettings(const LineSettings& settings, termios& line) {
 LineSettings describeLine(const termios& line, LineSettings base) {
     base.ByteSize = byteSizeOf(line.c_cflag);
     base.Parity = parityOf(line.c_cflag);
-    base.StopBits = (line.c_cflag & CSTOPB) ? TWOSTOPBITS : ONESTOPBIT;
+    base.StopBits = (line.c_cflag & CSTOPB) ? TwoStopBits : OneStopBit;
     base.fParity = (line.c_iflag & INPCK) != 0;
     base.fOutxCtsFlow = (line.c_cflag & CRTSCTS) != 0;
     if (base.fOutxCtsFlow)
-        base.fRtsControl = RTS_CONTROL_HANDSHAKE;
-    else if (base.fRtsControl == RTS_CONTROL_HANDSHAKE)
-        base.fRtsControl = RTS_CONTROL_ENABLE;
+        base.fRtsControl = RtsControlHandshake;
+    else if (base.fRtsControl == RtsControlHandshake)
+        base.fRtsControl = RtsControlEnable;
     base.fOutX = (line.c_iflag & IXON) != 0;
     base.fInX = (line.c_iflag & IXOFF) != 0;
     base.XonChar = static_cast<char>(line.c_cc[VSTART]);

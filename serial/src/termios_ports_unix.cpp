@@ -84,14 +84,16 @@ std::unique_ptr<SerialDevice> TermiosPorts::open(const std::string& name, OpenFa
     if (device.empty()) {
         failure.kind = OpenFailure::Kind::NoSuchDevice;
         failure.device = name;
-        failure.reason = "not a port name (COM1 to COM16)";
+        failure.reason = notAPortName();
         failure.advice = adviceFor(failure.kind, name);
         return nullptr;
     }
     auto opened = TermiosDevice::open(device, failure);
     if (!opened) {
         failure.passedOver = passedOver();
-        failure.advice = adviceFor(failure.kind, name);
+        // The device's own advice (who holds it, say) is the more precise.
+        if (failure.advice.empty())
+            failure.advice = adviceFor(failure.kind, name);
     }
     return opened;
 }

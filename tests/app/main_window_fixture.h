@@ -15,7 +15,7 @@
 // The main window on the headless toolkit, with a fake phone on every COM port.
 struct MainWindowFixture : ::testing::Test {
     static constexpr serial::fake::FakePort* none = nullptr;
-    static constexpr std::uint32_t linesUp = serial::MS_CTS_ON | serial::MS_DSR_ON;
+    static constexpr std::uint32_t linesUp = serial::ModemCtsOn | serial::ModemDsrOn;
 
     serial::fake::FakePorts ports;
     toolkit::headless::HeadlessPlatform platform;

@@ -40,13 +40,13 @@ TEST_F(CommConcurrency, AReceiveHandlerThatClosesThePortWhileLinesAreHeld) {
     comm->OnReceiveData = [&](toolkit::Object*) { comm->SetPortOpen(false); };
     comm->OnModemStateChange = [&](toolkit::Object*, std::uint32_t m) { modem.push_back(m); };
     comm->OnReceiveError = [&](toolkit::Object*, std::uint32_t m) { errors.push_back(m); };
-    com1.modemBits = serial::MS_CTS_ON;
+    com1.modemBits = serial::ModemCtsOn;
     openQuietly();
     com1.queueInput("x");
-    com1.errors = serial::CE_OVERRUN;
+    com1.errors = serial::ErrorOverrun;
     platform.advance(30);
     EXPECT_EQ(modem, (std::vector<std::uint32_t>{8}));
-    EXPECT_EQ(errors, (std::vector<std::uint32_t>{serial::CE_OVERRUN}));
+    EXPECT_EQ(errors, (std::vector<std::uint32_t>{serial::ErrorOverrun}));
     EXPECT_EQ(failures(), (std::vector<comm::Failure>{NotOpened}));
 }
 
@@ -94,7 +94,7 @@ TEST_F(CommConcurrency, ANestedTickClosesThePortUnderTheOuterTick) {
             app.ProcessMessages();
         }
     };
-    com1.modemBits = serial::MS_DSR_ON;
+    com1.modemBits = serial::ModemDsrOn;
     openQuietly();
     com1.queueInput("first");
     platform.advance(60);

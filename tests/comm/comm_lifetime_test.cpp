@@ -29,7 +29,7 @@ TEST_F(CommLifetime, ConstructionMakesNoDeviceCallAndDoesNotPoll) {
 }
 
 TEST_F(CommLifetime, OpeningSequence) {
-    com1.modemBits = serial::MS_CTS_ON;
+    com1.modemBits = serial::ModemCtsOn;
     comm->SetPortOpen(true);
 
     EXPECT_EQ(ops(), (std::vector<Op>{Op::Open, Op::SetupQueues, Op::Purge, Op::GetState,
@@ -39,8 +39,8 @@ TEST_F(CommLifetime, OpeningSequence) {
     EXPECT_EQ(calls[1].arg, 4096u);
     EXPECT_EQ(calls[1].arg2, 4096u);
     EXPECT_EQ(calls[2].arg, 0x0Fu);
-    EXPECT_EQ(calls[5].arg, serial::SETDTR);
-    EXPECT_EQ(calls[6].arg, serial::CLRRTS);
+    EXPECT_EQ(calls[5].arg, serial::RaiseDtr);
+    EXPECT_EQ(calls[6].arg, serial::LowerRts);
     EXPECT_TRUE(com1.dtr);
     EXPECT_FALSE(com1.rts);
     EXPECT_TRUE(comm->GetDTRStatus());
@@ -73,7 +73,7 @@ TEST_F(CommLifetime, LineSettingsWrittenOnOpen) {
     device.fOutxCtsFlow = true;
     device.fOutX = true;
     device.fInX = true;
-    device.fRtsControl = serial::RTS_CONTROL_HANDSHAKE;
+    device.fRtsControl = serial::RtsControlHandshake;
     device.fBinary = false;
     device.XonLim = 123;
     device.XoffChar = 0x7f;
@@ -90,12 +90,12 @@ TEST_F(CommLifetime, LineSettingsWrittenOnOpen) {
          [](LineSettings& s) {
              s.BaudRate = 9600;
              s.fBinary = true;
-             s.Parity = serial::NOPARITY; // fParity stays as read
-             s.fRtsControl = serial::RTS_CONTROL_DISABLE;
+             s.Parity = serial::ParityNone; // fParity stays as read
+             s.fRtsControl = serial::RtsControlDisable;
              s.fOutxCtsFlow = false;
              s.fOutX = s.fInX = false;
              s.ByteSize = 8;
-             s.StopBits = serial::ONESTOPBIT;
+             s.StopBits = serial::OneStopBit;
          }},
         {"even parity, 5 bits, 1.5 stop bits, RTS on, XON/XOFF",
          [](TComm& c) {
@@ -109,13 +109,13 @@ TEST_F(CommLifetime, LineSettingsWrittenOnOpen) {
          [](LineSettings& s) {
              s.BaudRate = 115200;
              s.fBinary = true;
-             s.Parity = serial::EVENPARITY;
+             s.Parity = serial::ParityEven;
              s.fParity = false;
-             s.fRtsControl = serial::RTS_CONTROL_ENABLE;
+             s.fRtsControl = serial::RtsControlEnable;
              s.fOutxCtsFlow = false;
              s.fOutX = s.fInX = true;
              s.ByteSize = 5;
-             s.StopBits = serial::ONE5STOPBITS;
+             s.StopBits = serial::OneAndAHalfStopBits;
          }},
         {"RTS/CTS, space parity, 7 bits, 2 stop bits",
          [](TComm& c) {
@@ -126,13 +126,13 @@ TEST_F(CommLifetime, LineSettingsWrittenOnOpen) {
          },
          [](LineSettings& s) {
              s.fBinary = true;
-             s.Parity = serial::SPACEPARITY;
+             s.Parity = serial::ParitySpace;
              s.fParity = false;
-             s.fRtsControl = serial::RTS_CONTROL_HANDSHAKE;
+             s.fRtsControl = serial::RtsControlHandshake;
              s.fOutxCtsFlow = true;
              s.fOutX = s.fInX = false;
              s.ByteSize = 7;
-             s.StopBits = serial::TWOSTOPBITS;
+             s.StopBits = serial::TwoStopBits;
          }},
     };
     for (const Case& c : cases) {
@@ -171,9 +171,9 @@ TEST_F(CommLifetime, SettersApplyAtOnceOnlyWhenTheValueChangesAndADeviceIsHeld) 
         {"DataBits", [](TComm& c) { c.SetDataBits(DB8); }, [](TComm& c) { c.SetDataBits(DB6); },
          [](const LineSettings& s) { return s.ByteSize == 6; }},
         {"Parity", [](TComm& c) { c.SetParity(None); }, [](TComm& c) { c.SetParity(Odd); },
-         [](const LineSettings& s) { return s.Parity == serial::ODDPARITY && !s.fParity; }},
+         [](const LineSettings& s) { return s.Parity == serial::ParityOdd && !s.fParity; }},
         {"StopBits", [](TComm& c) { c.SetStopBits(SB1); }, [](TComm& c) { c.SetStopBits(SB2); },
-         [](const LineSettings& s) { return s.StopBits == serial::TWOSTOPBITS; }},
+         [](const LineSettings& s) { return s.StopBits == serial::TwoStopBits; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,7 +207,7 @@ TEST_F(CommLifetime, LeavingRtsCtsClearsCtsFlowControl) {
     openQuietly();
     ASSERT_TRUE(com1.settings.fOutxCtsFlow);
     comm->SetHwHandShaking(hhNone);
-    EXPECT_EQ(com1.settings.fRtsControl, serial::RTS_CONTROL_DISABLE);
+    EXPECT_EQ(com1.settings.fRtsControl, serial::RtsControlDisable);
     EXPECT_FALSE(com1.settings.fOutxCtsFlow);
 }
 
@@ -243,8 +243,8 @@ TEST_F(CommLifetime, DtrAndRts) {
     comm->SetRTSStatus(false);
     const auto escapes = ports.callsOf(Op::Escape);
     ASSERT_GE(escapes.size(), 2u);
-    EXPECT_EQ(escapes[escapes.size() - 2].arg, serial::CLRDTR);
-    EXPECT_EQ(escapes.back().arg, serial::CLRRTS);
+    EXPECT_EQ(escapes[escapes.size() - 2].arg, serial::LowerDtr);
+    EXPECT_EQ(escapes.back().arg, serial::LowerRts);
     EXPECT_FALSE(com1.dtr);
     EXPECT_FALSE(com1.rts);
 
@@ -256,7 +256,7 @@ TEST_F(CommLifetime, DtrAndRts) {
 }
 
 TEST_F(CommLifetime, OpeningAnOpenPortSaysSoAndKeepsPolling) {
-    com1.modemBits = serial::MS_CTS_ON;
+    com1.modemBits = serial::ModemCtsOn;
     std::vector<std::uint32_t> masks;
     comm->OnModemStateChange = [&](toolkit::Object*, std::uint32_t mask) { masks.push_back(mask); };
     openQuietly();
@@ -269,7 +269,7 @@ TEST_F(CommLifetime, OpeningAnOpenPortSaysSoAndKeepsPolling) {
     EXPECT_TRUE(ports.callsOf(Op::Open).empty()) << "no second open";
     // A modem change is still seen.
     platform.advance(10);
-    com1.modemBits = serial::MS_CTS_ON | serial::MS_DSR_ON;
+    com1.modemBits = serial::ModemCtsOn | serial::ModemDsrOn;
     platform.advance(10);
     ASSERT_FALSE(masks.empty());
     EXPECT_EQ(masks.front(), 8u);
@@ -340,7 +340,7 @@ TEST_F(CommLifetime, DestroyingAnOpenComponentClosesItsDevice) {
 }
 
 TEST_F(CommLifetime, StateThatSurvivesCloseAndReopen) {
-    com1.modemBits = serial::MS_CTS_ON | serial::MS_DSR_ON;
+    com1.modemBits = serial::ModemCtsOn | serial::ModemDsrOn;
     comm->SetBaudRate(19200);
     comm->SetPortOpen(true);
     com1.queueInput("hello");

@@ -40,7 +40,7 @@ TEST_F(CommLinkLoss, AGoneDeviceIsALostLinkWhicheverCallFindsIt) {
         SCOPED_TRACE(static_cast<int>(c.reason) * 100 + (c.foundBy ? int(*c.foundBy) : -1));
         raised = 0;
         com1.goAway(Gone::No);
-        com1.modemBits = serial::MS_CTS_ON;
+        com1.modemBits = serial::ModemCtsOn;
         openQuietly();
         platform.advance(30);
         com1.goAway(c.reason, c.foundBy);
@@ -66,9 +66,9 @@ TEST_F(CommLinkLoss, LinesThatFallAreALostLinkLinesNeverHeldAreNot) {
     EXPECT_EQ(raised, 0);
     EXPECT_TRUE(comm->PortOpen());
 
-    com1.modemBits = serial::MS_DSR_ON;
+    com1.modemBits = serial::ModemDsrOn;
     platform.advance(10);
-    com1.modemBits = serial::MS_RING_ON; // another line: still held
+    com1.modemBits = serial::ModemRingOn; // another line: still held
     platform.advance(10);
     EXPECT_EQ(raised, 0);
     com1.modemBits = 0;
@@ -86,7 +86,7 @@ TEST_F(CommLinkLoss, LinesThatFallAreALostLinkLinesNeverHeldAreNot) {
 }
 
 TEST_F(CommLinkLoss, WritesRefusedForSecondsAreALostLink) {
-    com1.modemBits = serial::MS_CTS_ON;
+    com1.modemBits = serial::ModemCtsOn;
     openQuietly();
     com1.failing.insert(Op::Write);
     EXPECT_FALSE(comm->OutputByte({'A', 'T', '\r'}));

@@ -34,7 +34,7 @@ struct PhoneLinkTest : ::testing::Test {
 
     // Opens COM1, as "Go !!" does, with CTS and DSR held.
     void connect() {
-        com1.modemBits = serial::MS_CTS_ON | serial::MS_DSR_ON;
+        com1.modemBits = serial::ModemCtsOn | serial::ModemDsrOn;
         link.TogglePort(0);
         ASSERT_TRUE(comm->PortOpen());
     }

@@ -239,7 +239,7 @@ public:
             return socket_->modemStatus(bits) || lost();
         if (!waiting())
             return false;
-        bits = MS_CTS_ON | MS_DSR_ON;
+        bits = ModemCtsOn | ModemDsrOn;
         return true;
     }
     bool escape(std::uint32_t function) override {

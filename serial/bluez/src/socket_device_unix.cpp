@@ -89,7 +89,7 @@ bool SocketDevice::purge(std::uint32_t flags) {
         return false;
     // What is already on its way to the phone cannot be called back; what has arrived can
     // be dropped.
-    if (flags & (PURGE_RXABORT | PURGE_RXCLEAR)) {
+    if (flags & (PurgeRxAbort | PurgeRxClear)) {
         unsigned char sink[512];
         while (::recv(fd_, sink, sizeof sink, MSG_DONTWAIT) > 0) {
         }
@@ -124,7 +124,7 @@ bool SocketDevice::modemStatus(std::uint32_t& bits) {
     bits = 0;
     if (!usable())
         return false;
-    bits = MS_CTS_ON | MS_DSR_ON;
+    bits = ModemCtsOn | ModemDsrOn;
     return true;
 }
 

@@ -66,7 +66,7 @@ bool FakeDevice::setupQueues(std::uint32_t inQueue, std::uint32_t outQueue) {
 bool FakeDevice::purge(std::uint32_t flags) {
     if (!enter(callOf(Op::Purge, flags)))
         return false;
-    if (flags & PURGE_RXCLEAR)
+    if (flags & PurgeRxClear)
         port_.input.clear();
     return true;
 }
@@ -108,16 +108,16 @@ bool FakeDevice::escape(std::uint32_t function) {
     if (!enter(callOf(Op::Escape, function)))
         return false;
     switch (function) {
-    case SETDTR:
+    case RaiseDtr:
         port_.dtr = true;
         break;
-    case CLRDTR:
+    case LowerDtr:
         port_.dtr = false;
         break;
-    case SETRTS:
+    case RaiseRts:
         port_.rts = true;
         break;
-    case CLRRTS:
+    case LowerRts:
         port_.rts = false;
         break;
     default:

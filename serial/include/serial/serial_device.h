@@ -1,5 +1,7 @@
 #pragma once
 
+#include <serial/port_name.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,13 +28,13 @@ struct LineSettings {
     bool fInX = false;
     bool fErrorChar = false;
     bool fNull = false;
-    std::uint8_t fRtsControl = 1; // RTS_CONTROL_ENABLE
+    std::uint8_t fRtsControl = 1; // RtsControlEnable
     bool fAbortOnError = false;
     std::uint16_t XonLim = 2048;
     std::uint16_t XoffLim = 512;
     std::uint8_t ByteSize = 8;
-    std::uint8_t Parity = 0;   // NOPARITY
-    std::uint8_t StopBits = 0; // ONESTOPBIT
+    std::uint8_t Parity = 0;   // ParityNone
+    std::uint8_t StopBits = 0; // OneStopBit
     char XonChar = 0x11;
     char XoffChar = 0x13;
     char ErrorChar = 0;
@@ -41,44 +43,47 @@ struct LineSettings {
     friend bool operator==(const LineSettings&, const LineSettings&) = default;
 };
 
+// The record's codes, and the flags and bits below, have the values of the Windows API's, under
+// names of our own: Windows defines its names as macros, which would stand in for ours.
+
 // Parity and stop-bit codes of the record.
 enum : std::uint8_t {
-    NOPARITY = 0,
-    ODDPARITY = 1,
-    EVENPARITY = 2,
-    MARKPARITY = 3,
-    SPACEPARITY = 4
+    ParityNone = 0,
+    ParityOdd = 1,
+    ParityEven = 2,
+    ParityMark = 3,
+    ParitySpace = 4
 };
-enum : std::uint8_t { ONESTOPBIT = 0, ONE5STOPBITS = 1, TWOSTOPBITS = 2 };
-enum : std::uint8_t { RTS_CONTROL_DISABLE = 0, RTS_CONTROL_ENABLE = 1, RTS_CONTROL_HANDSHAKE = 2 };
+enum : std::uint8_t { OneStopBit = 0, OneAndAHalfStopBits = 1, TwoStopBits = 2 };
+enum : std::uint8_t { RtsControlDisable = 0, RtsControlEnable = 1, RtsControlHandshake = 2 };
 
 // purge() flags.
 enum : std::uint32_t {
-    PURGE_TXABORT = 0x01,
-    PURGE_RXABORT = 0x02,
-    PURGE_TXCLEAR = 0x04,
-    PURGE_RXCLEAR = 0x08,
+    PurgeTxAbort = 0x01,
+    PurgeRxAbort = 0x02,
+    PurgeTxClear = 0x04,
+    PurgeRxClear = 0x08,
 };
 
 // Error bits of clearError().
 enum : std::uint32_t {
-    CE_RXOVER = 0x0001,
-    CE_OVERRUN = 0x0002,
-    CE_RXPARITY = 0x0004,
-    CE_FRAME = 0x0008,
-    CE_BREAK = 0x0010,
+    ErrorRxOver = 0x0001,
+    ErrorOverrun = 0x0002,
+    ErrorRxParity = 0x0004,
+    ErrorFrame = 0x0008,
+    ErrorBreak = 0x0010,
 };
 
 // Modem status bits of modemStatus().
 enum : std::uint32_t {
-    MS_CTS_ON = 0x0010,
-    MS_DSR_ON = 0x0020,
-    MS_RING_ON = 0x0040,
-    MS_RLSD_ON = 0x0080,
+    ModemCtsOn = 0x0010,
+    ModemDsrOn = 0x0020,
+    ModemRingOn = 0x0040,
+    ModemRlsdOn = 0x0080,
 };
 
 // escape() functions.
-enum : std::uint32_t { SETRTS = 3, CLRRTS = 4, SETDTR = 5, CLRDTR = 6 };
+enum : std::uint32_t { RaiseRts = 3, LowerRts = 4, RaiseDtr = 5, LowerDtr = 6 };
 
 struct CommStatus {
     std::uint32_t cbInQue = 0;
@@ -168,18 +173,14 @@ struct PortDescription {
     friend bool operator==(const PortDescription&, const PortDescription&) = default;
 };
 
-// The port names a listing covers, "COM1" to "COM15": the ones deskcar offers. (The component
-// and the port map know COM16 too; no listing gives it out.)
-inline constexpr int FirstPortNumber = 1;
-inline constexpr int LastPortNumber = 15;
-
 // Opens devices by the component's port names.
 class SerialPorts {
 public:
     virtual ~SerialPorts() = default;
     // An open device for exclusive reading and writing, or null with `failure` filled in.
     virtual std::unique_ptr<SerialDevice> open(const std::string& name, OpenFailure& failure) = 0;
-    // Every port name a listing covers, in order, with what it leads to. A backend that finds the
+    // Every port name a listing covers (FirstPortNumber to LastPortNumber), in order, with what
+    // it leads to. A backend that finds the
     // serial devices present gives each one no name already leads to the first free name; from this
     // listing to the next, opening that name opens that device.
     virtual std::vector<PortDescription> list() = 0;

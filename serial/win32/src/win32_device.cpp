@@ -4,6 +4,22 @@
 
 namespace serial::win32 {
 
+// The record's codes, flags and bits are Windows' own values, so this backend hands them to
+// the system unchanged.
+static_assert(ParityNone == NOPARITY && ParityOdd == ODDPARITY && ParityEven == EVENPARITY &&
+              ParityMark == MARKPARITY && ParitySpace == SPACEPARITY);
+static_assert(OneStopBit == ONESTOPBIT && OneAndAHalfStopBits == ONE5STOPBITS &&
+              TwoStopBits == TWOSTOPBITS);
+static_assert(RtsControlDisable == RTS_CONTROL_DISABLE && RtsControlEnable == RTS_CONTROL_ENABLE &&
+              RtsControlHandshake == RTS_CONTROL_HANDSHAKE);
+static_assert(PurgeTxAbort == PURGE_TXABORT && PurgeRxAbort == PURGE_RXABORT &&
+              PurgeTxClear == PURGE_TXCLEAR && PurgeRxClear == PURGE_RXCLEAR);
+static_assert(ErrorRxOver == CE_RXOVER && ErrorOverrun == CE_OVERRUN &&
+              ErrorRxParity == CE_RXPARITY && ErrorFrame == CE_FRAME && ErrorBreak == CE_BREAK);
+static_assert(ModemCtsOn == MS_CTS_ON && ModemDsrOn == MS_DSR_ON && ModemRingOn == MS_RING_ON &&
+              ModemRlsdOn == MS_RLSD_ON);
+static_assert(RaiseRts == SETRTS && LowerRts == CLRRTS && RaiseDtr == SETDTR && LowerDtr == CLRDTR);
+
 DCB toDcb(const LineSettings& s, DCB dcb) {
     dcb.DCBlength = sizeof(DCB);
     dcb.BaudRate = s.BaudRate;
@@ -193,7 +209,7 @@ bool Win32Device::modemStatus(std::uint32_t& bits) {
         return failed();
     // With no modem lines the link is up for as long as the device is: report what a virtual
     // serial port reports, so that callers that check CTS or DSR keep the link.
-    bits = MS_CTS_ON | MS_DSR_ON;
+    bits = ModemCtsOn | ModemDsrOn;
     return true;
 }
 
@@ -201,10 +217,10 @@ bool Win32Device::escape(std::uint32_t function) {
     if (!usable())
         return false;
     switch (function) {
-    case SETRTS:
-    case CLRRTS:
-    case SETDTR:
-    case CLRDTR:
+    case RaiseRts:
+    case LowerRts:
+    case RaiseDtr:
+    case LowerDtr:
         break;
     default:
         return false;

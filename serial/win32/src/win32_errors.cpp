@@ -1,5 +1,7 @@
 #include "win32_errors.h"
 
+#include <serial/port_name.h>
+
 #include <windows.h>
 
 namespace serial::win32 {
@@ -110,15 +112,8 @@ std::string describeDevice(const std::string& device) {
 }
 
 std::wstring devicePath(const std::string& name) {
-    if (name.size() < 4 || name.size() > 5 || name.compare(0, 3, "COM") != 0 || name[3] == '0')
-        return {};
-    int number = 0;
-    for (std::size_t i = 3; i < name.size(); ++i) {
-        if (name[i] < '0' || name[i] > '9')
-            return {};
-        number = number * 10 + (name[i] - '0');
-    }
-    if (number < 1 || number > 16)
+    const int number = portNumber(name);
+    if (number == 0)
         return {};
     return L"\\\\.\\COM" + std::to_wstring(number);
 }

@@ -21,7 +21,7 @@ std::unique_ptr<SerialDevice> Win32Ports::open(const std::string& name, OpenFail
     if (path.empty()) {
         failure.kind = OpenFailure::Kind::NoSuchDevice;
         failure.device = name;
-        failure.reason = "not a port name (COM1 to COM16)";
+        failure.reason = notAPortName();
         failure.advice = adviceFor(failure.kind);
         return nullptr;
     }

@@ -187,7 +187,7 @@ TEST_F(BluezPortsTest, APhoneConnectsThroughItsProfileAndCarriesTheLinkUntilItHa
     // Connecting: a line-less device with nothing to say yet.
     std::uint32_t bits = 0;
     ASSERT_TRUE(device->modemStatus(bits));
-    EXPECT_EQ(bits, MS_CTS_ON | MS_DSR_ON);
+    EXPECT_EQ(bits, ModemCtsOn | ModemDsrOn);
     EXPECT_EQ(queued(*device), 0u);
 
     phone = awaitPhone();

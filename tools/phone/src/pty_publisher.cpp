@@ -1,3 +1,5 @@
+#include <serial/port_name.h>
+
 #include <fcntl.h>
 #include <phone_tool/pty_publisher.h>
 #include <sys/file.h>
@@ -130,17 +132,8 @@ PtyPublisher::Recovery PtyPublisher::releaseStaleHold(std::string& error) {
 }
 
 bool PtyPublisher::isPortName(std::string_view name) {
-    if (name.size() < 4 || name.size() > 5 || name.substr(0, 3) != "COM" || name[3] == '0') {
-        return false;
-    }
-    int number = 0;
-    for (char c : name.substr(3)) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        number = number * 10 + (c - '0');
-    }
-    return number >= 1 && number <= 15;
+    const int number = serial::portNumber(name);
+    return number >= serial::FirstPortNumber && number <= serial::LastPortNumber;
 }
 
 std::unique_ptr<PtyPublisher> PtyPublisher::publish(const std::filesystem::path& directory,

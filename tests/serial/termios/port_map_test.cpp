@@ -42,10 +42,11 @@ TEST_F(PortMapTest, OnlySymlinksArePorts) {
     EXPECT_EQ(resolvePortName("COM2"), "/dev/ttyS1");
 }
 
-TEST_F(PortMapTest, RefusesNamesOtherThanCom1ToCom16) {
+// Which names are port names is the parser's own table (tests/serial/core); the map must not
+// follow a link of another name, nor a name that walks out of its directory.
+TEST_F(PortMapTest, RefusesNamesThatAreNoPortNames) {
     fs::create_symlink("/dev/null", runtimePorts / "COM17");
-    for (const char* name : {"", "COM", "COM0", "COM17", "COM01", "COM100", "com1", "Com1", "COM1 ",
-                             " COM1", "COM1a", "COM-1", "COM+1", "LPT1", "COM1/x", "../COM1"})
+    for (const char* name : {"COM17", "../COM1", "com1"})
         EXPECT_EQ(resolvePortName(name), fs::path()) << '"' << name << '"';
 }
 

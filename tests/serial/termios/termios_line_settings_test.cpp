@@ -29,11 +29,11 @@ TEST(TermiosLineSettings, FramingMapsOntoCflagAndBack) {
         std::uint8_t stopBitsReadBack;
     };
     const Case cases[] = {
-        {8, NOPARITY, ONESTOPBIT, CS8, ONESTOPBIT},
-        {7, EVENPARITY, ONESTOPBIT, CS7 | PARENB, ONESTOPBIT},
-        {7, ODDPARITY, TWOSTOPBITS, CS7 | PARENB | PARODD | CSTOPB, TWOSTOPBITS},
-        {5, MARKPARITY, ONE5STOPBITS, CS5 | PARENB | CMSPAR | PARODD | CSTOPB, TWOSTOPBITS},
-        {6, SPACEPARITY, ONESTOPBIT, CS6 | PARENB | CMSPAR, ONESTOPBIT},
+        {8, ParityNone, OneStopBit, CS8, OneStopBit},
+        {7, ParityEven, OneStopBit, CS7 | PARENB, OneStopBit},
+        {7, ParityOdd, TwoStopBits, CS7 | PARENB | PARODD | CSTOPB, TwoStopBits},
+        {5, ParityMark, OneAndAHalfStopBits, CS5 | PARENB | CMSPAR | PARODD | CSTOPB, TwoStopBits},
+        {6, ParitySpace, OneStopBit, CS6 | PARENB | CMSPAR, OneStopBit},
     };
     const tcflag_t framing = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
     for (const auto& c : cases) {
@@ -57,7 +57,7 @@ TEST(TermiosLineSettings, FramingMapsOntoCflagAndBack) {
 TEST(TermiosLineSettings, FlowControlParityCheckAndXonXoffCharacters) {
     LineSettings settings;
     settings.fOutxCtsFlow = true;
-    settings.fRtsControl = RTS_CONTROL_DISABLE;
+    settings.fRtsControl = RtsControlDisable;
     settings.fOutX = true;
     settings.fParity = true;
     settings.XonChar = 'Q';
@@ -73,7 +73,7 @@ TEST(TermiosLineSettings, FlowControlParityCheckAndXonXoffCharacters) {
 
     // RTS handshaking alone also needs the one Linux flag for hardware flow control.
     settings = LineSettings{};
-    settings.fRtsControl = RTS_CONTROL_HANDSHAKE;
+    settings.fRtsControl = RtsControlHandshake;
     ASSERT_TRUE(applyLineSettings(settings, line));
     EXPECT_TRUE(line.c_cflag & CRTSCTS);
 
@@ -89,17 +89,17 @@ TEST(TermiosLineSettings, DescribingHardwareFlowControlSetsBothRecordMembers) {
     line.c_cflag |= CRTSCTS;
     LineSettings described = describeLine(line, LineSettings{});
     EXPECT_TRUE(described.fOutxCtsFlow);
-    EXPECT_EQ(described.fRtsControl, RTS_CONTROL_HANDSHAKE);
+    EXPECT_EQ(described.fRtsControl, RtsControlHandshake);
     EXPECT_TRUE(described.fOutX);
     EXPECT_TRUE(described.fInX);
 
     line.c_cflag &= ~CRTSCTS;
     described = describeLine(line, described);
     EXPECT_FALSE(described.fOutxCtsFlow);
-    EXPECT_EQ(described.fRtsControl, RTS_CONTROL_ENABLE);
+    EXPECT_EQ(described.fRtsControl, RtsControlEnable);
     LineSettings disabled;
-    disabled.fRtsControl = RTS_CONTROL_DISABLE;
-    EXPECT_EQ(describeLine(line, disabled).fRtsControl, RTS_CONTROL_DISABLE);
+    disabled.fRtsControl = RtsControlDisable;
+    EXPECT_EQ(describeLine(line, disabled).fRtsControl, RtsControlDisable);
 }
 
 TEST(TermiosLineSettings, RefusesRecordsNoLineCanBeAndLeavesTheLineAlone) {

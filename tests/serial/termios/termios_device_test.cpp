@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -17,8 +18,10 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <numeric>
 #include <vector>
 
@@ -38,6 +41,85 @@ LineSettings record(const std::function<void(LineSettings&)>& change) {
     change(settings);
     return settings;
 }
+
+// What `check` says, as a user other than root: root opens terminals in another's exclusive
+// mode and reads anything, so as root it runs in a child that has given root up.
+std::string asAnotherUser(const std::function<std::string()>& check) {
+    if (geteuid() != 0)
+        return check();
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return "pipe failed";
+    const pid_t child = fork();
+    if (child < 0)
+        return "fork failed";
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(100);
+        const std::string said = check();
+        _exit(::write(pipeEnds[1], said.data(), said.size()) == ssize_t(said.size()) ? 0 : 101);
+    }
+    ::close(pipeEnds[1]);
+    std::string said;
+    char chunk[512];
+    for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+        said.append(chunk, n);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : "the child failed";
+}
+
+std::string said(const OpenFailure& failure) {
+    return std::to_string(static_cast<int>(failure.kind)) + "|" + failure.reason + "|" +
+           failure.advice;
+}
+
+// A process that holds a terminal open under a program name of its own until destroyed,
+// in exclusive mode or by the lock.
+class Holder {
+public:
+    Holder(const std::string& terminal, const char* program, bool exclusive) {
+        int ready[2];
+        if (pipe(ready) != 0 || pipe(release_) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release_[1]);
+            prctl(PR_SET_NAME, program);
+            const int fd = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            const bool holds =
+                fd >= 0 && (exclusive ? ioctl(fd, TIOCEXCL) : flock(fd, LOCK_EX)) == 0;
+            if (::write(ready[1], holds ? "y" : "n", 1) != 1 || !holds)
+                _exit(1);
+            char wait = 0;
+            [[maybe_unused]] const auto released = ::read(release_[0], &wait, 1);
+            _exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release_[0]);
+        char answer = 'n';
+        holds_ = pid_ > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+    ~Holder() {
+        ::close(release_[1]);
+        if (pid_ > 0)
+            waitpid(pid_, nullptr, 0);
+    }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+
+    bool holds() const { return holds_; }
+    pid_t pid() const { return pid_; }
+
+private:
+    int release_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    bool holds_ = false;
+};
 
 // A pty pair whose slave is published as COM5 in a private runtime ports directory, and
 // opened through the port map as the program opens it.
@@ -191,9 +273,9 @@ TEST_F(PtyTest, SettingsReachTheLineAndComeBackWhole) {
         LineSettings{},
         record([](LineSettings& s) {
             s.BaudRate = 19200;
-            s.StopBits = TWOSTOPBITS;
+            s.StopBits = TwoStopBits;
             s.fOutxCtsFlow = true;
-            s.fRtsControl = RTS_CONTROL_HANDSHAKE;
+            s.fRtsControl = RtsControlHandshake;
             s.fOutX = true;
             s.fInX = true;
             s.fParity = true;
@@ -204,7 +286,7 @@ TEST_F(PtyTest, SettingsReachTheLineAndComeBackWhole) {
         // for: all must come back as written.
         record([](LineSettings& s) {
             s.BaudRate = 10400;
-            s.StopBits = ONE5STOPBITS;
+            s.StopBits = OneAndAHalfStopBits;
             s.DCBlength = 99;
             s.fBinary = false;
             s.fOutxDsrFlow = true;
@@ -222,7 +304,7 @@ TEST_F(PtyTest, SettingsReachTheLineAndComeBackWhole) {
         }),
         record([](LineSettings& s) {
             s.BaudRate = 115200;
-            s.fRtsControl = RTS_CONTROL_DISABLE;
+            s.fRtsControl = RtsControlDisable;
         }),
     };
     for (const LineSettings& settings : cases) {
@@ -232,7 +314,7 @@ TEST_F(PtyTest, SettingsReachTheLineAndComeBackWhole) {
         EXPECT_EQ(lineSpeed(), settings.BaudRate);
         EXPECT_EQ(now.c_cflag & CSIZE, tcflag_t(CS8));
         EXPECT_FALSE(now.c_cflag & PARENB);
-        EXPECT_EQ(bool(now.c_cflag & CSTOPB), settings.StopBits != ONESTOPBIT);
+        EXPECT_EQ(bool(now.c_cflag & CSTOPB), settings.StopBits != OneStopBit);
         EXPECT_EQ(bool(now.c_cflag & CRTSCTS), settings.fOutxCtsFlow);
         EXPECT_EQ(bool(now.c_iflag & IXON), settings.fOutX);
         EXPECT_EQ(bool(now.c_iflag & IXOFF), settings.fInX);
@@ -246,7 +328,7 @@ TEST_F(PtyTest, SettingsReachTheLineAndComeBackWhole) {
 
 TEST_F(PtyTest, ALineChangedBehindItsBackIsReportedAsItIsNow) {
     const LineSettings written = record([](LineSettings& s) {
-        s.StopBits = ONE5STOPBITS;
+        s.StopBits = OneAndAHalfStopBits;
         s.XonLim = 100;
     });
     ASSERT_TRUE(device->setState(written));
@@ -258,7 +340,7 @@ TEST_F(PtyTest, ALineChangedBehindItsBackIsReportedAsItIsNow) {
     ASSERT_EQ(tcsetattr(master, TCSANOW, &changed), 0);
 
     LineSettings expected = written;
-    expected.StopBits = ONESTOPBIT;
+    expected.StopBits = OneStopBit;
     expected.fInX = true;
     expected.BaudRate = 19200;
     EXPECT_EQ(state(), expected);
@@ -273,8 +355,8 @@ TEST_F(PtyTest, RefusesARecordTheLineDoesNotTakeAndLeavesTheLineAsItWas) {
         record([](LineSettings& s) {
             s.BaudRate = 19200;
             s.ByteSize = 7;
-            s.Parity = EVENPARITY;
-            s.StopBits = TWOSTOPBITS;
+            s.Parity = ParityEven;
+            s.StopBits = TwoStopBits;
             s.fOutX = false;
         }),
         record([](LineSettings& s) { s.ByteSize = 9; }),
@@ -304,12 +386,12 @@ TEST_F(PtyTest, ReportsTheQueuedCountAndReadsOnlyWhatIsThere) {
 TEST_F(PtyTest, PurgeDiscardsQueuedInput) {
     writeMaster(Bytes(10, 'x'));
     ASSERT_EQ(waitQueued(10), 10u);
-    ASSERT_TRUE(device->purge(PURGE_RXCLEAR));
+    ASSERT_TRUE(device->purge(PurgeRxClear));
     std::uint32_t errors = 0;
     CommStatus status;
     ASSERT_TRUE(device->clearError(errors, status));
     EXPECT_EQ(status.cbInQue, 0u);
-    EXPECT_TRUE(device->purge(PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR));
+    EXPECT_TRUE(device->purge(PurgeTxAbort | PurgeRxAbort | PurgeTxClear | PurgeRxClear));
 
     writeMaster({'z'});
     ASSERT_EQ(waitQueued(1), 1u);
@@ -319,8 +401,8 @@ TEST_F(PtyTest, PurgeDiscardsQueuedInput) {
 TEST_F(PtyTest, ADeviceWithoutModemLinesReportsCtsAndDsrHeld) {
     std::uint32_t bits = 0;
     ASSERT_TRUE(device->modemStatus(bits));
-    EXPECT_EQ(bits, MS_CTS_ON | MS_DSR_ON);
-    for (std::uint32_t function : {SETDTR, CLRDTR, SETRTS, CLRRTS})
+    EXPECT_EQ(bits, ModemCtsOn | ModemDsrOn);
+    for (std::uint32_t function : {RaiseDtr, LowerDtr, RaiseRts, LowerRts})
         EXPECT_TRUE(device->escape(function)) << function;
     EXPECT_FALSE(device->escape(0));
     EXPECT_TRUE(device->setupQueues(4096, 4096));
@@ -398,39 +480,122 @@ TEST_F(PtyTest, PermissionDeniedIsReported) {
     std::ofstream(locked) << "x";
     ASSERT_EQ(chmod(locked.c_str(), 0), 0);
 
-    if (geteuid() != 0) {
-        OpenFailure refused;
-        EXPECT_EQ(TermiosDevice::open(locked, refused), nullptr);
-        EXPECT_EQ(refused.kind, Kind::PermissionDenied);
-        EXPECT_EQ(refused.reason, "Permission denied");
-        return;
+    EXPECT_EQ(asAnotherUser([&locked] {
+                  OpenFailure refused;
+                  return TermiosDevice::open(locked, refused) ? "opened" : said(refused);
+              }),
+              said({Kind::PermissionDenied, {}, "Permission denied"}));
+}
+
+TEST_F(PtyTest, ABusyPortNamesTheProgramThatHoldsIt) {
+    device.reset();
+    struct Case {
+        const char* program;
+        bool exclusive;
+        const char* advice;
+    };
+    const Case cases[] = {
+        {"minicom", false, "minicom (pid %d) holds it."},
+        {"ModemManager", true,
+         "ModemManager (pid %d) holds it. ModemManager claims phones that look like modems as "
+         "soon as they are plugged in. To keep it off this one for good, give the device the "
+         "udev property ID_MM_DEVICE_IGNORE=1 (deskcar(6) shows the rule); or stop it while you "
+         "drive: sudo systemctl stop ModemManager."},
+    };
+    for (const Case& c : cases) {
+        const Holder holder(slave, c.program, c.exclusive);
+        ASSERT_TRUE(holder.holds()) << c.program;
+        char advice[512];
+        std::snprintf(advice, sizeof advice, c.advice, holder.pid());
+        EXPECT_EQ(openPort("COM5"), nullptr) << c.program;
+        EXPECT_EQ(said(failure), said({Kind::Busy, {}, "Device or resource busy", {}, advice}));
     }
-    // Root reads anything: the open is tried by a child that has given root up.
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(100);
-        OpenFailure refused;
-        if (TermiosDevice::open(locked, refused) != nullptr)
-            _exit(101);
-        const std::string reason = refused.reason;
-        if (::write(pipeEnds[1], reason.data(), reason.size()) < 0)
-            _exit(102);
-        _exit(static_cast<int>(refused.kind));
+}
+
+// A program killed while it held the port in exclusive mode leaves the mode set for as long
+// as the terminal lives; a pty lives as long as its other end is open.
+TEST_F(PtyTest, AHoldLeftByAProgramThatEndedIsSaidAndClearedByRoot) {
+    device.reset();
+    const auto leaveLocked = [](const std::string& terminal) {
+        const int fd = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        const bool locked = fd >= 0 && ioctl(fd, TIOCEXCL) == 0;
+        ::close(fd);
+        return locked;
+    };
+    ASSERT_TRUE(leaveLocked(slave));
+    ASSERT_TRUE(exclusive());
+    ASSERT_EQ(chmod(slave.c_str(), 0666), 0);
+
+    const std::string leftLocked = std::to_string(static_cast<int>(Kind::Other)) +
+                                   "|it was left locked by a program that ended without "
+                                   "closing it|The lock lasts while the other end of this "
+                                   "pseudo-terminal is open: restart ";
+    // A pty of the user's own, whose other end the user sees; then, for root, this test's
+    // pty, whose other end another user cannot see.
+    EXPECT_EQ(asAnotherUser([&leaveLocked, &leftLocked] {
+                  prctl(PR_SET_NAME, "phone-peer");
+                  const int own = posix_openpt(O_RDWR | O_NOCTTY);
+                  if (own < 0 || grantpt(own) != 0 || unlockpt(own) != 0 ||
+                      !leaveLocked(ptsname(own)))
+                      return std::string("no pty");
+                  OpenFailure refused;
+                  const std::string expected = leftLocked + "phone-peer (pid " +
+                                               std::to_string(getpid()) +
+                                               "), which holds that end, and try again.";
+                  return TermiosDevice::open(ptsname(own), refused) ? "opened"
+                         : said(refused) == expected                ? "as expected"
+                                                                    : said(refused);
+              }),
+              "as expected");
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can clear a hold that nobody has";
+    EXPECT_EQ(asAnotherUser([this] {
+                  // The child's copy of the other end is not the one that matters.
+                  ::close(master);
+                  OpenFailure refused;
+                  return TermiosDevice::open(slave, refused) ? "opened" : said(refused);
+              }),
+              leftLocked + "the program that made " + slave + " and try again.");
+
+    device = openPort("COM5");
+    ASSERT_NE(device, nullptr) << said(failure);
+    std::uint32_t written = 0;
+    ASSERT_TRUE(device->write(reinterpret_cast<const unsigned char*>("AT\r"), 3, written));
+    EXPECT_EQ(readMaster(3), (Bytes{'A', 'T', '\r'}));
+    device.reset();
+    EXPECT_FALSE(exclusive()) << "the hold is deskcar's now, and goes with it";
+}
+
+// Writing a phone's commands to a console puts them on the screen.
+TEST_F(PtyTest, AConsoleIsNoSerialPortAndIsLeftAlone) {
+    std::string console;
+    for (int n = 0; n < 64 && console.empty(); ++n) {
+        struct stat node {};
+        const std::string path = "/dev/tty" + std::to_string(n);
+        if (stat(path.c_str(), &node) == 0 && S_ISCHR(node.st_mode))
+            console = path;
     }
-    ::close(pipeEnds[1]);
-    char reason[128] = {};
-    const ssize_t length = ::read(pipeEnds[0], reason, sizeof reason - 1);
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(Kind::PermissionDenied));
-    EXPECT_EQ(std::string(reason, length > 0 ? length : 0), "Permission denied");
+    if (console.empty())
+        GTEST_SKIP() << "NOT TESTED: this system has no virtual console (/dev/tty0 to /dev/tty63)";
+
+    const auto look = [&console] {
+        std::string seen;
+        const int fd = ::open(console.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        termios settings{};
+        if (fd >= 0 && tcgetattr(fd, &settings) == 0)
+            seen.assign(reinterpret_cast<const char*>(&settings), sizeof settings);
+        if (fd >= 0)
+            ::close(fd);
+        std::ifstream screen("/dev/vcs");
+        seen.append(std::istreambuf_iterator<char>(screen), {});
+        return seen;
+    };
+    const std::string before = look();
+    fs::create_symlink(console, ports / "COM6");
+    EXPECT_EQ(openPort("COM6"), nullptr);
+    EXPECT_EQ(failure.kind, Kind::NotASerialDevice) << failure.reason;
+    EXPECT_EQ(failure.device, console);
+    EXPECT_EQ(look(), before) << "the console's settings or screen changed";
 }
 
 TEST_F(PtyTest, AGoneDeviceFailsEveryCallAtOnce) {
@@ -453,8 +618,8 @@ TEST_F(PtyTest, AGoneDeviceFailsEveryCallAtOnce) {
         EXPECT_FALSE(device->modemStatus(bits));
         EXPECT_FALSE(device->getState(settings));
         EXPECT_FALSE(device->setState(LineSettings{}));
-        EXPECT_FALSE(device->purge(PURGE_RXCLEAR));
-        EXPECT_FALSE(device->escape(SETDTR));
+        EXPECT_FALSE(device->purge(PurgeRxClear));
+        EXPECT_FALSE(device->escape(RaiseDtr));
         EXPECT_FALSE(device->setupQueues(4096, 4096));
         EXPECT_FALSE(device->read(buffer, sizeof buffer, count));
         EXPECT_EQ(count, 0u);

@@ -47,11 +47,11 @@ protected:
 TEST_F(SocketDeviceTest, IsALineLessDeviceWhoseSettingsAreKeptButChangeNothing) {
     std::uint32_t bits = 0;
     ASSERT_TRUE(device->modemStatus(bits));
-    EXPECT_EQ(bits, MS_CTS_ON | MS_DSR_ON);
-    EXPECT_TRUE(device->escape(CLRDTR));
+    EXPECT_EQ(bits, ModemCtsOn | ModemDsrOn);
+    EXPECT_TRUE(device->escape(LowerDtr));
     LineSettings odd;
     odd.BaudRate = 1200;
-    odd.Parity = MARKPARITY;
+    odd.Parity = ParityMark;
     ASSERT_TRUE(device->setState(odd));
     LineSettings back;
     ASSERT_TRUE(device->getState(back));
@@ -77,7 +77,7 @@ TEST_F(SocketDeviceTest, CarriesBytesBothWaysWithoutWaiting) {
 
 TEST_F(SocketDeviceTest, PurgeDropsWhatHasArrived) {
     phoneSays("OK\r\n");
-    ASSERT_TRUE(device->purge(PURGE_RXCLEAR | PURGE_TXCLEAR));
+    ASSERT_TRUE(device->purge(PurgeRxClear | PurgeTxClear));
     EXPECT_EQ(queued(), 0u);
 }
 

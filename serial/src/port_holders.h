@@ -1,0 +1,65 @@
+#pragma once
+
+#include <serial/serial_device.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+// Who holds a terminal that deskcar could not have to itself, as far as Linux lets it look,
+// and what that means to the user. A port is held two ways: the terminal's exclusive mode,
+// which outlives its holder when the terminal does (a pseudo-terminal lives as long as its
+// other end is open), and an advisory lock, which dies with the last descriptor.
+namespace serial::detail {
+
+struct Process {
+    int pid = 0;
+    std::string program; // the process's command name, as /proc/<pid>/comm gives it
+    friend bool operator==(const Process&, const Process&) = default;
+};
+
+struct Holders {
+    // The processes that have the terminal open.
+    std::vector<Process> holders;
+    // The processes whose open files deskcar may not look at (another user's, unless it runs
+    // as root): any of them may hold the terminal unseen.
+    std::vector<Process> unseen;
+    // For a pseudo-terminal: the processes that hold its other end.
+    std::vector<Process> otherEnd;
+};
+
+// Looks through /proc for the processes that have `terminal` open, leaving out this
+// process's descriptor `ownDescriptor` (the one just opened; -1 for none).
+Holders findHolders(const struct stat& terminal, int ownDescriptor);
+
+// How the port was found held.
+enum class HeldBy {
+    // Exclusive mode: it may have been left behind by a program that has ended.
+    ExclusiveMode,
+    // The advisory lock: some descriptor is still open.
+    Lock,
+};
+
+struct Judgement {
+    // Nobody holds the port: the exclusive mode was left behind, and may be cleared.
+    bool clear = false;
+    OpenFailure::Kind kind = OpenFailure::Kind::Busy;
+    std::string reason;
+    std::string advice;
+};
+
+// What a hold means. `canClear`: deskcar has the terminal open (root may open a terminal in
+// another's exclusive mode) and so could clear a hold nobody has.
+Judgement judgeHold(const std::string& device, bool pseudoTerminal, HeldBy how, bool canClear,
+                    const Holders& found);
+
+// Whether a character device with this number is a pseudo-terminal's terminal side.
+bool isPseudoTerminal(unsigned major);
+
+// Why a character device with this number is a terminal that is no serial line ("a virtual
+// console"); empty when it may be a serial line. Writing a phone's commands to a console
+// would put them on the screen, and the controlling side of a pseudo-terminal is no port.
+std::string whyNotASerialLine(unsigned major, unsigned minor);
+
+} // namespace serial::detail

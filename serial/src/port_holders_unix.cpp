@@ -1,0 +1,200 @@
+#include "port_holders.h"
+
+#include <dirent.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string_view>
+
+namespace serial::detail {
+
+namespace {
+
+// Linux's fixed character-device numbers (the kernel's devices.txt).
+constexpr unsigned VirtualConsoleMajor = 4; // minors 0 to 63; 64 and up are /dev/ttyS*
+constexpr unsigned FirstSerialMinorOfMajor4 = 64;
+constexpr unsigned SystemTerminalMajor = 5; // /dev/tty, /dev/console, /dev/ptmx, ttyprintk
+constexpr unsigned BsdPtyMasterMajor = 2;
+constexpr unsigned FirstPtyMasterMajor = 128;
+constexpr unsigned LastPtyMasterMajor = 135;
+constexpr unsigned FirstPtySlaveMajor = 136;
+constexpr unsigned LastPtySlaveMajor = 143;
+const dev_t PtyMultiplexer = makedev(5, 2);
+
+// The program that ModemManager is: many desktops run it, and it claims every device that
+// looks like a modem, phones included, as soon as it appears.
+constexpr std::string_view ModemManager = "ModemManager";
+
+bool isNumber(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string programOf(const std::string& pid) {
+    std::ifstream comm("/proc/" + pid + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name.empty() ? "a program" : name;
+}
+
+unsigned pseudoTerminalIndex(dev_t device) {
+    return (major(device) - FirstPtySlaveMajor) * 256 + minor(device);
+}
+
+// Two descriptors' files are the same terminal. Each mount of the pseudo-terminal file system
+// numbers its terminals from 0, so there the file system must match as well.
+bool sameTerminal(const struct stat& file, const struct stat& terminal) {
+    return S_ISCHR(file.st_mode) && file.st_rdev == terminal.st_rdev &&
+           (!isPseudoTerminal(major(terminal.st_rdev)) || file.st_dev == terminal.st_dev);
+}
+
+// The terminal a /dev/ptmx descriptor is the other end of, from the line "tty-index:" that
+// Linux gives in its fdinfo; -1 when it does not say.
+long otherEndIndex(const std::string& pid, const std::string& descriptor) {
+    std::ifstream info("/proc/" + pid + "/fdinfo/" + descriptor);
+    constexpr std::string_view key = "tty-index:";
+    for (std::string line; std::getline(info, line);) {
+        if (line.compare(0, key.size(), key) == 0)
+            return std::strtol(line.c_str() + key.size(), nullptr, 10);
+    }
+    return -1;
+}
+
+std::string listed(const std::vector<Process>& processes) {
+    std::string text;
+    for (std::size_t i = 0; i < processes.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == processes.size() ? " and " : ", ";
+        text += processes[i].program + " (pid " + std::to_string(processes[i].pid) + ")";
+    }
+    return text;
+}
+
+const Process* modemManagerIn(const std::vector<Process>& processes) {
+    const auto found = std::find_if(processes.begin(), processes.end(),
+                                    [](const Process& p) { return p.program == ModemManager; });
+    return found == processes.end() ? nullptr : &*found;
+}
+
+constexpr const char* KeepModemManagerOff =
+    "ModemManager claims phones that look like modems as soon as they are plugged in. To "
+    "keep it off this one for good, give the device the udev property "
+    "ID_MM_DEVICE_IGNORE=1 (deskcar(6) shows the rule); or stop it while you drive: sudo "
+    "systemctl stop ModemManager.";
+
+} // namespace
+
+bool isPseudoTerminal(unsigned major) {
+    return major >= FirstPtySlaveMajor && major <= LastPtySlaveMajor;
+}
+
+std::string whyNotASerialLine(unsigned major, unsigned minor) {
+    if (major == VirtualConsoleMajor && minor < FirstSerialMinorOfMajor4)
+        return "a virtual console, not a serial line";
+    if (major == SystemTerminalMajor && minor <= 3)
+        return "a system terminal (the controlling terminal, the console or the "
+               "pseudo-terminal multiplexer), not a serial line";
+    if (major == BsdPtyMasterMajor || (major >= FirstPtyMasterMajor && major <= LastPtyMasterMajor))
+        return "the controlling side of a pseudo-terminal, not a serial line";
+    return {};
+}
+
+Holders findHolders(const struct stat& terminal, int ownDescriptor) {
+    Holders found;
+    const bool pseudoTerminal = isPseudoTerminal(major(terminal.st_rdev));
+    const std::string self = std::to_string(getpid());
+    const std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
+    if (!proc)
+        return found;
+    while (const dirent* entry = readdir(proc.get())) {
+        const std::string pid = entry->d_name;
+        if (!isNumber(pid))
+            continue;
+        const std::string descriptors = "/proc/" + pid + "/fd";
+        const std::unique_ptr<DIR, int (*)(DIR*)> open(opendir(descriptors.c_str()), closedir);
+        if (!open) {
+            // A process that has ended meanwhile holds nothing.
+            if (errno == EACCES || errno == EPERM)
+                found.unseen.push_back({std::stoi(pid), programOf(pid)});
+            continue;
+        }
+        bool holds = false;
+        bool holdsOtherEnd = false;
+        while (const dirent* descriptor = readdir(open.get())) {
+            const std::string number = descriptor->d_name;
+            if (!isNumber(number) || (pid == self && std::stoi(number) == ownDescriptor))
+                continue;
+            struct stat file {};
+            if (stat((descriptors + "/" + number).c_str(), &file) != 0)
+                continue;
+            if (sameTerminal(file, terminal))
+                holds = true;
+            else if (pseudoTerminal && S_ISCHR(file.st_mode) && file.st_rdev == PtyMultiplexer &&
+                     otherEndIndex(pid, number) == pseudoTerminalIndex(terminal.st_rdev))
+                holdsOtherEnd = true;
+        }
+        if (holds)
+            found.holders.push_back({std::stoi(pid), programOf(pid)});
+        if (holdsOtherEnd)
+            found.otherEnd.push_back({std::stoi(pid), programOf(pid)});
+    }
+    for (auto* processes : {&found.holders, &found.unseen, &found.otherEnd})
+        std::sort(processes->begin(), processes->end(),
+                  [](const Process& a, const Process& b) { return a.pid < b.pid; });
+    return found;
+}
+
+Judgement judgeHold(const std::string& device, bool pseudoTerminal, HeldBy how, bool canClear,
+                    const Holders& found) {
+    Judgement judgement;
+    judgement.reason = "Device or resource busy";
+    if (!found.holders.empty()) {
+        judgement.advice =
+            listed(found.holders) + (found.holders.size() == 1 ? " holds it." : " hold it.");
+        if (modemManagerIn(found.holders) != nullptr)
+            judgement.advice += std::string(" ") + KeepModemManagerOff;
+        return judgement;
+    }
+    // Only exclusive mode outlives its holder, and only when nobody could be holding the port
+    // out of sight is a hold known to be left behind. A pseudo-terminal is the exception: it
+    // is made by a program of the user's own, which deskcar sees, and the system services
+    // that deskcar cannot see leave pseudo-terminals alone.
+    const bool leftBehind =
+        how == HeldBy::ExclusiveMode && (found.unseen.empty() || pseudoTerminal);
+    if (leftBehind && found.unseen.empty() && canClear) {
+        judgement.clear = true;
+        return judgement;
+    }
+    if (leftBehind) {
+        judgement.kind = OpenFailure::Kind::Other;
+        judgement.reason = "it was left locked by a program that ended without closing it";
+        if (!pseudoTerminal)
+            judgement.advice = "Unplugging the device and plugging it in again clears the lock.";
+        else if (!found.otherEnd.empty())
+            judgement.advice = "The lock lasts while the other end of this pseudo-terminal is "
+                               "open: restart " +
+                               listed(found.otherEnd) + ", which holds that end, and try again.";
+        else
+            judgement.advice = "The lock lasts while the other end of this pseudo-terminal is "
+                               "open: restart the program that made " +
+                               device + " and try again.";
+        return judgement;
+    }
+    if (const Process* modemManager = modemManagerIn(found.unseen))
+        judgement.advice = listed({*modemManager}) +
+                           " is running and may hold it; deskcar cannot see which ports a "
+                           "system service has open. " +
+                           KeepModemManagerOff;
+    else
+        judgement.advice = "deskcar cannot see which program holds it, as it runs as another "
+                           "user; sudo fuser -v " +
+                           device + " names it.";
+    return judgement;
+}
+
+} // namespace serial::detail
