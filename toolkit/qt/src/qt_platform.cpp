@@ -225,8 +225,14 @@ std::string QtPlatform::translate(const std::string& source) {
 }
 
 bool QtPlatform::useEnglishUnlessChinese(const unsigned char* catalogue, std::size_t size) {
-    return qt::useEnglishUnlessChinese(impl_->english, QLocale::system().uiLanguages(), catalogue,
-                                       size);
+    const QStringList languages = QLocale::system().uiLanguages();
+    const bool usable = qt::useEnglishUnlessChinese(impl_->english, languages, catalogue, size);
+    // Only the controls' fonts leave the Chinese face out: message boxes keep the desktop's
+    // font with it behind, as they were, and a box is rare enough to open the face when it
+    // is shown.
+    if (usable && !readsChinese(languages))
+        showChineseTexts(false);
+    return usable;
 }
 
 void QtPlatform::releaseDesktop() {
