@@ -20,8 +20,8 @@ title=Form1
 source "$here/../e2e/lib/x11.sh"
 need_tools Xvfb xdotool xwininfo
 start_work
-# shellcheck source=tests/windows/lib/wine.sh
-source "$here/lib/wine.sh"
+# shellcheck source=tests/wine/lib/wine.sh
+source "$here/../../wine/lib/wine.sh"
 
 # shellcheck source=tests/e2e/lib/first_frame.sh
 source "$here/../e2e/lib/first_frame.sh"

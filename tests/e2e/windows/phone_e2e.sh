@@ -34,7 +34,7 @@ if [[ -z ${DESKCAR_PHONE:-} || ! -x ${DESKCAR_PHONE} ]]; then
 fi
 phone=$DESKCAR_PHONE
 start_work
-source "$here/lib/wine.sh"
+source "$here/../../wine/lib/wine.sh"
 save_artefacts() { # into DESKCAR_E2E_KEEP, when it names a folder
     if [[ -n ${DESKCAR_E2E_KEEP:-} ]]; then
         mkdir -p "$DESKCAR_E2E_KEEP"
