@@ -7,7 +7,7 @@ set -euo pipefail
 setup=$(realpath "$1")
 zip=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../e2e/lib/x11.sh"
+source "$here/../../e2e/lib/x11.sh"
 start_work
 source "$here/../../wine/lib/wine.sh"
 
