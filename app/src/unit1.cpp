@@ -122,6 +122,8 @@ TForm1::TForm1(toolkit::Component* Owner, serial::SerialPorts& ports) : toolkit:
     car->CaptureSprites(imgCarOff->GetCanvas(), imgCarOn->GetCanvas());
 
     SetBounds(0, 0, 1280, 1024);
+    // The pane is the whole window: the desktop's picture must fill it on any screen.
+    App().SetPaneSize(Width(), Height());
     imgBackground->SetBounds(imgBackground->Left(), imgBackground->Top(), Width(), Height());
     Image1->SetBounds(Image1->Left(), Image1->Top(), Width(), Height());
 

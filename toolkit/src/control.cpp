@@ -66,4 +66,15 @@ void Control::SetFont(const toolkit::Font& value) {
     changed();
 }
 
+std::vector<Control*> controlsToCreate(const Control& parent) {
+    std::vector<Control*> order;
+    for (const bool windowed : {false, true}) {
+        for (Control* child : parent.Controls()) {
+            if (child->Windowed() == windowed && child->Peer() == nullptr)
+                order.push_back(child);
+        }
+    }
+    return order;
+}
+
 } // namespace toolkit

@@ -75,4 +75,9 @@ private:
     ControlPeer* peer_ = nullptr;
 };
 
+// The controls directly under `parent` that have no peer yet, from the bottom of the stack up:
+// the graphic ones, then the windowed ones, each kind in creation order. A backend whose
+// window system stacks siblings in the order they are made creates their peers in this order.
+std::vector<Control*> controlsToCreate(const Control& parent);
+
 } // namespace toolkit

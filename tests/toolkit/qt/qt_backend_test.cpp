@@ -615,6 +615,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QtPlatform platform(argc, argv);
+    // As the program does: the desktop's picture covers its pane on a smaller screen.
+    platform.setPaneSize(1280, 1024);
     thePlatform = &platform;
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,8 @@
-#include "car_fixture.h"
-
 #include <assets/assets.h>
+
+#include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -70,19 +72,6 @@ TEST(Bitmaps, TheBubbleIsOnBlackWithItsPointerAtTheRight) {
         EXPECT_EQ(bubble.Pixel(x, y), 0u) << x << "," << y;
     for (auto [x, y] : {std::pair{20, 20}, {145, 27}, {9, 4}, {113, 49}})
         EXPECT_NE(bubble.Pixel(x, y), 0u) << x << "," << y;
-}
-
-using CapturedBitmaps = CarFixture;
-
-TEST_F(CapturedBitmaps, BothSpritesHaveTheSameMask) {
-    startCar(assets::carOff(), assets::carOn());
-    int kept = 0;
-    for (int x = 0; x < Car::SpriteWidth; ++x)
-        for (int y = 0; y < Car::SpriteHeight; ++y) {
-            EXPECT_EQ(car.SpriteOff[x][y] == 0, car.SpriteOn[x][y] == 0) << x << "," << y;
-            kept += car.SpriteOff[x][y] != 0;
-        }
-    EXPECT_GT(kept, 5000);
 }
 
 } // namespace

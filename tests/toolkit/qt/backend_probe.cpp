@@ -147,6 +147,7 @@ public:
         SetBounds(0, 0, paneWidth, paneHeight);
         background_->SetBounds(0, 0, paneWidth, paneHeight);
         pane_->SetBounds(0, 0, paneWidth, paneHeight);
+        App().SetPaneSize(paneWidth, paneHeight);
         const Canvas& desktop = App().Desktop();
         if (!options.dumpDesktop.empty())
             writePpm(desktop, options.dumpDesktop);

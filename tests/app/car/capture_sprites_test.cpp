@@ -1,5 +1,7 @@
 #include "car_fixture.h"
 
+#include <assets/assets.h>
+
 #include <vector>
 
 namespace {
@@ -83,6 +85,20 @@ TEST_F(CaptureSprites, ErodesEachSpriteByItsOwnPicture) {
     EXPECT_EQ(car.SpriteOff[81][21], paint);
     EXPECT_EQ(car.SpriteOn[31][31], white);
     EXPECT_EQ(car.SpriteOn[81][21], 0u);
+}
+
+// The bitmaps the program embeds: the lamp changes colours, never the car's outline.
+using CapturedBitmaps = CarFixture;
+
+TEST_F(CapturedBitmaps, BothSpritesHaveTheSameMask) {
+    startCar(assets::carOff(), assets::carOn());
+    int kept = 0;
+    for (int x = 0; x < Car::SpriteWidth; ++x)
+        for (int y = 0; y < Car::SpriteHeight; ++y) {
+            EXPECT_EQ(car.SpriteOff[x][y] == 0, car.SpriteOn[x][y] == 0) << x << "," << y;
+            kept += car.SpriteOff[x][y] != 0;
+        }
+    EXPECT_GT(kept, 5000);
 }
 
 } // namespace
