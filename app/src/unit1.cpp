@@ -150,9 +150,9 @@ void TForm1::drawSelectorBubble() {
     toolkit::Canvas& pane = Image1->GetCanvas();
     for (int x = 0; x < bubble.Width(); ++x) {
         for (int y = 0; y < bubble.Height(); ++y) {
-            const toolkit::Colour colour = bubble.Pixel(x, y);
-            if (colour != 0)
-                pane.SetPixel(x + 355, y + 384, colour);
+            const toolkit::Color color = bubble.Pixel(x, y);
+            if (color != 0)
+                pane.SetPixel(x + 355, y + 384, color);
         }
     }
     Image1->Repaint();

@@ -7,7 +7,7 @@
 namespace {
 
 using toolkit::Canvas;
-using toolkit::Colour;
+using toolkit::Color;
 
 bool inLampBox(int x, int y) {
     return x >= 75 && x <= 96 && y >= 10 && y <= 46;
@@ -40,7 +40,7 @@ TEST(Bitmaps, TheCarsDifferOnlyInTheLampBox) {
             }
         }
     EXPECT_GT(changed, 50);
-    const Colour lit = on.Pixel(84, 28);
+    const Color lit = on.Pixel(84, 28);
     EXPECT_GE(toolkit::redOf(lit), 240u);
     EXPECT_GE(toolkit::greenOf(lit), 230u);
     EXPECT_LT(toolkit::blueOf(lit), toolkit::greenOf(lit));

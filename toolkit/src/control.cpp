@@ -52,7 +52,7 @@ void Control::SetEnabled(bool value) {
     changed();
 }
 
-void Control::SetColor(Colour value) {
+void Control::SetColor(toolkit::Color value) {
     if (value == color_)
         return;
     color_ = value;

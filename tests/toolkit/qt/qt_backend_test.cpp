@@ -215,7 +215,7 @@ struct ComboBoxTest : QtBackendTest {
     }
 };
 
-TEST_F(ComboBoxTest, ShowsItsTextInItsColoursUntilAnItemIsPicked) {
+TEST_F(ComboBoxTest, ShowsItsTextInItsColorsUntilAnItemIsPicked) {
     auto& widget = widgetOf<ComboBoxPeer>(*combo);
     EXPECT_EQ(widget.count(), 3);
     EXPECT_EQ(widget.currentIndex(), -1);

@@ -52,8 +52,8 @@ public:
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool value);
 
-    Colour Color() const { return color_; }
-    void SetColor(Colour value);
+    toolkit::Color Color() const { return color_; }
+    void SetColor(toolkit::Color value);
     const toolkit::Font& Font() const { return font_; }
     void SetFont(const toolkit::Font& value);
 
@@ -70,7 +70,7 @@ private:
     Rect bounds_;
     bool visible_ = true;
     bool enabled_ = true;
-    Colour color_ = clBtnFace;
+    toolkit::Color color_ = clBtnFace;
     toolkit::Font font_;
     ControlPeer* peer_ = nullptr;
 };

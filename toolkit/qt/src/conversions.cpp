@@ -13,10 +13,10 @@ void copyToImage(const Canvas& canvas, QImage& image, const Rect& area) {
     if (clip.empty())
         return;
     for (int y = clip.top; y < clip.bottom; ++y) {
-        const Colour* from = canvas.ScanLine(y) + clip.left;
+        const Color* from = canvas.ScanLine(y) + clip.left;
         auto* to = reinterpret_cast<QRgb*>(image.scanLine(y)) + clip.left;
         for (int x = clip.width(); x > 0; --x, ++from, ++to) {
-            const Colour c = *from;
+            const Color c = *from;
             *to = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
         }
     }

@@ -34,22 +34,14 @@ Canvas takeSnapshot(int paneWidth, int paneHeight) {
     Canvas canvas(width, height);
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::uint32_t* pixels = nullptr;
+    HBITMAP bitmap = createCanvasDib(screen, width, height, pixels);
     if (bitmap != nullptr) {
         HGDIOBJ old = SelectObject(memory, bitmap);
         BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
         GdiFlush();
-        const auto* pixels = static_cast<const std::uint32_t*>(bits);
         for (int y = 0; y < height; ++y) {
-            Colour* line = canvas.ScanLineToWrite(y);
+            Color* line = canvas.ScanLineToWrite(y);
             const std::uint32_t* from = pixels + static_cast<std::size_t>(y) * width;
             for (int x = 0; x < width; ++x)
                 line[x] = canvasPixel(from[x]);
