@@ -1,10 +1,9 @@
-// Drives the serial component's receive path the way the main window does: bytes arrive on a
-// fake device in pieces, the 10 ms poll runs on the virtual clock, and the receive handler
-// reads everything queued and hands it to the phone link. Between pieces the input also
+// Drives the serial component's receive path through a receive handler: bytes arrive on a
+// fake device in pieces, the 10 ms poll runs on the virtual clock, and the handler reads
+// everything queued. Between pieces the input also
 // changes the read length, the modem lines, the error bits, and whether the handler cuts the
 // link or lets the message loop run (so polls nest).
 #include <comm/comm.h>
-#include <phone/phone_link.h>
 #include <serial/fake/fake_ports.h>
 #include <toolkit/application.h>
 #include <toolkit/headless/headless_platform.h>
@@ -51,7 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     serial::fake::FakePorts ports;
     toolkit::Application app{platform};
     auto* comm = app.Create<comm::TComm>(ports);
-    phone::TPhoneLink link{comm};
     serial::fake::FakePort& port = ports.port("COM1");
 
     bool cutLink = false;
@@ -88,7 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(port.queued() == queued - n);
             last = text;
         }
-        link.Receive(text);
         if (nestFor > 0) {
             const int ms = nestFor;
             nestFor = 0;

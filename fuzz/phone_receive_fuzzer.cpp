@@ -1,7 +1,7 @@
-// Feeds arbitrary text to the phone link in arbitrary pieces. However the text is cut, the
-// link must queue the reports that the complete, not overlong, well-formed lines give, in
+// Feeds arbitrary text to the phone session in arbitrary pieces. However the text is cut, the
+// session must queue the reports that the complete, not overlong, well-formed lines give, in
 // order, and end with the last of them as its key state.
-#include <phone/phone_link.h>
+#include <phone/session.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -43,7 +43,7 @@ std::vector<phone::KeyReport> expected(std::string_view text) {
             overlong = false;
         } else if (!overlong) {
             line += c;
-            if (line.size() > phone::TPhoneLink::MaxLineLength) {
+            if (line.size() > phone::Session::MaxLineLength) {
                 line.clear();
                 overlong = true;
             }
@@ -52,13 +52,13 @@ std::vector<phone::KeyReport> expected(std::string_view text) {
     return reports;
 }
 
-void matches(phone::TPhoneLink& link, const std::vector<phone::KeyReport>& want) {
+void matches(phone::Session& session, const std::vector<phone::KeyReport>& want) {
     const phone::KeyReport last = want.empty() ? phone::KeyReport{} : want.back();
-    check(link.Key == last.Key && link.Pressed == last.Pressed);
+    check(session.last() == last);
     std::vector<phone::KeyReport> newest(
-        want.end() - static_cast<long>(std::min(want.size(), phone::TPhoneLink::MaxPendingReports)),
+        want.end() - static_cast<long>(std::min(want.size(), phone::Session::MaxPendingReports)),
         want.end());
-    check(link.takeReports() == newest);
+    check(session.takeReports() == newest);
 }
 
 } // namespace
@@ -70,17 +70,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t cut = data[0] | (data[1] << 8);
     const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
 
-    phone::TPhoneLink pieces{nullptr};
+    phone::Session pieces;
+    pieces.start(0);
     std::size_t at = 0;
     while (at < text.size()) {
         cut = cut * 1103515245u + 12345u;
         const std::size_t limit = (cut >> 16) & 1 ? 4200 : 17;
         const std::size_t n = 1 + (cut >> 8) % limit;
-        pieces.Receive(std::string(text.substr(at, n)));
+        pieces.receive(text.substr(at, n));
         at += n;
     }
-    phone::TPhoneLink whole{nullptr};
-    whole.Receive(std::string(text));
+    phone::Session whole;
+    whole.start(0);
+    whole.receive(text);
 
     const std::vector<phone::KeyReport> want = expected(text);
     matches(pieces, want);

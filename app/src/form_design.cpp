@@ -1,6 +1,10 @@
 #include "app/form_design.h"
 
+#include "app/texts.h"
+
 #include <array>
+#include <stdexcept>
+#include <string>
 
 namespace design {
 
@@ -78,7 +82,7 @@ const std::array controls1{
                   .width = 73,
                   .height = 15,
                   .visible = false,
-                  .caption = "Connecting...",
+                  .caption = texts::source(texts::Id::Connecting),
                   .color = clYellow,
                   .font = &labelFont,
                   .transparent = true},
@@ -90,7 +94,7 @@ const std::array controls1{
                   .width = 113,
                   .height = 25,
                   .visible = false,
-                  .caption = "Send",
+                  .caption = texts::source(texts::Id::Send),
                   .onClick = "Button1Click"},
     ControlDesign{.name = "Edit1",
                   .kind = Kind::Edit,
@@ -126,7 +130,7 @@ const std::array controls1{
                   .top = 8,
                   .width = 57,
                   .height = 25,
-                  .caption = "Exit",
+                  .caption = texts::source(texts::Id::Exit),
                   .font = &exitFont,
                   .onClick = "Button2Click"},
     ControlDesign{.name = "ComboPort",
@@ -136,7 +140,7 @@ const std::array controls1{
                   .top = 388,
                   .width = 105,
                   .height = 23,
-                  .caption = "請選擇通訊埠",
+                  .caption = texts::source(texts::Id::ChoosePortPlaceholder),
                   .color = clBlack,
                   .font = &comboFont,
                   .itemHeight = 15},
@@ -147,7 +151,7 @@ const std::array controls1{
                   .top = 416,
                   .width = 41,
                   .height = 17,
-                  .caption = "Go !!",
+                  .caption = texts::source(texts::Id::Go),
                   .font = &goFont,
                   .onClick = "btnConnectClick"},
 };
@@ -158,8 +162,8 @@ const std::array timers1{
     TimerDesign{"TimerLight", false, 500, "TimerLightTimer"},
 };
 
-// pnCOM9
-const CommDesign comm1{8, 1, "Comm1ReceiveData"};
+// pnCOM9. The phone link hears the port itself: no receive handler of the window's.
+const CommDesign comm1{8, 1, {}};
 
 const std::array<std::string_view, 15> ports{"COM1",  "COM2",  "COM3",  "COM4",  "COM5",
                                              "COM6",  "COM7",  "COM8",  "COM9",  "COM10",
@@ -179,6 +183,13 @@ std::span<const TimerDesign> timers() {
 const CommDesign& comm() {
     return comm1;
 }
+unsigned timerInterval(std::string_view timer) {
+    for (const design::TimerDesign& t : design::timers())
+        if (t.name == timer)
+            return t.interval;
+    throw std::logic_error("the design has no timer " + std::string(timer));
+}
+
 std::span<const std::string_view> portItems() {
     return ports;
 }

@@ -1,5 +1,5 @@
+#include "app/english_texts.h"
 #include "app/run_deskcar.h"
-#include "english_texts.h"
 
 #include <serial/win32_ports.h>
 #include <toolkit/win32/win32_platform.h>

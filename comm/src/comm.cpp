@@ -3,15 +3,11 @@
 #include <toolkit/timer.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 
 namespace comm {
 
 namespace {
-
-const char* const NotOpenedText = "COM Port is not opened yet!";
-const char* const AlreadyOpenedText = "COM Port has been opened!";
 
 constexpr unsigned PollInterval = 10; // ms
 constexpr std::uint32_t QueueSize = 4096;
@@ -43,7 +39,7 @@ void TComm::SetCommPort(TComPortNumber value) {
 
 void TComm::settingChanged() {
     if (device_)
-        _SetCommState();
+        writeLineSettings();
 }
 
 void TComm::SetBaudRate(TBaudRate value) {
@@ -88,7 +84,7 @@ void TComm::SetStopBits(TStopBits value) {
     settingChanged();
 }
 
-void TComm::_SetCommState() {
+void TComm::writeLineSettings() {
     serial::LineSettings dcb;
     if (!device_ || !device_->getState(dcb))
         return;
@@ -141,7 +137,7 @@ void TComm::OpenComm() {
     device_ = std::move(device);
     device_->purge(serial::PURGE_TXABORT | serial::PURGE_RXABORT | serial::PURGE_TXCLEAR |
                    serial::PURGE_RXCLEAR);
-    _SetCommState();
+    writeLineSettings();
     dtrState_ = true;
     SetDTRStatus(true);
     SetRTSStatus(rtsState_);
@@ -161,13 +157,15 @@ void TComm::CloseComm() {
 }
 
 void TComm::SetPortOpen(bool Open) {
+    // A second open changes nothing: the port stays open and polled, since without polling
+    // its session would neither hear the phone nor notice the link's loss.
+    if (Open && portOpen_) {
+        fail(Failure::AlreadyOpen);
+        return;
+    }
     timer_->SetEnabled(false);
     if (!Open) {
         CloseComm();
-        return;
-    }
-    if (portOpen_) {
-        App().ShowMessage(AlreadyOpenedText, toolkit::MessageKind::Warning);
         return;
     }
     OpenComm();
@@ -221,14 +219,17 @@ void TComm::lose(LinkLoss reason) {
 bool TComm::raiseLinkLost() {
     if (linkLoss_ != LinkLoss::None && !lossRaised_) {
         lossRaised_ = true;
-        if (auto handler = OnLinkLost)
+        if (listener_ != nullptr)
+            listener_->linkLost(linkLoss_);
+        if (auto handler = OnLinkLost; handler && device_)
             handler(this);
     }
     return device_ != nullptr;
 }
 
-void TComm::notOpenMessage() {
-    App().ShowMessage(NotOpenedText, toolkit::MessageKind::Warning);
+void TComm::fail(Failure failure) {
+    if (auto handler = OnFailure)
+        handler(this, failure);
 }
 
 void TComm::ProcTimer(toolkit::Object*) {
@@ -240,6 +241,17 @@ void TComm::ProcTimer(toolkit::Object*) {
     // only fail on it, or report a closed port that nobody is using.
     if (!raiseLinkLost())
         return;
+    if (listener_ != nullptr) {
+        // The session hears the phone before it judges the time: an answer that waited in the
+        // queue through a stall still counts.
+        if (status.queued > 0)
+            ReadProcess();
+        if (linkLoss_ != LinkLoss::None && !raiseLinkLost())
+            return;
+        listener_->polled();
+        if (!device_)
+            return;
+    }
     if (rThreshold_ > 0 && status.queued >= static_cast<std::uint32_t>(rThreshold_))
         ReceiveData();
     if (linkLoss_ != LinkLoss::None && !raiseLinkLost())
@@ -259,7 +271,7 @@ void TComm::ProcTimer(toolkit::Object*) {
 
 void TComm::GetModemState() {
     if (!device_) {
-        notOpenMessage();
+        fail(Failure::NotOpen);
         return;
     }
     std::uint32_t bits = 0;
@@ -318,6 +330,8 @@ void TComm::ReadProcess() {
         return;
     if (status.queued > ReceiveBufferSize) {
         device_->purge(serial::PURGE_RXCLEAR);
+        if (listener_ != nullptr)
+            listener_->discarded();
         return;
     }
     // Never more than is queued, so the synchronous read returns at once instead of waiting
@@ -334,6 +348,8 @@ void TComm::ReadProcess() {
     ++reads_;
     inputText_.assign(reinterpret_cast<const char*>(buffer_.data()), delivered);
     inputBytes_ = toolkit::ByteArray(buffer_.begin(), buffer_.begin() + delivered);
+    if (listener_ != nullptr && delivered > 0)
+        listener_->received(inputText_);
 }
 
 toolkit::AnsiString TComm::readNewInput() {
@@ -346,14 +362,14 @@ toolkit::AnsiString TComm::readNewInput() {
 
 toolkit::AnsiString TComm::ReadInputData() {
     if (!device_)
-        notOpenMessage();
+        fail(Failure::NotOpen);
     ReadProcess();
     return inputText_;
 }
 
 toolkit::ByteArray TComm::ReadInputByte() {
     if (!device_)
-        notOpenMessage();
+        fail(Failure::NotOpen);
     ReadProcess();
     return inputBytes_;
 }
@@ -389,7 +405,7 @@ void TComm::writeFailed() {
 
 bool TComm::OutputString(const toolkit::AnsiString& text) {
     if (!device_) {
-        notOpenMessage();
+        fail(Failure::NotOpen);
         return false;
     }
     device_->setWriteTimeout(writeBudgetMs(text.size()));
@@ -405,16 +421,14 @@ bool TComm::OutputString(const toolkit::AnsiString& text) {
 
 bool TComm::OutputByte(const toolkit::ByteArray& bytes) {
     if (!device_) {
-        notOpenMessage();
+        fail(Failure::NotOpen);
         return false;
     }
     // One budget for the whole array: a peer that takes each byte just before its own
     // timeout would otherwise hold the GUI thread for the sum of them.
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(writeBudgetMs(bytes.size()));
+    const std::int64_t deadline = App().Milliseconds() + writeBudgetMs(bytes.size());
     for (unsigned char byte : bytes) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const std::int64_t left = deadline - App().Milliseconds();
         std::uint32_t written = 0;
         if (left <= 0) {
             writeFailed();

@@ -1,50 +1,36 @@
 #include <phone/phone_link.h>
+#include <toolkit/application.h>
 
-#include <optional>
-#include <string_view>
+#include <string>
 
 namespace phone {
 
 namespace {
 
-constexpr std::string_view KeyEventPrefix = "+CKEV: ";
-constexpr char Escape = 27;
-
-// The key a report's key field stands for, or nothing when the field is no key. Phones send
-// most keys as one character; two keys come as two: the up navigation key as ESC 0x14 (the
-// caret of the GSM alphabet's extension table, which is the up key's character), and their
-// own keys as a colon and a character (":J" is the joystick press). The first character stands
-// for the key, as the key table names them: ESC drives forward, a colon stops. Control
-// characters and bytes outside ASCII are no key of any phone: noise on the line.
-std::optional<char> keyOf(std::string_view field) {
-    if (field.size() == 1 && ((field[0] > ' ' && field[0] < 0x7f) || field[0] == Escape))
-        return field[0];
-    if (field.size() == 2 && field[0] == Escape && field[1] == 0x14)
-        return Escape;
-    if (field.size() == 2 && field[0] == ':' && field[1] > ' ' && field[1] < 0x7f)
-        return ':';
-    return std::nullopt;
-}
-
-// "+CKEV: ", the key, a comma, 0 or 1, and nothing after it.
-std::optional<KeyReport> decode(std::string_view line) {
-    if (!line.starts_with(KeyEventPrefix))
-        return std::nullopt;
-    line.remove_prefix(KeyEventPrefix.size());
-    if (line.size() < 3 || line[line.size() - 2] != ',')
-        return std::nullopt;
-    const char digit = line.back();
-    if (digit != '0' && digit != '1')
-        return std::nullopt;
-    const std::optional<char> key = keyOf(line.substr(0, line.size() - 2));
-    if (!key)
-        return std::nullopt;
-    return KeyReport{*key, digit == '1'};
+Loss lossOf(comm::LinkLoss loss) {
+    switch (loss) {
+    case comm::LinkLoss::Removed:
+        return Loss::Removed;
+    case comm::LinkLoss::HungUp:
+        return Loss::HungUp;
+    case comm::LinkLoss::LinesDropped:
+        return Loss::LinesDropped;
+    case comm::LinkLoss::WritesRefused:
+    case comm::LinkLoss::None:
+        break;
+    }
+    return Loss::WritesRefused;
 }
 
 } // namespace
 
-TPhoneLink::TPhoneLink(comm::TComm* Comm) : Comm(Comm) {}
+TPhoneLink::TPhoneLink(comm::TComm* Comm) : Comm(Comm) {
+    Comm->SetListener(this);
+}
+
+TPhoneLink::~TPhoneLink() {
+    Comm->SetListener(nullptr);
+}
 
 void TPhoneLink::TogglePort(int PortIndex) {
     if (Comm->PortOpen()) {
@@ -53,6 +39,11 @@ void TPhoneLink::TogglePort(int PortIndex) {
     }
     Comm->SetCommPort(static_cast<comm::TComPortNumber>(PortIndex));
     Comm->SetPortOpen(true);
+    if (!Comm->PortOpen())
+        return;
+    // Each connection is a session of its own: nothing the phone said before counts.
+    session_.start(Comm->App().Milliseconds());
+    tell();
 }
 
 bool TPhoneLink::SendCommand(const toolkit::AnsiString& Command) {
@@ -62,55 +53,71 @@ bool TPhoneLink::SendCommand(const toolkit::AnsiString& Command) {
 }
 
 void TPhoneLink::Receive(const toolkit::AnsiString& Text) {
-    // At 9600 baud a report takes longer to arrive than one polling interval, so a read often
-    // holds part of a line; only whole lines are decoded.
-    std::string_view rest = Text;
-    while (!rest.empty()) {
-        const auto end = rest.find_first_of("\r\n");
-        const std::string_view piece = rest.substr(0, end);
-        if (!overlong_) {
-            if (partial_.size() + piece.size() > MaxLineLength) {
-                partial_.clear();
-                overlong_ = true;
-            } else {
-                partial_.append(piece);
-            }
-        }
-        if (end == std::string_view::npos)
-            break;
-        if (!overlong_ && !partial_.empty())
-            ParseKeyEvent(partial_);
-        partial_.clear();
-        overlong_ = false;
-        rest.remove_prefix(end + 1);
-    }
+    session_.receive(Text);
+    tell();
 }
 
 void TPhoneLink::ParseKeyEvent(const toolkit::AnsiString& Text) {
-    // Echoes, "OK", "ERROR" and garbled lines say nothing about the keys: a held key stays
-    // held until its release report.
-    const std::optional<KeyReport> report = decode(Text);
-    if (!report)
+    session_.receiveLine(Text);
+    tell();
+}
+
+void TPhoneLink::update() {
+    // What waits in the queue is heard before the time is judged: an answer that arrived just
+    // before the deadline counts however late this runs.
+    if (Comm->PortOpen())
+        Comm->ReadProcess();
+    pump();
+}
+
+void TPhoneLink::pump() {
+    // The port closed under a session (the window closing): nothing more is sent on it.
+    if (!Comm->PortOpen())
         return;
-    Key = report->Key;
-    Pressed = report->Pressed;
-    if (pending_.size() == MaxPendingReports)
-        pending_.pop_front();
-    pending_.push_back(*report);
+    session_.advance(Comm->App().Milliseconds());
+    for (const std::string& line : session_.takeLines()) {
+        if (!session_.active())
+            break;
+        if (!Comm->OutputByte(toolkit::ByteArray(line.begin(), line.end())))
+            session_.refused(line);
+    }
+    tell();
+}
+
+void TPhoneLink::chooseSpeed(int speed) {
+    session_.chooseSpeed(speed);
 }
 
 std::vector<KeyReport> TPhoneLink::takeReports() {
-    std::vector<KeyReport> taken(pending_.begin(), pending_.end());
-    pending_.clear();
-    return taken;
+    return session_.takeReports();
 }
 
-void TPhoneLink::reset() {
-    pending_.clear();
-    partial_.clear();
-    overlong_ = false;
-    Key = 0;
-    Pressed = false;
+void TPhoneLink::received(std::string_view bytes) {
+    Receive(toolkit::AnsiString(bytes));
+}
+
+void TPhoneLink::discarded() {
+    session_.discarded();
+}
+
+void TPhoneLink::polled() {
+    // The poll has just read what was queued.
+    pump();
+}
+
+void TPhoneLink::linkLost(comm::LinkLoss reason) {
+    session_.lose(lossOf(reason));
+    tell();
+}
+
+void TPhoneLink::tell() {
+    Key = session_.last().Key;
+    Pressed = session_.last().Pressed;
+    for (const SessionEvent& event : session_.takeEvents()) {
+        // A copy, so that a handler may replace itself while it runs.
+        if (auto handler = OnSessionEvent)
+            handler(event);
+    }
 }
 
 } // namespace phone

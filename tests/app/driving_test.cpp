@@ -16,6 +16,12 @@ struct Driving : MainWindowFixture {
         phone->written.clear();
     }
 
+    // A drive tick by hand, then the poll on which the phone is told of a new speed.
+    void tickAndPoll() {
+        form->TimerCarTimer(form->TimerCar);
+        platform.advance(10);
+    }
+
     // The phone reports a key; the next poll delivers it.
     void send(const std::string& text) {
         phone->queueInput(text);
@@ -78,11 +84,11 @@ TEST_F(Driving, SpeedKeysSetTheIntervalAndTellThePhone) {
                            Speed{"#", 20, "AT*EAID=1,2,\"Bluetooth Car Speed=3\",100\r"}}) {
         phone->written.clear();
         send(report(s.key, true));
-        form->TimerCarTimer(form->TimerCar);
+        tickAndPoll();
         EXPECT_EQ(form->TimerCar->Interval(), s.interval);
         EXPECT_EQ(phone->writtenText(), s.command);
         send(report(s.key, false)); // a release sends nothing
-        form->TimerCarTimer(form->TimerCar);
+        tickAndPoll();
         EXPECT_EQ(phone->writtenText(), s.command);
     }
 }
@@ -141,29 +147,29 @@ TEST_F(Driving, ASpeedKeyActsOncePerPress) {
     const std::string speed3 = "AT*EAID=1,2,\"Bluetooth Car Speed=3\",100\r";
     // Tapped within one tick: the speed still changes.
     send(report("*", true) + report("*", false));
-    form->TimerCarTimer(form->TimerCar);
+    tickAndPoll();
     EXPECT_EQ(form->TimerCar->Interval(), 60u);
     EXPECT_EQ(phone->writtenText(), speed1);
     // Held for many ticks: one command, not one a tick.
     send(report("#", true));
     for (int tick = 0; tick < 50; ++tick)
-        form->TimerCarTimer(form->TimerCar);
+        tickAndPoll();
     EXPECT_EQ(form->TimerCar->Interval(), 20u);
     EXPECT_EQ(phone->writtenText(), speed1 + speed3);
     // The phone's answer to it does not end the press, nor start a new one.
     send("\r\nOK\r\n");
-    form->TimerCarTimer(form->TimerCar);
+    tickAndPoll();
     EXPECT_EQ(phone->writtenText(), speed1 + speed3);
     // Pressed again: one more.
     send(report("#", false) + report("#", true));
-    form->TimerCarTimer(form->TimerCar);
-    form->TimerCarTimer(form->TimerCar);
+    tickAndPoll();
+    tickAndPoll();
     EXPECT_EQ(phone->writtenText(), speed1 + speed3 + speed3);
     // Several presses within one tick: one command, for the speed the tick ends at, so a
     // slow line holds the tick up once, not once a press.
     send(report("#", false) + report("*", true) + report("*", false) + report("0", true) +
          report("0", false) + report("#", true));
-    form->TimerCarTimer(form->TimerCar);
+    tickAndPoll();
     EXPECT_EQ(form->TimerCar->Interval(), 20u);
     EXPECT_EQ(phone->writtenText(), speed1 + speed3 + speed3 + speed3);
 }

@@ -12,7 +12,7 @@ const std::string cmer = "AT+CMER=3,2,0,0,0\r";
 
 TEST_F(Handshake, GoWithNothingSelectedOnlyAsksForAPort) {
     platform.click(*form->btnConnect);
-    EXPECT_EQ(platform.messageTexts(), (std::vector<std::string>{"請先選擇通訊埠編號。"}));
+    EXPECT_EQ(platform.messageTexts(), (std::vector<std::string>{"Choose a port first."}));
     EXPECT_EQ(platform.messageBoxes()[0].kind, toolkit::MessageKind::Warning);
     EXPECT_TRUE(form->ComboPort->Visible());
     EXPECT_TRUE(form->btnConnect->Visible());

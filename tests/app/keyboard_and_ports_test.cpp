@@ -1,5 +1,9 @@
 #include "main_window_fixture.h"
 
+#include <app/texts.h>
+
+#include <map>
+
 using serial::fake::Op;
 using toolkit::KeyCode;
 using toolkit::ShiftState;
@@ -80,21 +84,19 @@ TEST_F(Keyboard, ArrowsPickAPortAndEnterGoes) {
 
 TEST_F(Keyboard, EnterWithNoPortPickedAsksForOne) {
     press(*this, vkReturn);
-    EXPECT_EQ(platform.messageTexts(), (std::vector<std::string>{"請先選擇通訊埠編號。"}));
+    EXPECT_EQ(platform.messageTexts(), (std::vector<std::string>{"Choose a port first."}));
     EXPECT_TRUE(ports.calls().empty());
 }
 
 using Language = MainWindowFixture;
 
-// The program's own Chinese texts stay the source; a catalogue puts them in the user's
-// language, and texts it lacks stay as they are.
+// The program's own Chinese texts stay the source; the catalogue puts them in the user's
+// language, and the texts the program has always shown in English stay English.
 TEST_F(Language, TheSelectorsTextsComeFromTheCatalogue) {
     for (bool english : {false, true}) {
         SCOPED_TRACE(english ? "English" : "Chinese");
         TearDown();
-        if (english)
-            platform.setCatalogue({{"請選擇通訊埠", "Choose a port"},
-                                   {"請先選擇通訊埠編號。", "Choose a port first."}});
+        chinese = !english;
         SetUp();
         EXPECT_EQ(form->ComboPort->Text(), english ? "Choose a port" : "請選擇通訊埠");
         EXPECT_EQ(form->btnConnect->Caption(), "Go !!");
@@ -104,6 +106,24 @@ TEST_F(Language, TheSelectorsTextsComeFromTheCatalogue) {
         EXPECT_EQ(platform.messageBoxes().back().text,
                   english ? "Choose a port first." : "請先選擇通訊埠編號。");
     }
+}
+
+// Every text the program shows has its English, with the same places for what is filled in,
+// and the catalogue holds no text the program no longer shows.
+TEST(Catalogue, EveryTextHasItsEnglish) {
+    const auto english = englishTexts();
+    const std::map<std::string, std::string> catalogue(english.begin(), english.end());
+    for (texts::Id id : texts::all()) {
+        const std::string source(texts::source(id));
+        SCOPED_TRACE(source);
+        const auto found = catalogue.find(source);
+        ASSERT_NE(found, catalogue.end());
+        EXPECT_FALSE(found->second.empty());
+        for (const std::string place : {"%1", "%2"})
+            EXPECT_EQ(source.find(place) == std::string::npos,
+                      found->second.find(place) == std::string::npos);
+    }
+    EXPECT_EQ(catalogue.size(), texts::all().size());
 }
 
 using PortSelector = MainWindowFixture;

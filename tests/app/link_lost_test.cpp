@@ -110,6 +110,19 @@ TEST_F(LinkLost, EachCauseStopsTheCarTellsOnceAndGivesTheSelectorBack) {
     }
 }
 
+TEST_F(LinkLost, AChineseUserIsToldInChinese) {
+    TearDown();
+    chinese = true;
+    SetUp();
+    driveWithOneHeld();
+    phone->goAway(Gone::HungUp);
+    platform.advance(10);
+    EXPECT_EQ(
+        platform.messageTexts(),
+        (std::vector<std::string>{"COM1 上的手機掛斷了：傳輸線被拔出、藍牙連線中斷，或手機已關機。"
+                                  "請檢查連線。然後按「Go !!」重新連線。"}));
+}
+
 TEST_F(LinkLost, APhoneThatNeverAnswersIsToldAfterTwoSeconds) {
     phone = &connect(0);
     platform.advance(3500);
@@ -125,6 +138,18 @@ TEST_F(LinkLost, APhoneThatNeverAnswersIsToldAfterTwoSeconds) {
     reconnectAndDrive();
     platform.advance(5000);
     EXPECT_EQ(platform.messageBoxes().size(), 1u) << "this time it answered";
+}
+
+// The answer, queued just before the deadline and not yet read when it falls due, counts.
+TEST_F(LinkLost, AnAnswerWaitingToBeReadAtTheDeadlineCounts) {
+    phone = &connect(0);
+    const auto start = platform.now();
+    platform.advanceTo(start + 5495);
+    phone->queueInput("\r\nOK\r\n" + report("1", true));
+    platform.advanceTo(start + 5600);
+    EXPECT_TRUE(platform.messageBoxes().empty());
+    EXPECT_TRUE(form->Comm1->PortOpen());
+    EXPECT_LT(form->car->CarY, 384);
 }
 
 TEST_F(LinkLost, ACableWithoutModemLinesIsNoLostLink) {

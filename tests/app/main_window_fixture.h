@@ -1,5 +1,6 @@
 #pragma once
 
+#include <app/english_texts.h>
 #include <app/unit1.h>
 #include <assets/assets.h>
 #include <serial/fake/fake_ports.h>
@@ -20,6 +21,8 @@ struct MainWindowFixture : ::testing::Test {
     toolkit::headless::HeadlessPlatform platform;
     std::unique_ptr<toolkit::Application> app;
     TForm1* form = nullptr;
+    // The user reads Chinese: no catalogue, the program's own texts. Otherwise English.
+    bool chinese = false;
 
     static toolkit::Canvas desktopPicture() {
         toolkit::Canvas picture(1280, 1024);
@@ -30,6 +33,12 @@ struct MainWindowFixture : ::testing::Test {
     }
 
     void SetUp() override {
+        if (chinese) {
+            platform.setCatalogue({});
+        } else {
+            const auto english = englishTexts();
+            platform.setCatalogue({english.begin(), english.end()});
+        }
         platform.setDesktop(desktopPicture());
         app = std::make_unique<toolkit::Application>(platform);
         form = app->CreateForm<TForm1>(ports);

@@ -44,7 +44,7 @@ TEST_F(StartUp, NothingRunsUntilAPortIsChosen) {
 
 TEST_F(StartUp, TheDesignsControlsAreInPlace) {
     EXPECT_TRUE(form->ComboPort->Visible());
-    EXPECT_EQ(form->ComboPort->Text(), "請選擇通訊埠");
+    EXPECT_EQ(form->ComboPort->Text(), "Choose a port"); // the design's, in English
     EXPECT_EQ(form->ComboPort->Items().size(), 15u);
     EXPECT_EQ(form->ComboPort->Items().front(), "COM1");
     EXPECT_EQ(form->ComboPort->Items().back(), "COM15");

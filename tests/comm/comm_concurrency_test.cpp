@@ -27,7 +27,7 @@ TEST_F(CommConcurrency, AReceiveHandlerThatClosesThePort) {
     EXPECT_FALSE(comm->PortOpen());
     EXPECT_EQ(read, (std::vector<std::string>{""}));
     // Once from the read, once from the same tick's modem step.
-    EXPECT_EQ(messages(), (std::vector<std::string>{NotOpened, NotOpened}));
+    EXPECT_EQ(failures(), (std::vector<comm::Failure>{NotOpened, NotOpened}));
     EXPECT_EQ(modemEvents, 0);
     EXPECT_EQ(ops(), (std::vector<Op>{Op::ClearError, Op::Close})) << "nothing after the close";
 }
@@ -47,7 +47,7 @@ TEST_F(CommConcurrency, AReceiveHandlerThatClosesThePortWhileLinesAreHeld) {
     platform.advance(30);
     EXPECT_EQ(modem, (std::vector<std::uint32_t>{8}));
     EXPECT_EQ(errors, (std::vector<std::uint32_t>{serial::CE_OVERRUN}));
-    EXPECT_EQ(messages(), (std::vector<std::string>{NotOpened}));
+    EXPECT_EQ(failures(), (std::vector<comm::Failure>{NotOpened}));
 }
 
 // A box opened from a handler runs its own loop, in which the poll goes on: ticks nest.
@@ -106,7 +106,7 @@ TEST_F(CommConcurrency, ANestedTickClosesThePortUnderTheOuterTick) {
     // stands; then the outer tick ends its steps without a device.
     EXPECT_EQ(modemEvents, 2);
     // Only the nested tick that closed the port shows the message, from its modem step.
-    EXPECT_EQ(messages(), (std::vector<std::string>{NotOpened}));
+    EXPECT_EQ(failures(), (std::vector<comm::Failure>{NotOpened}));
     EXPECT_EQ(ports.callsOf(Op::Close).size(), 1u);
 }
 
@@ -131,7 +131,7 @@ TEST_F(CommConcurrency, AHandlerMayReplaceItselfAndReopenThePort) {
     EXPECT_EQ(second, 1);
     EXPECT_TRUE(comm->PortOpen());
     EXPECT_EQ(comm->ReadInputData(), "again");
-    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(failures().empty());
 }
 
 } // namespace

@@ -39,8 +39,14 @@ struct CommFixture : ::testing::Test {
         return result;
     }
 
-    std::vector<std::string> messages() const { return platform.messageTexts(); }
+    // What the component said it could not do (it shows no box of its own).
+    std::vector<comm::Failure> failures() const { return failures_; }
+
+    std::vector<comm::Failure> failures_;
+    void SetUp() override {
+        comm->OnFailure = [this](toolkit::Object*, comm::Failure f) { failures_.push_back(f); };
+    }
 };
 
-inline const std::string NotOpened = "COM Port is not opened yet!";
-inline const std::string AlreadyOpened = "COM Port has been opened!";
+inline const comm::Failure NotOpened = comm::Failure::NotOpen;
+inline const comm::Failure AlreadyOpened = comm::Failure::AlreadyOpen;

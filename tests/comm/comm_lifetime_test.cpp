@@ -255,21 +255,25 @@ TEST_F(CommLifetime, DtrAndRts) {
     EXPECT_FALSE(com1.rts);
 }
 
-TEST_F(CommLifetime, OpeningAnOpenPortShowsTheMessageAndStopsPolling) {
+TEST_F(CommLifetime, OpeningAnOpenPortSaysSoAndKeepsPolling) {
+    com1.modemBits = serial::MS_CTS_ON;
+    std::vector<std::uint32_t> masks;
+    comm->OnModemStateChange = [&](toolkit::Object*, std::uint32_t mask) { masks.push_back(mask); };
     openQuietly();
     comm->SetPortOpen(true);
-    EXPECT_EQ(messages(), (std::vector<std::string>{AlreadyOpened}));
+    comm->SetPortOpen(true);
+    EXPECT_EQ(failures(), (std::vector<comm::Failure>{AlreadyOpened, AlreadyOpened}));
+    EXPECT_TRUE(platform.messageBoxes().empty());
     EXPECT_TRUE(comm->PortOpen());
     EXPECT_TRUE(com1.isOpen);
-    platform.advance(100);
-    EXPECT_TRUE(ports.calls().empty()) << "no second open, and no tick";
-
-    // Closing and opening again brings polling back.
-    comm->SetPortOpen(false);
-    comm->SetPortOpen(true);
-    ports.clearCalls();
+    EXPECT_TRUE(ports.callsOf(Op::Open).empty()) << "no second open";
+    // A modem change is still seen.
     platform.advance(10);
-    EXPECT_EQ(ports.callsOf(Op::ClearError).size(), 1u);
+    com1.modemBits = serial::MS_CTS_ON | serial::MS_DSR_ON;
+    platform.advance(10);
+    ASSERT_FALSE(masks.empty());
+    EXPECT_EQ(masks.front(), 8u);
+    EXPECT_EQ(masks.back(), 24u);
 }
 
 TEST_F(CommLifetime, ClosingTwice) {
@@ -284,7 +288,7 @@ TEST_F(CommLifetime, ClosingTwice) {
     comm->CloseComm();
     platform.advance(50);
     EXPECT_TRUE(ports.calls().empty());
-    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(failures().empty());
 }
 
 TEST_F(CommLifetime, AnUnopenablePortStaysClosedAndKeepsTheReason) {
@@ -303,7 +307,7 @@ TEST_F(CommLifetime, AnUnopenablePortStaysClosedAndKeepsTheReason) {
     EXPECT_EQ(ops(), (std::vector<Op>{Op::Open})) << "nothing to poll";
     // Writes tell the user instead of vanishing.
     EXPECT_FALSE(comm->OutputString("AT"));
-    EXPECT_EQ(messages(), (std::vector<std::string>{NotOpened}));
+    EXPECT_EQ(failures(), (std::vector<comm::Failure>{NotOpened}));
 
     // The next successful open forgets the failure.
     com1.openFailure.reset();

@@ -13,6 +13,7 @@ struct CommLinkLoss : CommFixture {
     int raised = 0;
 
     void SetUp() override {
+        CommFixture::SetUp();
         // As the main window does: the handler closes the port.
         comm->OnLinkLost = [this](toolkit::Object* sender) {
             EXPECT_EQ(sender, comm);
@@ -53,7 +54,7 @@ TEST_F(CommLinkLoss, AGoneDeviceIsALostLinkWhicheverCallFindsIt) {
         platform.advance(100);
         EXPECT_EQ(raised, 1);
         // No "not opened" message from the rest of the tick, nor from any later one.
-        EXPECT_TRUE(messages().empty());
+        EXPECT_TRUE(failures().empty());
     }
 }
 
@@ -122,7 +123,7 @@ TEST_F(CommLinkLoss, NewInputIsOnlyWhatWasReadNow) {
     EXPECT_EQ(comm->readNewInput(), "");
     comm->SetPortOpen(false);
     EXPECT_EQ(comm->readNewInput(), "");
-    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(failures().empty());
 }
 
 } // namespace

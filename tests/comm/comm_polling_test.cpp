@@ -141,7 +141,7 @@ TEST_F(CommPolling, ReadInputDataDeliversTheBytesExactly) {
     // Nothing queued: the previous text again.
     EXPECT_EQ(comm->ReadInputData(), all);
     EXPECT_EQ(comm->ReadInputByte(), toolkit::ByteArray(all.begin(), all.end()));
-    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(failures().empty());
 }
 
 TEST_F(CommPolling, AnArrayOnceReturnedNeverChanges) {
@@ -223,7 +223,7 @@ TEST_F(CommPolling, AFailedReadChangesNothing) {
     EXPECT_EQ(comm->ReadInputByte(), (toolkit::ByteArray{'k', 'e', 'p', 't'}));
 }
 
-TEST_F(CommPolling, WithNoDeviceReadsShowTheMessageAndReturnThePreviousData) {
+TEST_F(CommPolling, WithNoDeviceReadsSayWhyAndReturnThePreviousData) {
     openQuietly();
     com1.queueInput("last");
     ASSERT_EQ(comm->ReadInputData(), "last");
@@ -235,14 +235,14 @@ TEST_F(CommPolling, WithNoDeviceReadsShowTheMessageAndReturnThePreviousData) {
 
     EXPECT_EQ(comm->ReadInputData(), "last");
     EXPECT_EQ(comm->ReadInputByte(), (toolkit::ByteArray{'l', 'a', 's', 't'}));
-    EXPECT_EQ(messages(), (std::vector<std::string>{NotOpened, NotOpened}));
+    EXPECT_EQ(failures(), (std::vector<comm::Failure>{NotOpened, NotOpened}));
     EXPECT_EQ(comm->ReadCommError(), 0u);
     EXPECT_TRUE(ports.calls().empty());
 
     // These neither test for a device nor tell the user.
     EXPECT_EQ(comm->ReadInDataCount(), 0u);
     comm->SetInDataCount(0);
-    EXPECT_EQ(messages().size(), 2u);
+    EXPECT_EQ(failures().size(), 2u);
 }
 
 TEST_F(CommPolling, QueuedCountAndDiscardingInput) {
@@ -278,7 +278,7 @@ TEST_F(CommPolling, OutputByteWritesOneByteAtATime) {
     com1.failing.insert(Op::Write);
     EXPECT_FALSE(comm->OutputByte({'x', 'y'}));
     EXPECT_EQ(ports.callsOf(Op::Write).size(), 1u);
-    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(failures().empty());
 }
 
 TEST_F(CommPolling, AWriteWaitsNoLongerThanItsLineTimeAndAMargin) {
@@ -303,14 +303,15 @@ TEST_F(CommPolling, OutputStringIsOneWrite) {
 
     com1.failing.insert(Op::Write);
     EXPECT_FALSE(comm->OutputString("AT"));
-    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(failures().empty());
 }
 
-TEST_F(CommPolling, WritesWithNoDeviceShowTheMessageAndFail) {
+TEST_F(CommPolling, WritesWithNoDeviceFailAndSayWhyWithoutABox) {
     EXPECT_FALSE(comm->OutputByte({'A'}));
     EXPECT_FALSE(comm->OutputByte({}));
     EXPECT_FALSE(comm->OutputString("A"));
-    EXPECT_EQ(messages(), (std::vector<std::string>(3, NotOpened)));
+    EXPECT_EQ(failures(), (std::vector<comm::Failure>(3, NotOpened)));
+    EXPECT_TRUE(platform.messageBoxes().empty());
     EXPECT_TRUE(ports.calls().empty());
 }
 

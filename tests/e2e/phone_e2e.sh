@@ -20,6 +20,10 @@
 #                    again, "Go !!" runs the whole handshake again and the car drives; then
 #                    SIGTERM ends deskcar through its ordinary close (status 0), and a new
 #                    deskcar connects to the same phone at once.
+#   phone-vanishes-chinese
+#                    a Chinese user's deskcar: the phone killed while 1 is held, the one box
+#                    says in Chinese that the phone on COM1 hung up (pixel for pixel, the box for
+#                    that text, and not the English one).
 #   unopenable-port  COM5 mapped to a device that does not exist: a message box opens that
 #                    shows, pixel for pixel, the box deskcar's toolkit draws for the text that
 #                    names COM5 and the device; Return closes it; the selector still works and
@@ -58,8 +62,9 @@ check "the X server shows the known background" set_background "$work/background
 private_folders
 mkdir -m 700 "$XDG_CONFIG_HOME/deskcar" "$XDG_CONFIG_HOME/deskcar/ports"
 
+deskcar_env=() # the user's language, for one scenario
 start_deskcar() {
-    "$deskcar" >"$work/deskcar-stdout.txt" 2>"$work/deskcar-stderr.txt" &
+    env "${deskcar_env[@]}" "$deskcar" >"$work/deskcar-stdout.txt" 2>"$work/deskcar-stderr.txt" &
     deskcar_pid=$!
     pids+=("$deskcar_pid")
     wait_for 10 window_viewable Form1
@@ -227,6 +232,42 @@ phone_vanishes() {
     check "the phone's script succeeded" test "$(exit_status "$phone_pid")" == 0
 }
 
+# What a Chinese user is told when the phone's end of the line hangs up.
+hung_up_text_chinese="COM1 上的手機掛斷了：傳輸線被拔出、藍牙連線中斷，或手機已關機。請檢查連線。\
+然後按「Go !!」重新連線。"
+
+reference_box() { # NAME TEXT: the box phone_message_box shows for TEXT, in deskcar's language
+    env "${deskcar_env[@]}" "$message_box" "$2" 2>"$work/message-box-stderr.txt" &
+    pids+=("$!")
+    if wait_for 5 box_open; then
+        sleep 0.3
+        shot_box "$1"
+        close_box || true
+    fi
+}
+
+phone_vanishes_chinese() {
+    deskcar_env=(LANGUAGE=zh_TW:zh LANG=zh_TW.UTF-8)
+    printf '%s\n' "expect AT+CMER=3,2 20000" "hold * 100" "wait 300" "press 1" >"$work/script.txt"
+    connect_and_handshake "$work/script.txt"
+    check "the phone reports 1 pressed" wait_for 10 grep -q '"key":"1","pressed":true' "$log"
+    kill -9 "$phone_pid"
+    wait "$phone_pid" 2>/dev/null || true
+    check "a message box opens" wait_for 2 box_open
+    sleep 0.3
+    shot_box lost-box
+    close_box || true
+    check "only one box was shown" not box_open
+    reference_box chinese-box "$hung_up_text_chinese"
+    reference_box english-box "$hung_up_text"
+    check "the box says in Chinese that the phone on COM1 hung up, and what to do" \
+        same_picture "$work/lost-box.png" "$work/chinese-box.png"
+    check "and is not the English box" \
+        not same_picture "$work/lost-box.png" "$work/english-box.png"
+    exit_deskcar
+    check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
+}
+
 shot_box() { # NAME: the open box's part of the screen
     local id geometry
     id=$(box_window)
@@ -282,6 +323,7 @@ handshake) handshake ;;
 drive-paced) drive ;;
 drive-burst) drive --burst ;;
 phone-vanishes) phone_vanishes ;;
+phone-vanishes-chinese) phone_vanishes_chinese ;;
 unopenable-port) unopenable_port ;;
 *)
     echo "unknown scenario $scenario" >&2

@@ -60,5 +60,7 @@ std::span<const TimerDesign> timers();
 const CommDesign& comm();
 // The combo box's list: "COM1" to "COM15".
 std::span<const std::string_view> portItems();
+// The design's interval of the timer `name`.
+unsigned timerInterval(std::string_view name);
 
 } // namespace design

@@ -14,7 +14,6 @@
 
 #include <memory>
 #include <optional>
-#include <string>
 
 namespace serial {
 class SerialPorts;
@@ -51,7 +50,6 @@ public:
     void Button2Click(toolkit::Object* Sender);
     void btnConnectClick(toolkit::Object* Sender);
     void TimerInitTimer(toolkit::Object* Sender);
-    void Comm1ReceiveData(toolkit::Object* Sender);
     void Button1Click(toolkit::Object* Sender);
     void TimerCarTimer(toolkit::Object* Sender);
     void TimerLightTimer(toolkit::Object* Sender);
@@ -66,28 +64,19 @@ public:
     std::unique_ptr<phone::TPhoneLink> PhoneLink;
     std::optional<Car> car;
 
-    // How long the phone has, after the handshake's last command, to say anything at all.
-    static constexpr unsigned AnswerWaitMs = 2000;
-
 private:
-    // Why the session with the phone ended, as the user is told.
-    enum class LinkLost { Removed, HungUp, LinesDropped, WritesRefused, NoAnswer };
-    static LinkLost linkLossOf(comm::LinkLoss loss);
-    static std::string linkLostText(LinkLost reason, const std::string& port);
+    void sessionEvent(const phone::SessionEvent& event);
+    // The handshake is done: the car drives.
+    void startDriving();
     // The one way a session ends short of closing the window: the port closed, the car
     // stopped, the selector back for the next "Go !!", and the user told why, once.
-    void linkLost(LinkLost reason);
-    void checkAnswer();
+    void linkLost(phone::Loss reason);
     void drawSelectorBubble();
     void buildFromDesign(serial::SerialPorts& ports);
     // `fresh`: the report's first application, rather than a held key acting again.
     void applyReport(const phone::KeyReport& report, bool fresh);
-    void changeSpeed(char key);
     void reportOpenFailure();
 
-    std::string speedCommand_; // the speed command the current drive tick is to send
-    toolkit::Timer* answerCheck_ = nullptr;
-    bool heardFromPhone_ = false; // anything at all read since "Go !!"
     serial::SerialPorts* ports_ = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace toolkit {
 class Timer;
@@ -57,6 +58,29 @@ enum class LinkLoss {
 };
 using MaskEvent = std::function<void(toolkit::Object* Sender, std::uint32_t EventMask)>;
 
+// What the component could not do for its caller. It shows nothing itself: the program decides
+// how its user is told.
+enum class Failure {
+    NotOpen,     // a read, a write or the modem step with no device held
+    AlreadyOpen, // SetPortOpen(true) on a port that is open
+};
+using FailureEvent = std::function<void(toolkit::Object* Sender, Failure failure)>;
+
+// The session a port serves, fed straight from the component: whatever a receive step reads
+// (by anyone's call), each discard of queued input that nobody read, each polling tick (the
+// session's heartbeat) and the link's loss. Calls come from inside the polling tick or the read,
+// on the GUI thread.
+class PortListener {
+public:
+    virtual void received(std::string_view bytes) = 0;
+    virtual void discarded() = 0;
+    virtual void polled() = 0;
+    virtual void linkLost(LinkLoss reason) = 0;
+
+protected:
+    ~PortListener() = default;
+};
+
 // One serial port: its line settings, its lifetime, and a 10 ms poll that raises the receive,
 // modem-state and error events and moves the data. The device itself comes from `ports`, so
 // the component knows nothing of the platform.
@@ -102,7 +126,8 @@ public:
     bool PortOpen() const { return portOpen_; }
     void OpenComm();
     void CloseComm();
-    void _SetCommState();
+    // Writes the line settings into the held device.
+    void writeLineSettings();
     // Why the last open failed: the device the name led to and the system's words. Null when
     // the last open succeeded, or none has been tried.
     const serial::OpenFailure* LastOpenFailure() const {
@@ -129,6 +154,11 @@ public:
     // read or a write; the handler is expected to close the port.
     toolkit::NotifyEvent OnLinkLost;
     LinkLoss linkLoss() const { return linkLoss_; }
+    // The one session that is told of everything the port reads and of its loss (before
+    // OnLinkLost); null for none. It must stay alive while attached.
+    void SetListener(PortListener* listener) { listener_ = listener; }
+    // What the component could not do, as it happens; the component shows no message.
+    FailureEvent OnFailure;
 
     // Input and output.
     void ReadProcess();
@@ -165,7 +195,7 @@ private:
     // nothing queued.
     Status queryStatus();
     void settingChanged();
-    void notOpenMessage();
+    void fail(Failure failure);
     // After a failed device call: takes note when the device says it is gone.
     void checkGone();
     void lose(LinkLoss reason);
@@ -176,6 +206,7 @@ private:
     void writeFailed();
 
     serial::SerialPorts& ports_;
+    PortListener* listener_ = nullptr;
     toolkit::Timer* timer_ = nullptr;
     std::array<unsigned char, ReceiveBufferSize> buffer_{};
     std::unique_ptr<serial::SerialDevice> device_;

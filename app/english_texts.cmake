@@ -1,7 +1,12 @@
 # Turns the English catalogue (a Qt .ts file) into a C++ table of source texts and their
-# translations, for the Windows program, which has no Qt to read the catalogue with.
+# translations, for the Windows program, which has no Qt to read the catalogue with, and for
+# the tests.
 # Run as: cmake -DINPUT=deskcar_en.ts -DOUTPUT=english_texts.cpp -P english_texts.cmake
+cmake_policy(SET CMP0007 NEW)
 file(READ "${INPUT}" ts)
+# A semicolon would split CMake's lists below: it is carried through as a control character.
+string(ASCII 1 semicolon)
+string(REPLACE ";" "${semicolon}" ts "${ts}")
 string(REGEX MATCHALL "<message>.*</message>" all "${ts}")
 string(REPLACE "</message>" "</message>;" ts_messages "${all}")
 set(rows "")
@@ -25,8 +30,9 @@ foreach(message IN LISTS ts_messages)
     endforeach()
     string(APPEND rows "        {u8\"${source}\", u8\"${translation}\"},\n")
 endforeach()
+string(REPLACE "${semicolon}" ";" rows "${rows}")
 file(WRITE "${OUTPUT}" "// Generated from ${INPUT}; do not edit.
-#include \"english_texts.h\"
+#include \"app/english_texts.h\"
 
 std::vector<std::pair<std::string, std::string>> englishTexts() {
     const auto text = [](const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); };

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace toolkit {
+class Application;
+}
+
+// Every text deskcar shows its user. Each is held in the program's own words, which are
+// Traditional Chinese (translations/deskcar_en.ts gives them in English for everyone else),
+// except the few that the program has always shown in English, which stay as they are in
+// both languages.
+namespace texts {
+
+enum class Id {
+    // The design's.
+    ChoosePortPlaceholder,
+    Connecting,
+    Send,
+    Exit,
+    Go,
+    // Messages.
+    ChoosePortFirst,
+    NotOpened,
+    AlreadyOpened,
+    CannotOpen,
+    CannotOpenBecause,
+    NoSuchDevice,
+    PermissionDenied,
+    Busy,
+    NotASerialDevice,
+    SystemReason,
+    PortRemoved,
+    PhoneHungUp,
+    LinesDropped,
+    WritesRefused,
+    NoAnswer,
+};
+
+// The text as the program holds it, before translation.
+std::string_view source(Id id);
+// The text in the user's language (the application's translation hook), each %1, %2...
+// replaced by the argument of that number, after translation.
+std::string text(const toolkit::Application& app, Id id,
+                 std::initializer_list<std::string_view> arguments = {});
+// Every text, for a catalogue's check.
+std::span<const Id> all();
+
+} // namespace texts
