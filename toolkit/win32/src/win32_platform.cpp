@@ -159,7 +159,7 @@ struct Win32Platform::Impl {
             const ShiftState shift{(GetKeyState(VK_SHIFT) & 0x8000) != 0,
                                    (GetKeyState(VK_CONTROL) & 0x8000) != 0,
                                    (GetKeyState(VK_MENU) & 0x8000) != 0};
-            return keyGoesOn(*form, static_cast<KeyCode>(msg.wParam), shift, guard);
+            return toolkit::keyGoesOn(*form, static_cast<KeyCode>(msg.wParam), shift, guard);
         }
         return true;
     }
