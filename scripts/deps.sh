@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
+    # Qt's D-Bus module (in qt6-base-dev) reaches BlueZ for Bluetooth phones.
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb-cursor0
     # Finding the serial devices present; compiling the English catalogue.
     libudev-dev qt6-l10n-tools
@@ -14,8 +15,9 @@ packages=(
     # ones the window's design names.
     fonts-noto-cjk fonts-dejavu-core fonts-liberation
     xvfb xauth xdotool x11-utils imagemagick fontconfig libxdamage1
-    # The virtual phone's keypad page for smartphones: its WebSocket and its QR code.
-    qt6-websockets-dev libqrencode-dev
+    # The virtual phone's keypad page for smartphones: a WebSocket client for its tests, its QR
+    # code, and JSON for its messages.
+    qt6-websockets-dev libqrencode-dev nlohmann-json3-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
     # openbox: a window manager for the end-to-end test of the phone beside deskcar.
@@ -35,6 +37,8 @@ if [[ "${1:-}" == "--test" ]]; then
     # The Windows build: the cross compiler, GoogleTest's sources to build with it, Wine to run
     # what it builds, and NSIS for the installer.
     packages+=(g++-mingw-w64-x86-64-posix googletest wine64 nsis)
+    # Bluetooth phones are tested against a mock BlueZ on a private system bus.
+    packages+=(python3-dbusmock python3-dbus dbus-daemon)
 fi
 
 missing=()

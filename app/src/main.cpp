@@ -2,6 +2,7 @@
 #include "app/run_deskcar.h"
 #include "command_line.h"
 
+#include <serial/bluez_ports.h>
 #include <serial/termios_ports.h>
 #include <toolkit/qt/qt_platform.h>
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     const auto english = assets::embedded::englishCatalogue();
     if (!platform.useEnglishUnlessChinese(english.data(), english.size()))
         std::cerr << "deskcar: the English texts are damaged; the Chinese ones are shown\n";
-    serial::TermiosPorts ports;
+    serial::TermiosPorts wired;
+    serial::BluezPorts ports(wired);
     return runDeskcar(platform, ports);
 }

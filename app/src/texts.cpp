@@ -47,6 +47,8 @@ constexpr std::array entries{
     Entry{Id::NoAnswer, "%1 上的手機沒有回應。請確認手機已開機並連接到這個通訊埠（傳輸線已插上，"
                         "或手機已配對且藍牙序列埠已連線），並確認 %1 是手機的通訊埠。"
                         "然後按「Go !!」重新連線。"},
+    // The link lost, in the device's own words (%1), which name the phone and the port.
+    Entry{Id::DeviceSays, "%1然後按「Go !!」重新連線。"},
 };
 
 constexpr bool inIdOrder() {

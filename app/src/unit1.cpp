@@ -261,7 +261,13 @@ void TForm1::linkLost(phone::Loss reason) {
     // As at start: the keyboard on the port selector, where Enter connects again.
     SetActiveControl(ComboPort);
     // Last: the box runs its own message loop, and by now nothing is left to run in it.
-    App().ShowMessage(texts::text(App(), lossText(reason), {port}), toolkit::MessageKind::Error);
+    // A device that knows which link it was (a Bluetooth phone by its name) says it better.
+    const std::string& deviceSays = Comm1->linkLossMessage();
+    const bool gone = reason == phone::Loss::Removed || reason == phone::Loss::HungUp;
+    App().ShowMessage(gone && !deviceSays.empty()
+                          ? texts::text(App(), texts::Id::DeviceSays, {deviceSays})
+                          : texts::text(App(), lossText(reason), {port}),
+                      toolkit::MessageKind::Error);
 }
 
 void TForm1::Button1Click(toolkit::Object*) {

@@ -107,5 +107,10 @@
         <comment>Message box: the phone on port %1 said nothing after the handshake.</comment>
         <translation>No answer from the phone on %1. Check that the phone is switched on and connected to this port (the cable plugged in, or the phone paired and its Bluetooth serial port connected), and that %1 is the phone's port. Then press &quot;Go !!&quot; to connect again.</translation>
     </message>
+    <message>
+        <source>%1然後按「Go !!」重新連線。</source>
+        <comment>Message box: the link was lost; %1 is what the device of the port says about it, naming the phone and the port.</comment>
+        <translation>%1 Then press &quot;Go !!&quot; to connect again.</translation>
+    </message>
 </context>
 </TS>

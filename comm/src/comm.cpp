@@ -131,6 +131,7 @@ void TComm::OpenComm() {
     lastOpenFailure_.reset();
     linesHeld_ = false;
     linkLoss_ = LinkLoss::None;
+    linkLossMessage_.clear();
     lossRaised_ = false;
     refusingSince_.reset();
     device->setupQueues(QueueSize, QueueSize);
@@ -199,9 +200,10 @@ TComm::Status TComm::queryStatus() {
 void TComm::checkGone() {
     if (!device_)
         return;
+    const bool first = linkLoss_ == LinkLoss::None;
     switch (device_->gone()) {
     case serial::Gone::No:
-        break;
+        return;
     case serial::Gone::Removed:
         lose(LinkLoss::Removed);
         break;
@@ -209,6 +211,8 @@ void TComm::checkGone() {
         lose(LinkLoss::HungUp);
         break;
     }
+    if (first)
+        linkLossMessage_ = device_->goneMessage();
 }
 
 void TComm::lose(LinkLoss reason) {

@@ -1,3 +1,4 @@
+#include "bounded_write.h"
 #include "line_speed.h"
 #include "termios_line_settings.h"
 
@@ -13,7 +14,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <ctime>
 #include <system_error>
 
 namespace serial {
@@ -77,12 +77,6 @@ Gone goneBy(int error) {
 
 bool meansGone(int error) {
     return goneBy(error) != Gone::No;
-}
-
-std::int64_t monotonicMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 // Ptys and many virtual or Bluetooth ports have no modem-control lines: the ioctls for them
@@ -393,32 +387,11 @@ bool TermiosDevice::write(const unsigned char* data, std::uint32_t count, std::u
     written = 0;
     if (!usable())
         return false;
-    const std::int64_t deadline = monotonicMilliseconds() + writeTimeoutMs_;
-    while (written < count) {
-        const ssize_t sent = ::write(fd_, data + written, count - written);
-        if (sent > 0) {
-            written += static_cast<std::uint32_t>(sent);
-            continue;
-        }
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 0 && errno != EAGAIN)
-            return failed(errno);
-        // The driver's queue is full. A line held by flow control, or a peer that stopped
-        // reading, must not freeze the caller: wait only until the deadline.
-        const std::int64_t left = deadline - monotonicMilliseconds();
-        if (left <= 0)
-            return false;
-        pollfd room{fd_, POLLOUT, 0};
-        const int ready = poll(&room, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0)
-            return failed(errno);
-        if (ready == 0 || !usable())
-            return false;
-    }
-    return true;
+    const WriteEnd end = writeWithin(
+        fd_, data, count, writeTimeoutMs_, written,
+        [this](const unsigned char* rest, std::size_t size) { return ::write(fd_, rest, size); },
+        [this] { return usable(); });
+    return end.done || (end.error != 0 && failed(end.error));
 }
 
 bool TermiosDevice::close() {

@@ -122,6 +122,13 @@ TEST(Catalogue, EveryTextHasItsEnglish) {
         for (const std::string place : {"%1", "%2"})
             EXPECT_EQ(source.find(place) == std::string::npos,
                       found->second.find(place) == std::string::npos);
+        // The catalogue's markup is undone: quoted names keep their quotes, nothing of an
+        // entity is left behind.
+        if (source.find("\u300cGo !!\u300d") != std::string::npos) {
+            EXPECT_NE(found->second.find("\"Go !!\""), std::string::npos) << found->second;
+        }
+        for (const std::string entity : {"&quot", "&amp", "&lt", "&gt", "&apos", ";Go"})
+            EXPECT_EQ(found->second.find(entity), std::string::npos) << found->second;
     }
     EXPECT_EQ(catalogue.size(), texts::all().size());
 }

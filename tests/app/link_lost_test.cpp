@@ -179,6 +179,22 @@ TEST_F(LinkLost, APhoneThatHangsUpDuringTheHandshakeGetsNoMoreOfIt) {
     reconnectAndDrive();
 }
 
+// A device that knows which link it was (a Bluetooth phone by its name) is told in its own
+// words, once, and the way back is the same.
+TEST_F(LinkLost, ADeviceThatSaysWhyItWentIsToldInItsOwnWords) {
+    driveWithOneHeld();
+    phone->goneMessage = "The Bluetooth link to Nokia 6310i (COM1) dropped.";
+    phone->goAway(Gone::HungUp, Op::ClearError);
+    platform.advance(10);
+    ASSERT_EQ(platform.messageBoxes().size(), 1u);
+    const std::string& text = platform.messageBoxes()[0].text;
+    EXPECT_EQ(text.rfind("The Bluetooth link to Nokia 6310i (COM1) dropped. Then press ", 0), 0u)
+        << text;
+    EXPECT_TRUE(text.ends_with(" to connect again.")) << text;
+    expectSelectorBack();
+    reconnectAndDrive();
+}
+
 TEST_F(LinkLost, AFailedReadFeedsNothingAgain) {
     driveWithOneHeld();
     phone->queueInput("\r\n+CKEV: 3");

@@ -268,20 +268,6 @@ phone_vanishes_chinese() {
     check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
 }
 
-shot_box() { # NAME: the open box's part of the screen
-    local id geometry
-    id=$(box_window)
-    geometry=$(xwininfo -id "$id" | awk '
-        /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-        /Width:/ {w=$NF} /Height:/ {h=$NF} END {print w "x" h "+" x "+" y}')
-    shot "$work/$1-screen.png"
-    convert "$work/$1-screen.png" -crop "$geometry" +repage "$work/$1.png"
-}
-close_box() {
-    xdotool windowfocus --sync "$(box_window)" key Return || true
-    wait_for 5 not box_open
-}
-
 unopenable_port() {
     local device=$work/missing-phone
     ln -s "$device" "$XDG_CONFIG_HOME/deskcar/ports/COM5"

@@ -5,7 +5,9 @@
 # (web_page_driver.py). Checked here: the phone's window shows the QR code; the page shows what
 # the phone's screen shows; each touch becomes a press and a release report on the line, in
 # order, several fingers at once included; the car drives forward for as long as 1 was held
-# (phone_find_car finds it where the held time takes it); a second page is turned away; the
+# (phone_find_car finds it where the held time takes it); a second page is turned away; a page
+# holding 1 and 2 whose browser freezes (sockets open, nothing sent) has the car stop on screen
+# within 1.5 s; the
 # phone's log never holds the secret; the phone ends cleanly and its page with it.
 #
 # Usage: web_e2e.sh deskcar deskcar-phone phone_find_car [KEEP]
@@ -78,7 +80,11 @@ expected="1 true
 up true
 up false
 joy true
-joy false"
+joy false
+1 true
+2 true
+1 false
+2 false"
 check "each touch became a report on the line, press before release, two fingers at once" \
     test "$(key_events)" == "$expected"
 
@@ -92,6 +98,8 @@ check "the car drove forward for as long as 1 was held" \
     grep -q ' reachable yes ' <<<"$found"
 
 check "the page turned away was logged" grep -q '"event":"web_turned_away"' "$log"
+check "the phone let go of the quiet page's keys, and logged it" \
+    grep -q '"event":"web_quiet"' "$log"
 check "the phone's log never holds the secret" not grep -qF "$secret" "$log"
 
 xdotool mousemove 36 20 click 1

@@ -9,6 +9,7 @@ ADDRESS: the page's address, secret included. WORK: where the screenshots go:
   page-held.png    the page with 1 held
   leg-1.png        the X screen after 1 was held by one finger
   page-in-use.png  a page on a second device, held on its side, turned away
+  quiet.txt        the page holding 1 and 2 went quiet: when, and when the car stopped on screen
 Prints "ok: ..." or "FAIL: ..." for each check; exits 1 when one failed.
 """
 import os
@@ -93,7 +94,83 @@ def main():
             second.screenshot(os.path.join(work, "page-in-use.png"))
         check("the first page still holds the keypad",
               page.evaluate("document.body.dataset.link") == "ready")
+
+        # 1 and 2 held (the car drives round), and then the whole browser stops, sockets open,
+        # as a phone does whose screen locked or whose network went: the car must stop soon.
+        two = page.centre('[data-key="2"]')
+        still = lamps(work)
+        print(f"a car standing still: up to {still:.0f} pixels change between shots", flush=True)
+        page.touch({5: one})
+        page.touch({5: one, 6: two})
+        time.sleep(1.5)
+        check("held keys stay down while the page beats", moving(work, "held", still))
+        browser.freeze()
+        quiet = time.time()
+        stopped = stop_time(work, quiet, 4.0, still)
+        browser.thaw()
+        page.touch({})
+        with open(os.path.join(work, "quiet.txt"), "w") as f:
+            f.write(f"quiet_epoch_ms {int(quiet * 1000)}\n")
+            f.write(f"stopped_after_ms {-1 if stopped is None else int(stopped * 1000)}\n")
+        print(f"the car stopped {stopped} s after the page went quiet", flush=True)
+        check("the car stops within 1.5 s of the page going quiet",
+              stopped is not None and stopped <= 1.5)
     return 1 if failures else 0
+
+
+def shot(path):
+    subprocess.run(["/usr/bin/import", "-window", "root", path], check=True)
+
+
+def differing(a, b):
+    """Pixels that differ between two screenshots."""
+    out = subprocess.run(["compare", "-metric", "AE", a, b, "null:"],
+                         capture_output=True, text=True)
+    return float(out.stderr.split()[0])
+
+
+def lamps(work):
+    """How many pixels change between shots of a car that stands still: its lamps blink.
+    Twice the most seen, and some more, is still standing."""
+    paths = [os.path.join(work, f"still-{i}.png") for i in range(5)]
+    for path in paths:
+        shot(path)
+        time.sleep(0.1)
+    return 2 * max(differing(paths[0], path) for path in paths[1:]) + 200
+
+
+def moving(work, name, still):
+    a, b = (os.path.join(work, f"{name}-{i}.png") for i in (0, 1))
+    shot(a)
+    time.sleep(0.15)
+    shot(b)
+    changed = differing(a, b)
+    print(f"a car driving: {changed:.0f} pixels change between shots", flush=True)
+    return changed > still
+
+
+def stop_time(work, since, seconds, still):
+    """Seconds from `since` to the first screenshot from which the screen no longer changes
+    beyond the lamps, screenshots taken for `seconds`; None if it never settles. Each shot
+    is timed when it began, so the figure errs on the late side by at most one shot (a shot
+    takes about 0.1 s on an idle machine, a second on a loaded one): the last shot that still
+    moved is printed as the lower bound."""
+    shots = []
+    while time.time() < since + seconds:
+        path = os.path.join(work, f"quiet-{len(shots):02}.png")
+        began = time.time()
+        shot(path)
+        shots.append((began, path))
+    last = shots[-1][1]
+    settled = None
+    for began, path in reversed(shots[:-1]):
+        changed = differing(path, last)
+        print(f"  {began - since:5.2f} s: {changed:.0f} pixels from the last shot", flush=True)
+        if changed > still:
+            print(f"  still moving {began - since:.2f} s after", flush=True)
+            break
+        settled = began
+    return None if settled is None else settled - since
 
 
 if __name__ == "__main__":

@@ -38,6 +38,7 @@ enum class Id {
     LinesDropped,
     WritesRefused,
     NoAnswer,
+    DeviceSays,
 };
 
 // The text as the program holds it, before translation.

@@ -25,6 +25,10 @@ void FakeDevice::setWriteTimeout(std::uint32_t milliseconds) {
     port_.writeTimeout = milliseconds;
 }
 
+std::string FakeDevice::goneMessage() {
+    return gone_ != Gone::No ? port_.goneMessage : std::string();
+}
+
 Gone FakeDevice::gone() {
     if (gone_ == Gone::No && !closed_ && port_.goneReason != Gone::No && !port_.goneFoundBy)
         gone_ = port_.goneReason;

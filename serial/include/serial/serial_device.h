@@ -139,6 +139,9 @@ public:
     // Whether the device is gone for good, and how (see above). Asks the device, without
     // waiting, when no call has found it gone yet.
     virtual Gone gone() = 0;
+    // Once gone: why, in words for the user, when the backend knows more than gone() can say
+    // (which phone, which link, what to do); empty otherwise.
+    virtual std::string goneMessage() { return {}; }
     // Releases the device; any later call fails.
     virtual bool close() = 0;
 };

@@ -43,6 +43,19 @@ exit_deskcar() {
 # deskcar's message box, by its title.
 box_window() { xdotool search --onlyvisible --name '^deskcar$' 2>/dev/null | head -1 || true; }
 box_open() { [[ -n $(box_window) ]]; }
+shot_box() { # NAME: the open box's part of the screen
+    local id geometry
+    id=$(box_window)
+    geometry=$(xwininfo -id "$id" | awk '
+        /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /Width:/ {w=$NF} /Height:/ {h=$NF} END {print w "x" h "+" x "+" y}')
+    shot "$work/$1-screen.png"
+    convert "$work/$1-screen.png" -crop "$geometry" +repage "$work/$1.png"
+}
+close_box() {
+    xdotool windowfocus --sync "$(box_window)" key Return || true
+    wait_for 5 not box_open
+}
 
 # The phone's log: every line of one event, a field of a line.
 events() { grep "\"event\":\"$1\"" "$log" || true; }

@@ -4,6 +4,7 @@
 #include <toolkit/qt/gui_application.h>
 
 #include <deskcar/version.h>
+#include <phone_tool/command_line.h>
 #include <phone_tool/deskcar_window.h>
 #include <phone_tool/json_log.h>
 #include <phone_tool/phone_window.h>
@@ -14,7 +15,6 @@
 #include <phone_tool/virtual_phone.h>
 #include <phone_web/web_face.h>
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTimer>
 #include <csignal>
@@ -51,88 +51,33 @@ int main(int argc, char** argv) {
     // A log reader that goes away must not take the phone down before it removes its port.
     std::signal(SIGPIPE, SIG_IGN);
 
-    QCommandLineParser options;
-    options.setApplicationDescription(
-        "A virtual phone for deskcar: answers AT commands and reports its keys on a "
-        "pseudo-terminal published as a COM port.");
-    // Not addHelpOption(): it also offers --help-all, Qt's own options, which the phone does
-    // not take.
-    const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
-    // Single-dash words are one option, as Qt's own are written: "-stylesheet" is refused by
-    // that name, not as a row of letters.
-    options.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption version({"v", "version"}, "Show the version and exit.");
-    QCommandLineOption port("port", "The port to publish, COM1 to COM15 (default COM1).", "COMn",
-                            "COM1");
-    QCommandLineOption burst("burst", "Write each report whole instead of at 9600 baud.");
-    QCommandLineOption script("script",
-                              "Run FILE (- for standard input) without a window instead of "
-                              "showing the phone.",
-                              "FILE");
-    QCommandLineOption web("web", "Also serve the keypad as a page on the local network, for a "
-                                  "smartphone: scan the QR code that the window or the terminal "
-                                  "shows.");
-    QCommandLineOption listen("listen",
-                              "Serve the page on ADDR:PORT (an IPv6 address in brackets) instead "
-                              "of the default route's interface and a free port.",
-                              "ADDR:PORT");
-    QCommandLineOption printAddress(
-        "print-address", "Write the page's address, secret included, to file descriptor FD.", "FD");
-    options.addOptions({help, version, port, burst, script, web, listen, printAddress});
     // Read before Qt starts: the window needs a display and a script must run without one,
     // so the options decide which application to make.
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
     }
-    if (!options.parse(arguments)) {
-        std::cerr << "deskcar-phone: " << options.errorText().toStdString() << '\n';
-        return Usage;
-    }
-    if (options.isSet(help)) {
-        std::cout << options.helpText().replace("<executable_name>", "deskcar-phone").toStdString();
+    const CommandLine options = CommandLine::parse(arguments);
+    switch (options.action) {
+    case CommandLine::Action::Help:
+    case CommandLine::Action::Version:
+        std::cout << options.text;
         return Success;
-    }
-    if (options.isSet(version)) {
-        std::cout << "deskcar-phone " << deskcar::Version << '\n';
-        return Success;
-    }
-
-    const std::string portName = options.value(port).toStdString();
-    if (!PtyPublisher::isPortName(portName)) {
-        std::cerr << "deskcar-phone: '" << portName << "' is not a port name (COM1 to COM15)\n";
+    case CommandLine::Action::Usage:
+        std::cerr << "deskcar-phone: " << options.text << '\n';
         return Usage;
+    case CommandLine::Action::Run:
+        break;
     }
-
-    phone_web::WebFace::Options webOptions;
-    if ((options.isSet(listen) || options.isSet(printAddress)) && !options.isSet(web)) {
-        std::cerr << "deskcar-phone: --listen and --print-address go with --web\n";
-        return Usage;
-    }
-    if (options.isSet(listen)) {
-        webOptions.listen = phone_web::ListenAddress::parse(options.value(listen));
-        if (!webOptions.listen) {
-            std::cerr << "deskcar-phone: '" << options.value(listen).toStdString()
-                      << "' is not ADDR:PORT\n";
-            return Usage;
-        }
-    }
-    if (options.isSet(printAddress)) {
-        bool ok = false;
-        webOptions.addressFd = options.value(printAddress).toInt(&ok);
-        if (!ok || webOptions.addressFd < 0) {
-            std::cerr << "deskcar-phone: --print-address takes a file descriptor\n";
-            return Usage;
-        }
-    }
+    const std::string& portName = options.port;
+    const phone_web::WebFace::Options& webOptions = options.webOptions;
 
     // Qt gets the program's name only: the options above are the whole command line.
     int qtArgc = 1;
-    const bool scripted = options.isSet(script);
+    const bool scripted = options.script.has_value();
     // The web face also runs where there is no display: its address goes to the terminal.
-    const bool windowless =
-        scripted || (options.isSet(web) && qEnvironmentVariableIsEmpty("DISPLAY") &&
-                     qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+    const bool windowless = scripted || (options.web && qEnvironmentVariableIsEmpty("DISPLAY") &&
+                                         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
     std::unique_ptr<QCoreApplication> app;
     if (windowless) {
         app = std::make_unique<QCoreApplication>(qtArgc, argv);
@@ -144,7 +89,7 @@ int main(int argc, char** argv) {
     std::vector<ScriptStep> steps;
     if (scripted) {
         std::string text;
-        const std::string scriptName = options.value(script).toStdString();
+        const std::string& scriptName = *options.script;
         if (!readScript(scriptName, text)) {
             std::cerr << "deskcar-phone: cannot read the script " << scriptName << '\n';
             return Usage;
@@ -173,7 +118,7 @@ int main(int argc, char** argv) {
     log.write("started", {{"port", portName},
                           {"link", publisher->linkPath().string()},
                           {"device", publisher->devicePath()},
-                          {"output", options.isSet(burst) ? "burst" : "paced"},
+                          {"output", options.burst ? "burst" : "paced"},
                           {"pid", static_cast<std::int64_t>(QCoreApplication::applicationPid())}});
 
     QuitSignals quitSignals({SIGINT, SIGTERM, SIGHUP});
@@ -182,7 +127,7 @@ int main(int argc, char** argv) {
         QCoreApplication::exit(Success);
     });
 
-    VirtualPhone phone(publisher->masterFd(), options.isSet(burst), log);
+    VirtualPhone phone(publisher->masterFd(), options.burst, log);
     // A program killed while it held the port must not keep the next one out of it.
     QObject::connect(&phone, &VirtualPhone::disconnected, [&publisher, &log] {
         std::string failure;
@@ -202,7 +147,7 @@ int main(int argc, char** argv) {
         }
     });
     std::unique_ptr<phone_web::WebFace> webFace;
-    if (options.isSet(web)) {
+    if (options.web) {
         webFace = phone_web::WebFace::start(phone, portName, log, webOptions, error);
         if (!webFace) {
             std::cerr << "deskcar-phone: " << error << '\n';

@@ -37,6 +37,7 @@ struct FakePort {
     // other kinds work until then, as a device's do until one of them meets the hang-up.
     Gone goneReason = Gone::No;
     std::optional<Op> goneFoundBy;
+    std::string goneMessage; // the gone device's own words, if it has any
     void goAway(Gone reason, std::optional<Op> foundBy = std::nullopt) {
         goneReason = reason;
         goneFoundBy = foundBy;

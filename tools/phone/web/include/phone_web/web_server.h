@@ -2,9 +2,12 @@
 
 #include <phone_tool/json_log.h>
 #include <phone_tool/virtual_phone.h>
+#include <phone_web/head_slots.h>
 #include <phone_web/keypad_session.h>
+#include <phone_web/repeated_lines.h>
 #include <phone_web/request_guard.h>
 #include <phone_web/web_secret.h>
+#include <phone_web/websocket_frames.h>
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -12,26 +15,33 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTimer>
-#include <QWebSocketServer>
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 
 class QTcpSocket;
-class QWebSocket;
 
 namespace phone_web {
+
+class WebSocketLink;
 
 // Serves the keypad page and its WebSocket on one TCP port, under the secret, to one page at
 // a time: the first page to connect holds the keypad until it goes (closes, is hidden, or
 // stops answering pings); a second one is told the keypad is in use and turned away. Request heads
 // are read here, before anything is upgraded, so that a request without the secret, for another
-// Host or from another Origin, gets 403 and nothing else.
+// Host or from another Origin, gets 403 and nothing else. The controller's keys are let go of
+// when it goes quiet while holding them (KeypadSession).
 class WebServer : public QObject {
     Q_OBJECT
 public:
-    // Connections whose request head has not come yet, and how long one may take.
+    // Connections the system may queue before they are taken; they are taken at once.
     static constexpr int maxPendingConnections = 8;
+    // How long a connection may send nothing (a browser's spare, or a place held), and how
+    // long its whole head may take.
+    static constexpr int silentHeadMs = 1000;
     static constexpr int headTimeoutMs = 5000;
     // The controller is pinged this often and let go when nothing has come from it for
     // silenceLimitMs (a phone that locked its screen or left the network).
@@ -44,7 +54,7 @@ public:
     static constexpr std::size_t maxRefusedMessages = 100;
 
     struct Counts {
-        std::size_t refusedRequests = 0; // 403, 400, too many at once, too slow
+        std::size_t refusedRequests = 0; // 403, 400, made way for a newcomer, too slow
         std::size_t refusedMessages = 0; // malformed, unknown keys, oversized, over the rate
         std::size_t turnedAway = 0;      // pages told the keypad is in use
     };
@@ -70,19 +80,28 @@ signals:
 
 private:
     void acceptConnections();
+    void headTimedOut(QTcpSocket* socket);
     void readHead(QTcpSocket* socket);
-    // The head has been dealt with: the connection no longer counts as pending.
+    // The head has been dealt with: the connection no longer holds a place.
     void finishHead(QTcpSocket* socket);
     void noteRefusal();
     void refuseRequest(QTcpSocket* socket, const char* status);
     void servePage(QTcpSocket* socket, std::size_t headLength);
-    void acceptWebSocket();
-    void controllerMessage(const QString& message);
+    void acceptWebSocket(QTcpSocket* socket, const RequestHead& head, std::size_t headLength);
+    void controllerMessage(const WebSocketReader::Message& message);
+    void armLetGo();
+    void letGoIfQuiet();
     void controllerLeft();
     void checkController();
     void sendScreen(bool evenIfUnchanged);
     void countRefusedMessage();
-    void logRefusals();
+    // A line written, or summed with the others of its kind in the same second. `kind` is the
+    // event, or "event:state" for those told apart by their state.
+    void writeRepeated(const std::string& kind, std::initializer_list<phone_tool::JsonLog::Field>);
+    // Each second: the sums of repeated lines, and the refusals' totals when they changed.
+    void logSums();
+    void writeSums(std::int64_t nowMs);
+    std::int64_t nowUs() const { return clock_.nsecsElapsed() / 1000; }
 
     phone_tool::VirtualPhone& phone_;
     std::string portName_;
@@ -90,18 +109,22 @@ private:
     RequestGuard guard_;
     phone_tool::JsonLog& log_;
     QTcpServer tcp_;
-    QWebSocketServer webSockets_;
-    int pending_ = 0;
-    QWebSocket* controller_ = nullptr;
+    HeadSlots slots_;
+    std::map<std::uint64_t, QTcpSocket*> pending_;
+    std::uint64_t nextConnection_ = 0;
+    WebSocketLink* controller_ = nullptr;
     std::unique_ptr<KeypadSession> session_;
     QString controllerPeer_;
     QElapsedTimer clock_;
     std::int64_t lastHeardMs_ = 0;
     QTimer pingTimer_;
+    std::string lastPing_;
+    QTimer letGoTimer_;
+    RepeatedLines repeated_;
     std::string lastScreen_;
     Counts counts_;
     Counts logged_;
-    QTimer refusalLogTimer_;
+    QTimer logTimer_;
 };
 
 } // namespace phone_web

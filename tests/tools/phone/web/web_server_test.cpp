@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <phone_tool/json_log.h>
 #include <phone_tool/virtual_phone.h>
+#include <phone_web/head_slots.h>
+#include <phone_web/keypad_protocol.h>
 #include <phone_web/web_secret.h>
 #include <phone_web/web_server.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -64,6 +67,8 @@ struct Page {
     }
     void send(const std::string& text) { socket.sendTextMessage(QString::fromStdString(text)); }
 };
+
+struct RawClient;
 
 class WebServerTest : public ::testing::Test {
 protected:
@@ -142,6 +147,9 @@ protected:
         return page;
     }
 
+    // `client` made the controller; with a receive buffer, one that never reads.
+    bool rawController(RawClient& client, int receiveBuffer = 0);
+
     std::unique_ptr<Page> controller() {
         std::unique_ptr<Page> page = openPage();
         EXPECT_TRUE(runUntil([&] { return !page->received.empty(); }))
@@ -192,7 +200,14 @@ TEST_F(WebServerTest, ServesThePageUnderTheSecretAndForbidsEverythingElse) {
     }
     EXPECT_EQ(request("GET /" + secretText + "\r\n\r\n").rfind("HTTP/1.1 400 ", 0), 0u);
     EXPECT_EQ(request(std::string(RequestHead::maxBytes + 10, 'G')).rfind("HTTP/1.1 400 ", 0), 0u);
-    EXPECT_EQ(server_->counts().refusedRequests, std::size(forbidden) + 2);
+    // Under the secret, but with a key that is not 16 bytes in base64.
+    const std::string badKey =
+        "GET /" + secretText + "/keys HTTP/1.1\r\n" + host +
+        "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: x\r\n"
+        "Sec-WebSocket-Version: 13\r\n" +
+        origin + "\r\n";
+    EXPECT_EQ(request(badKey).rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u);
+    EXPECT_EQ(server_->counts().refusedRequests, std::size(forbidden) + 3);
     EXPECT_FALSE(server_->hasController());
 
     // A WebSocket without the secret is refused before any upgrade.
@@ -325,39 +340,223 @@ TEST_F(WebServerTest, OnePageHoldsTheKeypadAtATime) {
     ASSERT_TRUE(runUntil([&] { return reportCount() == 3; }));
 }
 
-// A masked text frame, as a client sends it.
-QByteArray clientFrame(const std::string& text) {
+// A client's frame: masked, as RFC 6455 asks, unless told otherwise.
+QByteArray clientFrame(const std::string& payload, std::uint8_t first = 0x81, bool masked = true) {
     QByteArray frame;
-    frame.append(char(0x81));
-    frame.append(char(0x80 | text.size()));
+    frame.append(char(first));
+    frame.append(char((masked ? 0x80 : 0) | payload.size()));
     const char mask[4] = {0x11, 0x22, 0x33, 0x44};
-    frame.append(mask, 4);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        frame.append(char(text[i] ^ mask[i % 4]));
+    if (masked) {
+        frame.append(mask, 4);
+    }
+    for (std::size_t i = 0; i < payload.size(); ++i) {
+        frame.append(masked ? char(payload[i] ^ mask[i % 4]) : payload[i]);
     }
     return frame;
 }
 
-TEST_F(WebServerTest, LetsGoOfAPageThatFallsSilent) {
-    // A smartphone that left the network: it holds a key and then answers no ping.
+// A WebSocket client written by hand on a TCP socket, for what a browser never does: go
+// quiet without a word, leave the server's frames unread, break the protocol.
+struct RawClient {
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, server_->port());
-    ASSERT_TRUE(runUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
-    socket.write(QByteArray::fromStdString(
-        "GET /" + secretText + "/keys HTTP/1.1\r\nHost: " + authority_ +
-        "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
-        "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\nOrigin: http://" +
-        authority_ + "\r\n\r\n"));
-    ASSERT_TRUE(runUntil([&] { return server_->hasController(); }));
-    socket.write(clientFrame(message("3", true)));
-    ASSERT_TRUE(runUntil([&] { return reportCount() == 1; }));
+    QByteArray received;
+    bool closed = false;
+
+    RawClient() {
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
+        QObject::connect(&socket, &QTcpSocket::disconnected, [this] { closed = true; });
+    }
+    // Connects from `from`, one of the loopback addresses; a receive buffer that is set stays
+    // that small (the system no longer grows it).
+    bool connect(quint16 port, const char* from = "127.0.0.1", int receiveBuffer = 0) {
+        socket.bind(QHostAddress(QString::fromLatin1(from)));
+        if (receiveBuffer > 0) {
+            ::setsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_RCVBUF,
+                         &receiveBuffer, sizeof receiveBuffer);
+            socket.setReadBufferSize(receiveBuffer);
+        }
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        return runUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; });
+    }
+    void write(const QByteArray& bytes) { socket.write(bytes); }
+    void handshake(const std::string& authority) {
+        write(QByteArray::fromStdString(
+            "GET /" + secretText + "/keys HTTP/1.1\r\nHost: " + authority +
+            "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
+            "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\nOrigin: http://" +
+            authority + "\r\n\r\n"));
+    }
+};
+
+bool WebServerTest::rawController(RawClient& client, int receiveBuffer) {
+    if (!client.connect(server_->port(), "127.0.0.1", receiveBuffer)) {
+        return false;
+    }
+    if (receiveBuffer > 0) {
+        QObject::disconnect(&client.socket, &QTcpSocket::readyRead, nullptr, nullptr);
+    }
+    client.handshake(authority_);
+    return runUntil([&] { return server_->hasController(); });
+}
+
+TEST_F(WebServerTest, AnswersTheHandshakeAsRfc6455Has) {
+    RawClient client;
+    ASSERT_TRUE(client.connect(server_->port()));
+    client.handshake(authority_);
+    ASSERT_TRUE(runUntil([&] { return client.received.contains("\r\n\r\n"); }));
+    // The accept value of the RFC's own example key.
+    EXPECT_TRUE(client.received.startsWith("HTTP/1.1 101 Switching Protocols\r\n"));
+    EXPECT_TRUE(client.received.contains("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n"));
+}
+
+TEST_F(WebServerTest, LetsGoOfTheKeysOfAControllerThatGoesQuiet) {
+    // A smartphone whose screen locked or whose network went: no close, no FIN; it holds two
+    // keys, sends heartbeats for a while, and then nothing.
+    RawClient client;
+    ASSERT_TRUE(rawController(client));
+    client.write(clientFrame(message("1", true)));
+    client.write(clientFrame(message("2", true)));
+    ASSERT_TRUE(runUntil([&] { return reportCount() == 2; }));
+    QElapsedTimer held;
+    held.start();
+    while (held.elapsed() < 2 * KeypadSession::quietLimitUs / 1000) {
+        client.write(clientFrame(KeypadProtocol::heartbeat));
+        runFor(KeypadProtocol::heartbeatMs);
+    }
+    EXPECT_EQ(reportCount(), 2u) << "heartbeats keep the keys down";
+    QElapsedTimer quiet;
+    quiet.start();
+    ASSERT_TRUE(runUntil([&] { return reportCount() == 4; }, 3000));
+    EXPECT_GE(quiet.elapsed(), KeypadSession::quietLimitUs / 1000 - 300);
+    EXPECT_LE(quiet.elapsed(), 1500);
+    EXPECT_EQ(line(), "\r\n+CKEV: 1,1\r\n\r\n+CKEV: 2,1\r\n\r\n+CKEV: 1,0\r\n\r\n+CKEV: 2,0\r\n");
+    EXPECT_TRUE(server_->hasController()) << "the page may still come back";
+    EXPECT_NE(logText_.str().find("\"event\":\"web_quiet\""), std::string::npos);
+}
+
+TEST_F(WebServerTest, OnlyAnEchoOfItsOwnPingKeepsAControllerAlive) {
+    // Pongs that nobody asked for, and pings, come; the phone's own pings go unanswered.
+    RawClient client;
+    ASSERT_TRUE(rawController(client));
     QElapsedTimer silent;
     silent.start();
-    ASSERT_TRUE(runUntil([&] { return !server_->hasController(); },
-                         WebServer::silenceLimitMs + 2 * WebServer::pingIntervalMs + 1000));
+    std::size_t sent = 0;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            if (silent.elapsed() > static_cast<qint64>(sent) * 250) {
+                client.write(clientFrame(std::to_string(sent % 4), 0x8A));
+                client.write(clientFrame("", 0x89));
+                ++sent;
+            }
+            return !server_->hasController();
+        },
+        WebServer::silenceLimitMs + 2 * WebServer::pingIntervalMs + 1000));
     EXPECT_GE(silent.elapsed(), WebServer::silenceLimitMs);
-    EXPECT_TRUE(runUntil([&] { return reportCount() == 2; }));
-    EXPECT_EQ(line(), "\r\n+CKEV: 3,1\r\n\r\n+CKEV: 3,0\r\n");
+    // A client that echoes them stays.
+    Page page(QString::fromStdString("http://" + authority_));
+    page.socket.open(
+        QUrl(QString::fromStdString("ws://" + authority_ + "/" + secretText + "/keys")));
+    ASSERT_TRUE(runUntil([&] { return server_->hasController(); }));
+    runFor(WebServer::silenceLimitMs + WebServer::pingIntervalMs);
+    EXPECT_TRUE(server_->hasController());
+    EXPECT_FALSE(page.closed);
+}
+
+TEST_F(WebServerTest, DropsAControllerThatFloodsPingsOrLeavesItsFramesUnread) {
+    // Pings count against the rate: a flood of them is refused, then let go of.
+    RawClient pinger;
+    ASSERT_TRUE(rawController(pinger));
+    QByteArray flood;
+    for (int i = 0; i < 1000; ++i) {
+        flood += clientFrame(std::string(125, 'p'), 0x89);
+    }
+    pinger.write(flood);
+    ASSERT_TRUE(runUntil([&] { return !server_->hasController(); }));
+    EXPECT_GE(server_->counts().refusedMessages, WebServer::maxRefusedMessages);
+    // At most a pong for each ping the rate let in.
+    EXPECT_LT(pinger.received.count(QByteArray("\x8a\x7d", 2)), KeypadSession::messageBurst + 5);
+
+    // A controller that never reads while the phone's screen changes fast: what waits for it
+    // is bounded, and it is dropped once that is passed.
+    RawClient sleeper;
+    ASSERT_TRUE(rawController(sleeper, 4096));
+    const std::string text(480, 'm');
+    int changes = 0;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            for (int i = 0; i < 20; ++i, ++changes) {
+                command("AT*EAM=\"" + std::to_string(changes) + text + "\"");
+            }
+            line();
+            line_.clear();
+            return !server_->hasController();
+        },
+        20000))
+        << changes << " screen changes";
+    EXPECT_NE(logText_.str().find("\"event\":\"web_overrun\""), std::string::npos) << changes;
+}
+
+TEST_F(WebServerTest, ClosesOnAnUnmaskedFrame) {
+    RawClient client;
+    ASSERT_TRUE(rawController(client));
+    client.received.clear();
+    client.write(clientFrame(message("7", true), 0x81, false));
+    ASSERT_TRUE(runUntil([&] { return client.received.contains("\x88"); }));
+    // A close frame with 1002, protocol error.
+    QByteArray close = client.received.mid(client.received.indexOf("\x88"));
+    ASSERT_GE(close.size(), 4);
+    EXPECT_EQ(close.mid(2, 2), QByteArray("\x03\xea", 2));
+    EXPECT_TRUE(runUntil([&] { return client.closed; })) << "the connection ends";
+    EXPECT_FALSE(server_->hasController());
+    EXPECT_EQ(reportCount(), 0u) << "the unmasked key was not pressed";
+}
+
+TEST_F(WebServerTest, AFloodOfHeadsCannotKeepAPageOut) {
+    const std::string page = "GET /" + secretText + " HTTP/1.1\r\nHost: " + authority_ + "\r\n\r\n";
+    // Another host holds more places than its share with heads that never end; one of ours
+    // waits with its head half sent.
+    RawClient ours;
+    ASSERT_TRUE(ours.connect(server_->port()));
+    ours.write("GET /");
+    std::vector<std::unique_ptr<RawClient>> flood;
+    for (std::size_t i = 0; i < HeadSlots::defaultPerAddress + 3; ++i) {
+        flood.push_back(std::make_unique<RawClient>());
+        ASSERT_TRUE(flood.back()->connect(server_->port(), "127.0.0.2"));
+        flood.back()->write("GET /");
+    }
+    ASSERT_TRUE(runUntil([&] { return flood[2]->closed; })) << "the flood's oldest made way";
+    EXPECT_FALSE(flood.back()->closed);
+    runFor(50);
+    EXPECT_FALSE(ours.closed) << "another address's flood takes only its own places";
+    EXPECT_EQ(request(page).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+
+    // A connection that sends nothing is closed after about a second.
+    RawClient silent;
+    ASSERT_TRUE(silent.connect(server_->port(), "127.0.0.3"));
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(runUntil([&] { return silent.closed; }, 3000));
+    EXPECT_GE(clock.elapsed(), WebServer::silentHeadMs - 100);
+    EXPECT_TRUE(silent.received.isEmpty()) << "closed, not answered";
+}
+
+TEST_F(WebServerTest, SumsRepeatedLinesOfAKindEachSecond) {
+    std::unique_ptr<Page> first = controller();
+    std::vector<std::unique_ptr<Page>> turned;
+    for (std::size_t i = 1; i <= 5; ++i) {
+        turned.push_back(openPage());
+        ASSERT_TRUE(runUntil([&] { return server_->counts().turnedAway == i; }));
+    }
+    ASSERT_TRUE(
+        runUntil([&] { return logText_.str().find("\"repeated\":4") != std::string::npos; }, 3000))
+        << logText_.str();
+    const std::string log = logText_.str();
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("web_turned_away"); at != std::string::npos;
+         at = log.find("web_turned_away", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 2u) << log;
 }
 
 TEST_F(WebServerTest, StopsWithThePhone) {

@@ -4,6 +4,7 @@
 #include <phone_web/request_guard.h>
 #include <phone_web/request_head.h>
 #include <phone_web/web_secret.h>
+#include <phone_web/websocket_frames.h>
 #include <stdlib.h>
 
 #include <cctype>
@@ -150,8 +151,13 @@ TEST(RequestGuard, ServesThePageAndItsWebSocketOnlyUnderTheSecretHostAndOrigin) 
     RequestGuard guard(secret);
     const std::string authority = "192.168.1.20:8080";
     const std::string page = "/" + secret.text();
-    const std::string upgrade = "Upgrade: websocket\r\nConnection: keep-alive, Upgrade\r\n"
-                                "Sec-WebSocket-Key: x\r\nSec-WebSocket-Version: 13\r\n";
+    const std::string upgradeOnly = "Upgrade: websocket\r\nConnection: keep-alive, Upgrade\r\n";
+    const std::string version = "Sec-WebSocket-Version: 13\r\n";
+    const std::string upgrade =
+        upgradeOnly + "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" + version;
+    auto keyed = [&](const std::string& key) {
+        return upgradeOnly + "Sec-WebSocket-Key: " + key + "\r\n" + version;
+    };
     const std::string origin = "Origin: http://192.168.1.20:8080\r\n";
     auto judge = [&](const std::string& requestLine, const std::string& fields) {
         RequestHead::Parsed parsed = RequestHead::parse(requestLine + "\r\n" + fields + "\r\n");
@@ -193,9 +199,43 @@ TEST(RequestGuard, ServesThePageAndItsWebSocketOnlyUnderTheSecretHostAndOrigin) 
         {"GET " + page + "/keys HTTP/1.1",
          host + "Upgrade: h2c\r\nConnection: Upgrade\r\n" + origin, V::Forbidden},
         {"GET " + page + "/keys HTTP/1.0", host + upgrade + origin, V::Forbidden},
+        // Under the secret, but not a WebSocket handshake as RFC 6455 has it.
+        {"GET " + page + "/keys HTTP/1.1", host + upgradeOnly + version + origin, V::BadRequest},
+        {"GET " + page + "/keys HTTP/1.1", host + keyed("x") + origin, V::BadRequest},
+        {"GET " + page + "/keys HTTP/1.1",
+         host + upgrade + "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" + origin,
+         V::BadRequest},
+        {"GET " + page + "/keys HTTP/1.1",
+         host + upgradeOnly + "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" + origin,
+         V::BadRequest},
+        {"GET " + page + "/keys HTTP/1.1",
+         host + upgradeOnly + "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" +
+             "Sec-WebSocket-Version: 8\r\n" + origin,
+         V::BadRequest},
+        // A key without the secret is still only forbidden.
+        {"GET /keys HTTP/1.1", host + keyed("x") + origin, V::Forbidden},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(judge(c.line, c.fields), c.verdict) << c.line << "\n" << c.fields;
+    }
+}
+
+TEST(RequestGuard, KnowsAWebSocketKeyFromSixteenBytesInBase64) {
+    for (const char* key :
+         {"dGhlIHNhbXBsZSBub25jZQ==", "AAAAAAAAAAAAAAAAAAAAAA==", "/+/+/+/+/+/+/+/+/+/+/w=="}) {
+        EXPECT_TRUE(isWebSocketKey(key)) << key;
+    }
+    for (const char* key : {
+             "", "x",
+             "dGhlIHNhbXBsZSBub25jZQ=",   // short
+             "dGhlIHNhbXBsZSBub25jZQ===", // long
+             "dGhlIHNhbXBsZSBub25jZR==",  // bits past the 16th byte
+             "dGhlIHNhbXBsZSBub25j ZQ==", // a blank
+             "dGhlIHNhbXBsZSBub25jZQ-_",  // base64url, no padding
+             "dGhlIHNhbXBsZSBub25jZQAA",  // 18 bytes
+             "dGhlIHNhbXBsZSBub2=jZQ==",  // padding inside
+         }) {
+        EXPECT_FALSE(isWebSocketKey(key)) << key;
     }
 }
 

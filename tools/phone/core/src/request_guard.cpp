@@ -1,5 +1,6 @@
 #include <phone_tool/ascii_case.h>
 #include <phone_web/request_guard.h>
+#include <phone_web/websocket_frames.h>
 
 namespace phone_web {
 
@@ -64,6 +65,11 @@ RequestGuard::Verdict RequestGuard::judge(const RequestHead& head,
         !listHas(*connection, "upgrade") || !origin ||
         !phone_tool::equalsIgnoringAsciiCase(*origin, "http://" + std::string(authority))) {
         return Verdict::Forbidden;
+    }
+    std::optional<std::string> key = head.field("sec-websocket-key");
+    std::optional<std::string> version = head.field("sec-websocket-version");
+    if (!key || !isWebSocketKey(*key) || version != "13") {
+        return Verdict::BadRequest;
     }
     return Verdict::Keys;
 }

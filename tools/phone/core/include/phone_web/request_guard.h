@@ -14,9 +14,10 @@ namespace phone_web {
 class RequestGuard {
 public:
     enum class Verdict {
-        Page,      // send the page
-        Keys,      // upgrade to the keypad's WebSocket
-        Forbidden, // 403 and nothing else
+        Page,       // send the page
+        Keys,       // upgrade to the keypad's WebSocket
+        Forbidden,  // 403 and nothing else
+        BadRequest, // under the secret, but a WebSocket handshake that breaks RFC 6455: 400
     };
 
     explicit RequestGuard(const WebSecret& secret) : secret_(secret) {}

@@ -1,5 +1,7 @@
 #include <phone_web/keypad_session.h>
 
+#include <algorithm>
+
 namespace phone_web {
 
 KeypadSession::KeypadSession(KeySink sink)
@@ -10,12 +12,27 @@ KeypadSession::Outcome KeypadSession::refuse() {
     return Outcome::Refused;
 }
 
-KeypadSession::Outcome KeypadSession::receive(std::string_view message, std::int64_t nowUs) {
+bool KeypadSession::admit(std::int64_t nowUs) {
     if (!rate_.take(nowUs)) {
         // A release may be among what is refused: let every key go rather than leave the car
         // driving on a key that the page has already let go.
         releaseAll();
+        return false;
+    }
+    lastHeardUs_ = nowUs;
+    return true;
+}
+
+KeypadSession::Outcome KeypadSession::ping(std::int64_t nowUs) {
+    return admit(nowUs) ? Outcome::Heard : refuse();
+}
+
+KeypadSession::Outcome KeypadSession::receive(std::string_view message, std::int64_t nowUs) {
+    if (!admit(nowUs)) {
         return refuse();
+    }
+    if (KeypadProtocol::isHeartbeat(message)) {
+        return Outcome::Heard;
     }
     std::optional<KeypadProtocol::KeyMessage> parsed = KeypadProtocol::parse(message);
     if (!parsed) {
@@ -38,6 +55,22 @@ void KeypadSession::releaseAll() {
             sink_(key, false);
         }
     }
+}
+
+std::optional<std::int64_t> KeypadSession::letGoAtUs() const {
+    if (std::none_of(down_.begin(), down_.end(), [](bool down) { return down; })) {
+        return std::nullopt;
+    }
+    return lastHeardUs_ + quietLimitUs;
+}
+
+bool KeypadSession::letGoIfQuiet(std::int64_t nowUs) {
+    std::optional<std::int64_t> due = letGoAtUs();
+    if (!due || nowUs < *due) {
+        return false;
+    }
+    releaseAll();
+    return true;
 }
 
 } // namespace phone_web

@@ -51,6 +51,14 @@ TEST(KeypadProtocol, ReadsKeyMessagesAndNothingElse) {
     for (const std::string& text : bad) {
         EXPECT_FALSE(KeypadProtocol::parse(text)) << text;
     }
+    for (const char* text : {R"({"alive":true})", R"( { "alive" : true } )"}) {
+        EXPECT_TRUE(KeypadProtocol::isHeartbeat(text)) << text;
+        EXPECT_FALSE(KeypadProtocol::parse(text)) << text;
+    }
+    for (const char* text : {R"({"alive":false})", R"({"alive":1})", R"({"alive":true,"x":0})",
+                             R"({"key":"1","down":true})", "alive", "{}"}) {
+        EXPECT_FALSE(KeypadProtocol::isHeartbeat(text)) << text;
+    }
 }
 
 TEST(KeypadProtocol, SendsTheScreenWithTheOtherSidesBytesAsLatin1) {
@@ -124,6 +132,48 @@ TEST(KeypadSession, AFloodIsRefusedAndLetsGoOfEveryKey) {
     EXPECT_EQ(lettingGo, expected);
     // Within the rate again, keys work again.
     EXPECT_EQ(r.session.receive(message("3", true), t + 30'000), KeypadSession::Outcome::Pressed);
+}
+
+TEST(KeypadSession, PingsCountAgainstTheRate) {
+    Recorded r;
+    const std::int64_t t = 1'000'000;
+    ASSERT_EQ(r.session.receive(message("1", true), t), KeypadSession::Outcome::Pressed);
+    for (int i = 1; i < KeypadSession::messageBurst; ++i) {
+        EXPECT_EQ(r.session.ping(t), KeypadSession::Outcome::Heard) << i;
+    }
+    EXPECT_EQ(r.session.ping(t), KeypadSession::Outcome::Refused);
+    EXPECT_EQ(r.keys.back(), std::make_pair(PhoneKey::Digit1, false)) << "a flood lets go";
+}
+
+TEST(KeypadSession, LetsGoOfHeldKeysWhenThePageGoesQuiet) {
+    Recorded r;
+    const std::int64_t limit = KeypadSession::quietLimitUs;
+    const std::int64_t beat = KeypadProtocol::heartbeatMs * 1000;
+    EXPECT_EQ(r.session.letGoAtUs(), std::nullopt) << "nothing held, nothing to let go of";
+    ASSERT_EQ(r.session.receive(message("1", true), 0), KeypadSession::Outcome::Pressed);
+    ASSERT_EQ(r.session.receive(message("2", true), 10), KeypadSession::Outcome::Pressed);
+    // Heartbeats keep the keys down, however long they are held.
+    for (std::int64_t t = beat; t <= 5 * limit; t += beat) {
+        EXPECT_FALSE(r.session.letGoIfQuiet(t));
+        EXPECT_EQ(r.session.receive(KeypadProtocol::heartbeat, t), KeypadSession::Outcome::Heard);
+    }
+    const std::int64_t last = 5 * limit;
+    EXPECT_EQ(r.session.letGoAtUs(), last + limit);
+    EXPECT_FALSE(r.session.letGoIfQuiet(last + limit - 1));
+    EXPECT_EQ(r.keys.size(), 2u);
+    EXPECT_TRUE(r.session.letGoIfQuiet(last + limit));
+    std::vector<std::pair<PhoneKey, bool>> expected = {{PhoneKey::Digit1, true},
+                                                       {PhoneKey::Digit2, true},
+                                                       {PhoneKey::Digit1, false},
+                                                       {PhoneKey::Digit2, false}};
+    EXPECT_EQ(r.keys, expected);
+    EXPECT_EQ(r.session.letGoAtUs(), std::nullopt);
+    EXPECT_FALSE(r.session.letGoIfQuiet(last + 3 * limit));
+
+    // A page that only pings is heard as well; a page that comes back presses again.
+    ASSERT_EQ(r.session.receive(message("1", true), 10 * limit), KeypadSession::Outcome::Pressed);
+    EXPECT_EQ(r.session.ping(10 * limit + beat), KeypadSession::Outcome::Heard);
+    EXPECT_EQ(r.session.letGoAtUs(), 10 * limit + beat + limit);
 }
 
 } // namespace

@@ -1,0 +1,232 @@
+#!/usr/bin/python3
+"""The keypad server under two floods, on the loopback address only, bounded in count and time.
+
+    web_floods.py ADDRESS PID [SECONDS] [TRIES] [FLOOD_FROM]
+
+ADDRESS: the page's address, secret included. PID: the phone's process, whose memory and CPU
+are read from /proc. SECONDS: how long each flood runs (default 20). TRIES: page loads and
+joins tried under the floods (default 10 each). FLOOD_FROM: "other" (the floods come from
+127.0.0.2 and 127.0.0.3, another host's; default) or "same" (from 127.0.0.1, the page's own).
+
+1. A controller with the secret floods pings and never reads, with an unsolicited pong now and
+   then (stopped early should the phone pass 1 GB).
+2. 16 sockets that reconnect the moment they are dropped and send nothing, and 1000 slow
+   connections sending a byte of a head every 4 s; meanwhile the page is loaded and a new
+   controller joins, TRIES times each, 0.5 s apart, each given 5 s.
+Prints the phone's RSS before and after each, its CPU time, and loads and joins out of TRIES.
+"""
+import asyncio
+import base64
+import os
+import resource
+import socket
+import sys
+import threading
+import time
+from urllib.parse import urlparse
+
+address = sys.argv[1]
+pid = int(sys.argv[2])
+seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 20.0
+tries = int(sys.argv[4]) if len(sys.argv) > 4 else 10
+flood_from = sys.argv[5] if len(sys.argv) > 5 else "other"
+url = urlparse(address)
+host, port = url.hostname, url.port
+assert host == "127.0.0.1", "loopback only"
+authority = f"{host}:{port}"
+secret_path = url.path
+RECONNECTORS, SLOW = 16, 1000
+MAX_RSS_KB = 1024 * 1024
+
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, 8192), hard))
+
+
+def rss_kb():
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def cpu_s():
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def mb(kb):
+    return f"{kb / 1024:.1f} MB"
+
+
+def frame(opcode, payload):
+    mask = os.urandom(4)
+    head = bytes([0x80 | opcode, 0x80 | len(payload)]) + mask
+    return head + bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+
+
+def handshake():
+    key = base64.b64encode(os.urandom(16)).decode()
+    return (f"GET {secret_path}/keys HTTP/1.1\r\nHost: {authority}\r\nUpgrade: websocket\r\n"
+            f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n"
+            f"Origin: http://{authority}\r\n\r\n").encode()
+
+
+def ping_flood():
+    """Point 1: pings as fast as they go, never reading; reconnects when dropped."""
+    stop = time.monotonic() + seconds
+    drops = 0
+    peak = rss_kb()
+    pings = frame(0x9, b"p" * 125) * 99 + frame(0xA, b"unasked")
+    done = threading.Event()
+
+    def flood():
+        nonlocal drops
+        while not done.is_set() and drops < 1000:
+            s = socket.socket()
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            s.settimeout(1)
+            try:
+                s.connect((host, port))
+                s.sendall(handshake())
+                while not done.is_set():
+                    s.sendall(pings)
+            except OSError:
+                drops += 1
+            finally:
+                s.close()
+
+    thread = threading.Thread(target=flood, daemon=True)
+    thread.start()
+    while time.monotonic() < stop:
+        peak = max(peak, rss_kb())
+        if peak > MAX_RSS_KB:
+            print("  stopped early: the phone passed 1 GB")
+            break
+        time.sleep(0.25)
+    done.set()
+    thread.join(5)
+    return drops, peak
+
+
+async def read_all(reader, limit_s):
+    data = b""
+    try:
+        while True:
+            chunk = await asyncio.wait_for(reader.read(65536), limit_s)
+            if not chunk:
+                return data
+            data += chunk
+    except (asyncio.TimeoutError, OSError):
+        return data
+
+
+async def reconnector(source, stop, counter):
+    while time.monotonic() < stop and counter[0] < 100000:
+        counter[0] += 1
+        try:
+            reader, writer = await asyncio.open_connection(host, port, local_addr=(source, 0))
+        except OSError:
+            await asyncio.sleep(0.05)
+            continue
+        await read_all(reader, max(0.1, stop - time.monotonic()))
+        writer.close()
+
+
+async def slow(source, stop, counter):
+    while time.monotonic() < stop and counter[0] < 20000:
+        counter[0] += 1
+        try:
+            reader, writer = await asyncio.open_connection(host, port, local_addr=(source, 0))
+        except OSError:
+            await asyncio.sleep(0.5)
+            continue
+        try:
+            for byte in b"GET / HTTP/1.1\r\n":
+                writer.write(bytes([byte]))
+                await writer.drain()
+                # Until dropped or 4 s have passed, whichever comes first.
+                if await read_all(reader, 4) or reader.at_eof() or time.monotonic() > stop:
+                    break
+        except OSError:
+            pass
+        writer.close()
+
+
+async def load_page():
+    try:
+        reader, writer = await asyncio.wait_for(asyncio.open_connection(host, port), 5)
+        writer.write(f"GET {secret_path} HTTP/1.1\r\nHost: {authority}\r\n\r\n".encode())
+        data = await read_all(reader, 5)
+        writer.close()
+        return data.startswith(b"HTTP/1.1 200 ") and b"</html>" in data
+    except (OSError, asyncio.TimeoutError):
+        return False
+
+
+async def join():
+    try:
+        reader, writer = await asyncio.wait_for(asyncio.open_connection(host, port), 5)
+        writer.write(handshake())
+        data = b""
+        deadline = time.monotonic() + 5
+        while b"screen" not in data and time.monotonic() < deadline:
+            chunk = await asyncio.wait_for(reader.read(4096), deadline - time.monotonic())
+            if not chunk:
+                break
+            data += chunk
+        ok = data.startswith(b"HTTP/1.1 101 ") and b'"screen"' in data
+        writer.write(frame(0x8, b"\x03\xe8"))
+        await writer.drain()
+        await read_all(reader, 1)
+        writer.close()
+        return ok
+    except (OSError, asyncio.TimeoutError):
+        return False
+
+
+async def floods():
+    stop = time.monotonic() + seconds
+    sources = ("127.0.0.1", "127.0.0.1") if flood_from == "same" else ("127.0.0.2", "127.0.0.3")
+    counts = [0], [0]
+    tasks = [asyncio.create_task(reconnector(sources[0], stop, counts[0]))
+             for _ in range(RECONNECTORS)]
+    for _ in range(SLOW):
+        tasks.append(asyncio.create_task(slow(sources[1], stop, counts[1])))
+        await asyncio.sleep(0.001)
+    await asyncio.sleep(2)  # the floods settle in
+    loads = joins = 0
+    for _ in range(tries):
+        loads += await load_page()
+        await asyncio.sleep(0.5)
+        joins += await join()
+        await asyncio.sleep(0.5)
+    peak = rss_kb()
+    for task in tasks:
+        task.cancel()
+    await asyncio.gather(*tasks, return_exceptions=True)
+    return loads, joins, counts[0][0], counts[1][0], peak
+
+
+def main():
+    print(f"the phone at {authority}, floods of {seconds:.0f} s, {tries} tries, "
+          f"floods from {'the page' + chr(39) + 's own address' if flood_from == 'same' else 'other addresses'}")
+    rss0, cpu0, t0 = rss_kb(), cpu_s(), time.monotonic()
+    drops, peak = ping_flood()
+    time.sleep(1)
+    rss1, cpu1, t1 = rss_kb(), cpu_s(), time.monotonic()
+    print(f"1. ping flood, never reading: RSS {mb(rss0)} before, {mb(peak)} at most, "
+          f"{mb(rss1)} after ({rss1 / max(rss0, 1):.2f}x); dropped {drops} times; "
+          f"CPU {cpu1 - cpu0:.1f} s in {t1 - t0:.1f} s ({100 * (cpu1 - cpu0) / (t1 - t0):.0f}%)")
+    loads, joins, reconnects, slows, peak = asyncio.run(floods())
+    time.sleep(1)
+    rss2, cpu2, t2 = rss_kb(), cpu_s(), time.monotonic()
+    print(f"2. {RECONNECTORS} reconnecting sockets ({reconnects} connections) and {SLOW} slow "
+          f"ones ({slows} connections): page loads {loads}/{tries}, joins {joins}/{tries}; "
+          f"RSS {mb(rss1)} before, {mb(peak)} at most, {mb(rss2)} after; "
+          f"CPU {cpu2 - cpu1:.1f} s in {t2 - t1:.1f} s ({100 * (cpu2 - cpu1) / (t2 - t1):.0f}%)")
+
+
+if __name__ == "__main__":
+    main()

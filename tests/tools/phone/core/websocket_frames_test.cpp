@@ -1,0 +1,133 @@
+// The WebSocket framing of the server's side: what a client's bytes make, and what closes.
+#include <gtest/gtest.h>
+#include <phone_web/websocket_frames.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace phone_web {
+namespace {
+
+using Kind = WebSocketReader::Kind;
+using namespace std::string_literals;
+
+constexpr std::size_t limit = 1024;
+
+// A client's frame: masked unless told otherwise, with the head's first byte as given.
+std::string clientFrame(std::uint8_t first, const std::string& payload, bool masked = true) {
+    std::string out(1, static_cast<char>(first));
+    const char maskBit = masked ? static_cast<char>(0x80) : '\0';
+    if (payload.size() < 126) {
+        out += static_cast<char>(maskBit | static_cast<char>(payload.size()));
+    } else {
+        out += static_cast<char>(maskBit | 126);
+        out += static_cast<char>(payload.size() >> 8);
+        out += static_cast<char>(payload.size() & 0xFF);
+    }
+    const std::string mask = "\x37\xfa\x21\x3d";
+    if (!masked) {
+        return out + payload;
+    }
+    out += mask;
+    for (std::size_t i = 0; i < payload.size(); ++i) {
+        out += static_cast<char>(payload[i] ^ mask[i % 4]);
+    }
+    return out;
+}
+
+struct Read {
+    std::vector<WebSocketReader::Message> messages;
+    std::optional<std::uint16_t> fault;
+};
+
+Read readAll(const std::string& bytes, bool byteByByte = false) {
+    WebSocketReader reader(limit);
+    Read read;
+    if (byteByByte) {
+        for (char c : bytes) {
+            reader.feed(std::string(1, c), read.messages);
+        }
+    } else {
+        reader.feed(bytes, read.messages);
+    }
+    read.fault = reader.fault();
+    return read;
+}
+
+TEST(WebSocketReader, ReadsWhatAClientMaySend) {
+    const std::string big(300, 'k');
+    const std::string bytes = clientFrame(0x81, "hi") + clientFrame(0x01, "hel") +
+                              clientFrame(0x89, "p1") + clientFrame(0x80, "lo") +
+                              clientFrame(0x82, "\xff\x00"s) + clientFrame(0x81, big) +
+                              clientFrame(0x8A, "p2") +
+                              clientFrame(0x88, "\x03\xe8"
+                                                "bye");
+    for (bool byteByByte : {false, true}) {
+        Read read = readAll(bytes + clientFrame(0x81, "after close"), byteByByte);
+        EXPECT_FALSE(read.fault);
+        ASSERT_EQ(read.messages.size(), 7u) << byteByByte;
+        const struct {
+            Kind kind;
+            std::string payload;
+        } expected[] = {{Kind::Text, "hi"},          {Kind::Ping, "p1"}, {Kind::Text, "hello"},
+                        {Kind::Binary, "\xff\x00"s}, {Kind::Text, big},  {Kind::Pong, "p2"},
+                        {Kind::Close, "bye"}};
+        for (std::size_t i = 0; i < std::size(expected); ++i) {
+            EXPECT_EQ(read.messages[i].kind, expected[i].kind) << i;
+            EXPECT_EQ(read.messages[i].payload, expected[i].payload) << i;
+        }
+        EXPECT_EQ(read.messages.back().closeCode, 1000);
+    }
+    EXPECT_EQ(readAll(clientFrame(0x88, "")).messages.at(0).closeCode,
+              WebSocketReader::closeNoStatus);
+}
+
+TEST(WebSocketReader, ClosesOnWhatAClientMayNotSend) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::uint16_t code;
+    } cases[] = {
+        {"unmasked", clientFrame(0x81, "hi", false), 1002},
+        {"a reserved bit", clientFrame(0xC1, "hi"), 1002},
+        {"a reserved opcode", clientFrame(0x83, "hi"), 1002},
+        {"a reserved control opcode", clientFrame(0x8B, ""), 1002},
+        {"a fragmented ping", clientFrame(0x09, "p"), 1002},
+        {"a long ping", clientFrame(0x89, std::string(126, 'p')), 1002},
+        {"a continuation of nothing", clientFrame(0x80, "x"), 1002},
+        {"a new message inside another", clientFrame(0x01, "a") + clientFrame(0x81, "b"), 1002},
+        {"a close with half a code", clientFrame(0x88, "\x03"), 1002},
+        {"a frame over the bound, by its head alone", "\x81\xfe\x04\x01"s, 1009},
+        {"a 64-bit length", "\x82\xff\x00\x00\x00\x00\x00\x01\x00\x00"s, 1009},
+        {"a length with its top bit", "\x82\xff\x80\x00\x00\x00\x00\x00\x00\x01"s, 1002},
+        {"fragments over the bound",
+         clientFrame(0x01, std::string(600, 'a')) + clientFrame(0x80, std::string(600, 'a')), 1009},
+        {"a text that is not UTF-8", clientFrame(0x81, "caf\xe9"), 1007},
+        {"an overlong form", clientFrame(0x81, "\xc0\xaf"), 1007},
+        {"a surrogate", clientFrame(0x81, "\xed\xa0\x80"), 1007},
+        {"a cut sequence", clientFrame(0x81, "\xe2\x82"), 1007},
+    };
+    for (const auto& c : cases) {
+        Read read = readAll(c.bytes + clientFrame(0x81, "then this"));
+        EXPECT_EQ(read.fault, c.code) << c.what;
+        EXPECT_TRUE(read.messages.empty()) << c.what << ": nothing after the fault";
+    }
+    EXPECT_FALSE(readAll(clientFrame(0x81, "\xe2\x82\xac \xf0\x9f\x9a\x97")).fault) << "UTF-8";
+}
+
+TEST(WebSocketReader, MakesTheServersFramesUnmasked) {
+    EXPECT_EQ(WebSocketReader::frame(Kind::Text, "hi"), "\x81\x02hi");
+    EXPECT_EQ(WebSocketReader::frame(Kind::Pong, ""), "\x8a\x00"s);
+    EXPECT_EQ(WebSocketReader::frame(Kind::Text, std::string(200, 'x')).substr(0, 4),
+              "\x81\x7e\x00\xc8"s);
+    EXPECT_EQ(WebSocketReader::frame(Kind::Binary, std::string(70000, 'x')).substr(0, 10),
+              "\x82\x7f\x00\x00\x00\x00\x00\x01\x11\x70"s);
+    EXPECT_EQ(WebSocketReader::closeFrame(1008, "busy"), "\x88\x06\x03\xf0"
+                                                         "busy");
+    EXPECT_EQ(WebSocketReader::closeFrame(1000, std::string(200, 'r')).size(), 2u + 125u);
+}
+
+} // namespace
+} // namespace phone_web
