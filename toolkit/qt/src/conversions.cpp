@@ -9,10 +9,10 @@ namespace toolkit::qt {
 
 void copyToImage(const Canvas& canvas, const Rect& area, QImage& image) {
     for (int y = area.top; y < area.bottom; ++y) {
-        const Colour* from = canvas.ScanLine(y) + area.left;
+        const Color* from = canvas.ScanLine(y) + area.left;
         auto* to = reinterpret_cast<QRgb*>(image.scanLine(y - area.top));
         for (int x = area.width(); x > 0; --x, ++from, ++to) {
-            const Colour c = *from;
+            const Color c = *from;
             *to = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
         }
     }
@@ -24,7 +24,7 @@ Canvas toCanvas(const QImage& image) {
     // Row by row into the canvas's memory: a full-screen picture is over a million pixels.
     for (int y = 0; y < rgb32.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
-        Colour* row = canvas.ScanLineToWrite(y);
+        Color* row = canvas.ScanLineToWrite(y);
         for (int x = 0; x < rgb32.width(); ++x)
             row[x] = rgb(qRed(line[x]), qGreen(line[x]), qBlue(line[x]));
     }

@@ -14,9 +14,9 @@
 // The one place where the program's forms of colours, pictures, fonts and texts meet Qt's.
 namespace toolkit::qt {
 
-inline QColor toQColor(Colour colour) {
-    return QColor(static_cast<int>(redOf(colour)), static_cast<int>(greenOf(colour)),
-                  static_cast<int>(blueOf(colour)));
+inline QColor toQColor(Color color) {
+    return QColor(static_cast<int>(redOf(color)), static_cast<int>(greenOf(color)),
+                  static_cast<int>(blueOf(color)));
 }
 
 inline QRect toQRect(const Rect& r) {

@@ -218,7 +218,7 @@ struct ComboBoxTest : QtBackendTest {
     }
 };
 
-TEST_F(ComboBoxTest, ShowsItsTextInItsColoursUntilAnItemIsPicked) {
+TEST_F(ComboBoxTest, ShowsItsTextInItsColorsUntilAnItemIsPicked) {
     auto& widget = widgetOf<ComboBoxPeer>(*combo);
     EXPECT_EQ(widget.count(), 3);
     EXPECT_EQ(widget.currentIndex(), -1);
@@ -630,6 +630,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QtPlatform platform(argc, argv);
+    // As the program does: the desktop's picture covers its pane on a smaller screen.
+    platform.setPaneSize(1280, 1024);
     thePlatform = &platform;
     return RUN_ALL_TESTS();
 }
