@@ -25,4 +25,4 @@ ctest --preset debug
 tests/package/check.sh
 
 # The same core cross-built for Windows with mingw-w64, its tests run under Wine.
-tests/windows/run.sh
+tests/wine/run.sh

@@ -40,7 +40,7 @@ source "$root/tests/e2e/lib/x11.sh"
 need_tools Xvfb xdotool xwininfo
 start_work
 export WINEPREFIX=${WINEPREFIX:-$work/wineprefix}
-source "$root/tests/windows/lib/wine.sh"
+source "$root/tests/wine/lib/wine.sh"
 export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
 trap 'stop_wine_session; cleanup' EXIT
@@ -107,11 +107,11 @@ drive() { # NAME PROGRAM...: sets cpu, server_cpu, rss
 
 drive linux "$linux_deskcar"
 linux_cpu=$cpu linux_rss=$rss
-drive wine "$root/tests/windows/wine_run.sh" "$exe"
+drive wine "$root/tests/wine/wine_run.sh" "$exe"
 wine_cpu=$cpu wine_server_cpu=$server_cpu wine_rss=$rss
 
 # The floor of a drive, and the idle window, under Wine.
-"$root/tests/windows/wine_run.sh" "$baseline" floor 2>/dev/null &
+"$root/tests/wine/wine_run.sh" "$baseline" floor 2>/dev/null &
 floor_pid=$!
 pids+=("$floor_pid")
 wait_for 15 window_viewable floor_win32_window
@@ -120,7 +120,7 @@ read -r floor_cpu floor_server_cpu <<<"$(cpu_medians "$floor_pid" "$(our_wineser
 kill "$floor_pid"
 wait "$floor_pid" 2>/dev/null || true
 wait_for 10 not window_viewable floor_win32_window || true
-"$root/tests/windows/wine_run.sh" "$baseline" idle 2>/dev/null &
+"$root/tests/wine/wine_run.sh" "$baseline" idle 2>/dev/null &
 idle_pid=$!
 pids+=("$idle_pid")
 wait_for 15 window_viewable idle_win32_window
@@ -131,8 +131,8 @@ wait "$idle_pid" 2>/dev/null || true
 wait_for 10 not window_viewable idle_win32_window || true
 
 "$watch" 482 320 60 130 "$runs" -- "$linux_deskcar" >"$work/start-linux.txt"
-"$watch" 482 320 60 130 "$runs" -- "$root/tests/windows/wine_run.sh" "$exe" >"$work/start-wine.txt"
-"$watch" 482 320 60 130 "$runs" -- "$root/tests/windows/wine_run.sh" "$baseline" idle \
+"$watch" 482 320 60 130 "$runs" -- "$root/tests/wine/wine_run.sh" "$exe" >"$work/start-wine.txt"
+"$watch" 482 320 60 130 "$runs" -- "$root/tests/wine/wine_run.sh" "$baseline" idle \
     >"$work/start-idle.txt"
 start_median() { awk '/^run / {print $3}' "$1" | median; }
 

@@ -7,9 +7,9 @@ set -euo pipefail
 setup=$(realpath "$1")
 zip=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../e2e/lib/x11.sh"
+source "$here/../../e2e/lib/x11.sh"
 start_work
-source "$here/lib/wine.sh"
+source "$here/../../wine/lib/wine.sh"
 
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\deskcar'
 drive_c=$WINEPREFIX/drive_c

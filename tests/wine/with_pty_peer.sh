@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows test program under Wine with pty_peer playing the far end of its COM ports:
 #   with_pty_peer.sh "PEER_ARGS" PROGRAM [ARGS...]
-# pty_peer is a Linux program that tests/windows/run.sh builds and names in DESKCAR_PTY_PEER;
+# pty_peer is a Linux program that tests/wine/run.sh builds and names in DESKCAR_PTY_PEER;
 # without it the test is skipped (77). DESKCAR_WINE_RUN names the script that runs Wine
 # (wine_run.sh unless set).
 set -euo pipefail

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine, as ctest's cross-compiling emulator: its exit status is
-# the program's. Quiet, and in the prefix that WINEPREFIX names (tests/windows/run.sh makes a
+# the program's. Quiet, and in the prefix that WINEPREFIX names (tests/wine/run.sh makes a
 # fresh one for each run); without one, in a private prefix under the build's temp folder.
 set -euo pipefail
 wine=${DESKCAR_WINE:-}

@@ -26,7 +26,7 @@ find_car=$3
 box_text=$4
 here=$(dirname "$0")
 
-source "$here/../e2e/lib/x11.sh"
+source "$here/../lib/x11.sh"
 need_tools Xvfb xdotool xwininfo
 if [[ -z ${DESKCAR_PHONE:-} || ! -x ${DESKCAR_PHONE} ]]; then
     echo "skipped: DESKCAR_PHONE names no deskcar-phone (the Linux build's virtual phone)"
@@ -34,7 +34,7 @@ if [[ -z ${DESKCAR_PHONE:-} || ! -x ${DESKCAR_PHONE} ]]; then
 fi
 phone=$DESKCAR_PHONE
 start_work
-source "$here/lib/wine.sh"
+source "$here/../../wine/lib/wine.sh"
 save_artefacts() { # into DESKCAR_E2E_KEEP, when it names a folder
     if [[ -n ${DESKCAR_E2E_KEEP:-} ]]; then
         mkdir -p "$DESKCAR_E2E_KEEP"
@@ -43,7 +43,7 @@ save_artefacts() { # into DESKCAR_E2E_KEEP, when it names a folder
 }
 trap 'save_artefacts; stop_wine_session; cleanup' EXIT
 # shellcheck source=tests/e2e/lib/phone.sh
-source "$here/../e2e/lib/phone.sh"
+source "$here/../lib/phone.sh"
 
 selector_area=131x54+355+384
 log=$work/phone.log

@@ -18,7 +18,7 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows
 # The far end of the COM ports that the serial tests open is a Linux program.
 mkdir -p build/windows-host
-c++ -std=c++20 -O1 -Wall -Wextra -Werror -o build/windows-host/pty_peer tests/windows/pty_peer.cpp
+c++ -std=c++20 -O1 -Wall -Wextra -Werror -o build/windows-host/pty_peer tests/wine/pty_peer.cpp
 export DESKCAR_PTY_PEER=$PWD/build/windows-host/pty_peer
 # The virtual phone of the Linux build (scripts/test.sh builds it first) drives the end-to-end
 # tests; without it they are skipped.
@@ -49,5 +49,5 @@ env -u DISPLAY -u WAYLAND_DISPLAY ctest --preset windows
 packaging/windows/build.sh build/windows-package >build/windows-package.txt
 mapfile -t packages <build/windows-package.txt
 WINEPREFIX=$PWD/$prefix env -u DISPLAY -u WAYLAND_DISPLAY \
-    tests/windows/installer_test.sh "${packages[1]}" "${packages[0]}"
+    tests/package/windows/installer_test.sh "${packages[1]}" "${packages[0]}"
 echo "windows: built and tested in $(($(date +%s) - started)) s"

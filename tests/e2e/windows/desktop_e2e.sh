@@ -17,14 +17,14 @@ here=$(dirname "$0")
 title=Form1
 
 # shellcheck source=tests/e2e/lib/x11.sh
-source "$here/../e2e/lib/x11.sh"
+source "$here/../lib/x11.sh"
 need_tools Xvfb xdotool xwininfo
 start_work
-# shellcheck source=tests/windows/lib/wine.sh
-source "$here/lib/wine.sh"
+# shellcheck source=tests/wine/lib/wine.sh
+source "$here/../../wine/lib/wine.sh"
 
 # shellcheck source=tests/e2e/lib/first_frame.sh
-source "$here/../e2e/lib/first_frame.sh"
+source "$here/../lib/first_frame.sh"
 
 start_x 1280x1024
 start_wine_session
