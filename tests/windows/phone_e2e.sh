@@ -95,7 +95,7 @@ locate_car() { # PPM, then its arguments
 }
 
 handshake() {
-    echo "expect AT+CMER=3,2 20000" >"$work/script.txt"
+    echo "expect AT+CMER=3,2 $handshake_wait_ms" >"$work/script.txt"
     start_phone "$work/script.txt"
     start_deskcar
     pick_port 0
@@ -138,7 +138,7 @@ drive() {
 
 unopenable_port() {
     rm -f "$dosdevices/com5"
-    echo "expect AT+CMER=3,2 20000" >"$work/script.txt"
+    echo "expect AT+CMER=3,2 $handshake_wait_ms" >"$work/script.txt"
     start_phone "$work/script.txt"
     start_deskcar
     pick_port 4
