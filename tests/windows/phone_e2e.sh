@@ -38,7 +38,7 @@ source "$here/lib/wine.sh"
 save_artefacts() { # into DESKCAR_E2E_KEEP, when it names a folder
     if [[ -n ${DESKCAR_E2E_KEEP:-} ]]; then
         mkdir -p "$DESKCAR_E2E_KEEP"
-        cp "$work"/*.png "$work"/*.log "$DESKCAR_E2E_KEEP"/ 2>/dev/null || true
+        cp "$work"/*.png "$work"/*.log "$work"/*.txt "$DESKCAR_E2E_KEEP"/ 2>/dev/null || true
     fi
 }
 trap 'save_artefacts; stop_wine_session; cleanup' EXIT
