@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# deskcar's cost on a desktop, measured under a private Xvfb and set side by side with a Qt
-# window that does nothing (bench/idle_qt_window.cpp):
+# deskcar's cost on a desktop, measured under a private Xvfb and set side by side, in the same
+# run, with two Qt windows of its size: one that only repaints the car's old and new boxes at 50
+# frames a second (bench/floor_qt_window.cpp, the least a drive can cost) and one that does
+# nothing at all (bench/idle_qt_window.cpp):
 #   - CPU while driving at 50 frames a second (speed 3, the virtual phone holding 1 and then
-#     2, so the car circles on screen) over 10 s: utime + stime from /proc/PID/stat, as a
-#     share of one core; the X server's share over the same 10 s beside it;
+#     2, so the car circles on screen): utime + stime from /proc/PID/stat, as a share of one
+#     core, the median of SAMPLES samples of SAMPLE_SECONDS each, against the floor window's
+#     median taken the same way; the X server's share over the same samples beside each, and
+#     the virtual phone's own share and peak RSS while it drives deskcar;
 #   - start to first frame, warm: bench/first_frame_watch.cpp spawns the program and polls a
 #     rectangle of the screen every 2 ms until it shows what the program settles on (the car
 #     and the bubble; the idle window's colour); one cold run first, then RUNS warm ones;
-#   - peak RSS: VmHWM from /proc/PID/status after the drive (after 5 s of idling for the
-#     baseline).
+#   - peak RSS: VmHWM from /proc/PID/status after the drive (after the idling for the
+#     baseline);
+#   - with INSTRUCTIONS=1, instructions per frame under callgrind (the same drive, deskcar and
+#     the floor window each run under valgrind for INSTRUCTION_SECONDS): the machine's load
+#     does not move this figure, so it judges a change where CPU shares are noisy.
 # Usage: bench/desktop_perf.sh [BUILD_DIR]
 #   Without BUILD_DIR it configures and builds the release preset (build/release). The
 #   figures are printed in one table at the end: figure, goal, measured, baseline, ratio.
@@ -16,20 +23,24 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 runs=${RUNS:-10}
+samples=${SAMPLES:-5}
+sample_seconds=${SAMPLE_SECONDS:-5}
+instruction_seconds=${INSTRUCTION_SECONDS:-20}
 
 if [[ $# -ge 1 ]]; then
     build=$(cd "$1" && pwd)
 else
     cmake --preset release >/dev/null
     cmake --build --preset release --target deskcar deskcar-phone idle_qt_window \
-        first_frame_watch
+        floor_qt_window first_frame_watch
     build=$root/build/release
 fi
 deskcar=$build/app/deskcar
 phone=$build/tools/phone/deskcar-phone
 idle=$build/bench/idle_qt_window
+floor=$build/bench/floor_qt_window
 watch=$build/bench/first_frame_watch
-for program in "$deskcar" "$phone" "$idle" "$watch"; do
+for program in "$deskcar" "$phone" "$idle" "$floor" "$watch"; do
     [[ -x $program ]] || {
         echo "missing: $program" >&2
         exit 2
@@ -38,86 +49,101 @@ done
 if ! grep -q 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt"; then
     echo "warning: $build is not a Release build; the figures will not be representative" >&2
 fi
+grind_tools=()
+[[ ${INSTRUCTIONS:-0} == 1 ]] && grind_tools=(valgrind callgrind_control)
 
 # shellcheck source=tests/e2e/lib/x11.sh
 source "$root/tests/e2e/lib/x11.sh"
-need_tools Xvfb xdotool xwininfo
+need_tools Xvfb xdotool xwininfo "${grind_tools[@]}"
 start_work
 private_folders
 
-ticks_per_second=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; } # utime + stime, after "(comm)"
-peak_rss_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
-# Percent of one core that PID used over the next SECONDS.
-cpu_percent() { # PID SECONDS
-    local a b
-    a=$(cpu_ticks "$1")
-    sleep "$2"
-    b=$(cpu_ticks "$1")
-    awk -v d=$((b - a)) -v hz="$ticks_per_second" -v s="$2" 'BEGIN {printf "%.2f", 100 * d / hz / s}'
-}
-# The same for two processes over the same seconds.
-cpu_percent_pair() { # PID1 PID2 SECONDS
-    local a1 a2 b1 b2
-    a1=$(cpu_ticks "$1")
-    a2=$(cpu_ticks "$2")
-    sleep "$3"
-    b1=$(cpu_ticks "$1")
-    b2=$(cpu_ticks "$2")
-    awk -v d1=$((b1 - a1)) -v d2=$((b2 - a2)) -v hz="$ticks_per_second" -v s="$3" \
-        'BEGIN {printf "%.2f %.2f", 100 * d1 / hz / s, 100 * d2 / hz / s}'
-}
+# shellcheck source=bench/lib/measure.sh
+source "$root/bench/lib/measure.sh"
+samples_of() { tr '\n' ' ' <"$work/cpu-$1.txt"; }
 
 start_x 1280x1024
 convert -size 1280x1024 gradient:'#1d4e89'-'#7fb2e5' -fill '#81b29a' \
     -draw 'circle 300,760 300,880' "$work/desktop.png"
 set_background "$work/desktop.png" || true
 
-# --- deskcar, driving ----------------------------------------------------------------------
 # 1 must reach a drive tick as the last key before 2 takes its place: only then is the car
 # driving forward while 2 turns it.
-cat >"$work/drive.txt" <<'EOF'
-expect AT+CMER=3,2 20000
+drive_script() { # SECONDS the handshake may take
+    cat >"$work/drive.txt" <<SCRIPT
+expect AT+CMER=3,2 $(($1 * 1000))
 press 1
 wait 200
 press 2
-wait 60000
-EOF
-"$phone" --port COM1 --script "$work/drive.txt" >"$work/phone.log" &
-phone_pid=$!
-pids+=("$phone_pid")
-wait_for 5 test -L "$XDG_RUNTIME_DIR/deskcar/ports/COM1"
+wait 600000
+SCRIPT
+}
 
-"$deskcar" 2>"$work/deskcar.log" &
-deskcar_pid=$!
-pids+=("$deskcar_pid")
-wait_for 10 window_viewable Form1
-sleep 0.5
-pick_com1_and_go
+# Starts the phone and then PROGRAM... (deskcar, maybe under valgrind), picks COM1, presses
+# "Go !!" and waits until the phone's keys reach the program; sets phone_pid and program_pid.
 driving() { grep -q '"event":"key".*"sent":true' "$work/phone.log"; }
-if ! wait_for 15 driving; then
-    echo "deskcar did not start driving; the phone's log:" >&2
-    cat "$work/phone.log" >&2
-    exit 1
-fi
+start_drive() { # SECONDS-TO-WAIT PROGRAM...
+    local patience=$1
+    shift
+    drive_script "$patience"
+    "$phone" --port COM1 --script "$work/drive.txt" >"$work/phone.log" &
+    phone_pid=$!
+    pids+=("$phone_pid")
+    wait_for 5 test -L "$XDG_RUNTIME_DIR/deskcar/ports/COM1"
+    "$@" 2>"$work/deskcar.log" &
+    program_pid=$!
+    pids+=("$program_pid")
+    wait_for "$patience" window_viewable Form1
+    # Under valgrind the window shows long before its controls answer.
+    sleep "$(awk -v p="$patience" 'BEGIN {print (p > 30) ? 15 : 0.5}')"
+    pick_com1_and_go
+    if ! wait_for "$patience" driving; then
+        echo "deskcar did not start driving; the phone's log:" >&2
+        cat "$work/phone.log" >&2
+        exit 1
+    fi
+}
+stop_drive() { # PID of deskcar, which "Exit" ends
+    xdotool mousemove 44 28 click 1
+    wait_for 30 ended "$1" || kill "$1"
+    wait "$1" 2>/dev/null || true
+    kill "$phone_pid" 2>/dev/null || true
+    wait "$phone_pid" 2>/dev/null || true
+    wait_for 5 not test -L "$XDG_RUNTIME_DIR/deskcar/ports/COM1" || true
+}
+
+# --- deskcar, driving ----------------------------------------------------------------------
+start_drive 20 "$deskcar"
+deskcar_pid=$program_pid
 sleep 1
 shot "$work/drive1.png"
 sleep 0.3
 shot "$work/drive2.png"
 moved=$(compare -metric AE "$work/drive1.png" "$work/drive2.png" null: 2>&1 || true)
-read -r drive_cpu xvfb_drive_cpu <<<"$(cpu_percent_pair "$deskcar_pid" "$xvfb_pid" 10)"
+read -r drive_cpu xvfb_drive_cpu phone_cpu <<<"$(cpu_medians "$deskcar_pid" "$xvfb_pid" "$phone_pid")"
+drive_samples=$(samples_of "$deskcar_pid")
 drive_rss=$(peak_rss_kb "$deskcar_pid")
-xdotool mousemove 44 28 click 1
-wait_for 5 ended "$deskcar_pid" || kill "$deskcar_pid"
-kill "$phone_pid" 2>/dev/null || true
+phone_rss=$(peak_rss_kb "$phone_pid")
+stop_drive "$deskcar_pid"
+
+# --- The floor: two boxes repainted at 50 fps -----------------------------------------------
+"$floor" &
+floor_pid=$!
+pids+=("$floor_pid")
+wait_for 10 window_viewable floor_qt_window
+sleep 1
+read -r floor_cpu xvfb_floor_cpu <<<"$(cpu_medians "$floor_pid" "$xvfb_pid")"
+floor_samples=$(samples_of "$floor_pid")
+kill "$floor_pid"
+wait "$floor_pid" 2>/dev/null || true
+wait_for 5 not window_viewable floor_qt_window || true
 
 # --- The idle window ----------------------------------------------------------------------
 "$idle" &
 idle_pid=$!
 pids+=("$idle_pid")
 wait_for 10 window_viewable idle_qt_window
-sleep 1
-read -r idle_cpu xvfb_idle_cpu <<<"$(cpu_percent_pair "$idle_pid" "$xvfb_pid" 10)"
+sleep "$sample_seconds"
 idle_rss=$(peak_rss_kb "$idle_pid")
 kill "$idle_pid"
 wait "$idle_pid" 2>/dev/null || true
@@ -136,23 +162,84 @@ read -r idle_start_med idle_start_min idle_start_max <<<"$(summary "$work/start-
 
 fresh_buffer=$(awk '/^fresh buffer:/ {print $3}' "$work/start-deskcar.txt")
 
+# --- Instructions per frame, under callgrind ------------------------------------------------
+# Everything the process ran over the measured seconds (Qt, Xlib and the C library included),
+# divided by the frames drawn in them: calls of Car::MoveCar, or of the floor's step.
+per_frame() { # CALLGRIND-DUMP FRAME-FUNCTION; prints "INSTRUCTIONS-A-FRAME FRAMES"
+    /usr/bin/python3 - "$1" "$2" <<'PY'
+import re, sys
+names, total, frames, callee = {}, 0, 0, ""
+for line in open(sys.argv[1], errors="replace"):
+    m = re.match(r"(c?)fn=\((\d+)\)(?: (.*))?", line)
+    if m:
+        if m.group(3):
+            names[m.group(2)] = m.group(3).strip()
+        if m.group(1):
+            callee = names.get(m.group(2), "")
+        continue
+    if line.startswith("calls=") and sys.argv[2] in callee:
+        frames += int(line[6:].split()[0])
+    elif line.startswith(("summary:", "totals:")):
+        total = max(total, int(line.split()[1]))
+print(f"{total / frames:.0f} {frames}" if frames else "- 0")
+PY
+}
+# Zeroes the counts of the process under callgrind, lets it run, has it dump them.
+count_instructions() { # PID DUMP-PREFIX; prints the dump's path
+    callgrind_control -z "$1" >/dev/null
+    sleep "$instruction_seconds"
+    callgrind_control -d "$1" >/dev/null
+    wait_for 60 compgen -G "$2.$1*" >/dev/null
+    sleep 2
+    compgen -G "$2.$1*" | head -1
+}
+if [[ ${INSTRUCTIONS:-0} == 1 ]]; then
+    grind=(valgrind --tool=callgrind --dump-instr=no)
+    # The program itself: the launcher that picks its allocator's pages would leave valgrind.
+    start_drive 180 "${grind[@]}" --callgrind-out-file="$work/cg-deskcar.%p" "$deskcar-program"
+    sleep 2
+    dump=$(count_instructions "$program_pid" "$work/cg-deskcar")
+    read -r deskcar_ir deskcar_frames <<<"$(per_frame "$dump" 'Car::MoveCar')"
+    stop_drive "$program_pid"
+    "${grind[@]}" --callgrind-out-file="$work/cg-floor.%p" "$floor" 2>/dev/null &
+    floor_grind=$!
+    pids+=("$floor_grind")
+    wait_for 180 window_viewable floor_qt_window
+    sleep 2
+    dump=$(count_instructions "$floor_grind" "$work/cg-floor")
+    read -r floor_ir floor_frames <<<"$(per_frame "$dump" 'FloorWindow::step')"
+    kill "$floor_grind"
+    wait "$floor_grind" 2>/dev/null || true
+fi
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}'; }
 mb() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
+row() { printf '%-46s %10s %12s %12s %8s\n' "$@"; }
 
 echo
 echo "deskcar $(git -C "$root" describe --always --dirty 2>/dev/null || echo '?'), $build"
-echo "Xvfb 1280x1024x24; $(nproc) cores; warm runs: $runs; pixels changed on screen" \
-    "in 0.3 s of driving: $moved"
-printf '%-44s %10s %12s %12s %8s\n' figure goal measured baseline ratio
-printf '%-44s %10s %12s %12s %8s\n' "CPU % of one core, driving 50 fps, 10 s" "<= 3" \
-    "$drive_cpu" "$idle_cpu" "$(ratio "$drive_cpu" "$idle_cpu")"
-printf '%-44s %10s %12s %12s %8s\n' "  the X server's CPU % meanwhile" "-" \
-    "$xvfb_drive_cpu" "$xvfb_idle_cpu" "$(ratio "$xvfb_drive_cpu" "$xvfb_idle_cpu")"
-printf '%-44s %10s %12s %12s %8s\n' "start to first frame, warm median (ms)" "<= 150" \
-    "$start_med" "$idle_start_med" "$(ratio "$start_med" "$idle_start_med")"
-printf '%-44s %10s %12s %12s %8s\n' "  fastest - slowest warm run (ms)" "-" \
-    "$start_min-$start_max" "$idle_start_min-$idle_start_max" "-"
-printf '%-44s %10s %12s %12s %8s\n' "  filling a fresh 5 MB buffer here (ms)" "-" \
-    "$fresh_buffer" "-" "-"
-printf '%-44s %10s %12s %12s %8s\n' "peak RSS, VmHWM (MB)" "<= 60" "$(mb "$drive_rss")" \
-    "$(mb "$idle_rss")" "$(ratio "$drive_rss" "$idle_rss")"
+echo "Xvfb 1280x1024x24; $(nproc) cores; load: $(cut -d' ' -f1-3 /proc/loadavg);" \
+    "CPU: medians of $samples samples of $sample_seconds s; warm starts: $runs"
+echo "pixels changed on screen in 0.3 s of driving: $moved"
+echo "CPU samples, deskcar: $drive_samples; the floor: $floor_samples"
+row figure goal deskcar baseline ratio
+row "CPU % of one core, driving 50 fps (floor)" "<= 1.5x" "$drive_cpu" "$floor_cpu" \
+    "$(ratio "$drive_cpu" "$floor_cpu")"
+row "  as a share of one core (%)" "<= 2" "$drive_cpu" - -
+row "  the X server's CPU % meanwhile (floor)" "not raised" "$xvfb_drive_cpu" \
+    "$xvfb_floor_cpu" "$(ratio "$xvfb_drive_cpu" "$xvfb_floor_cpu")"
+if [[ ${INSTRUCTIONS:-0} == 1 ]]; then
+    row "  instructions a frame, callgrind (floor)" "<= 1.5x" "$deskcar_ir" "$floor_ir" \
+        "$(ratio "$deskcar_ir" "$floor_ir")"
+    row "    frames in $instruction_seconds s under callgrind" - "$deskcar_frames" \
+        "$floor_frames" -
+fi
+row "start to first frame, warm median, ms (idle)" "<= 1.5x" "$start_med" "$idle_start_med" \
+    "$(ratio "$start_med" "$idle_start_med")"
+row "  fastest - slowest warm run (ms)" - "$start_min-$start_max" \
+    "$idle_start_min-$idle_start_max" -
+row "  filling a fresh 5 MB buffer here (ms)" - "$fresh_buffer" - -
+row "peak RSS, VmHWM, MB (idle)" "<= 1.5x" "$(mb "$drive_rss")" "$(mb "$idle_rss")" \
+    "$(ratio "$drive_rss" "$idle_rss")"
+row "deskcar-phone's CPU % while it drives" - "$phone_cpu" - -
+row "deskcar-phone's peak RSS, VmHWM (MB)" - "$(mb "$phone_rss")" - -

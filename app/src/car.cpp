@@ -19,12 +19,12 @@ int clampTo(long long value, int lo, int hi) {
 // the run to its first and last set pixel, so inside it the mask is almost always set and the
 // branch costs next to nothing; with the lamps off the mask is also the colour.
 template <bool lampsOff>
-void drawRun(toolkit::Colour* row, const std::uint16_t* at, int n, const toolkit::Colour* mask,
-             const toolkit::Colour* colours) {
+void drawRun(toolkit::Color* row, const std::uint16_t* at, int n, const toolkit::Color* mask,
+             const toolkit::Color* colors) {
     for (int k = 0; k < n; ++k) {
-        const toolkit::Colour shown = mask[at[k]];
+        const toolkit::Color shown = mask[at[k]];
         if (shown != 0)
-            row[k] = lampsOff ? shown : colours[at[k]];
+            row[k] = lampsOff ? shown : colors[at[k]];
     }
 }
 
@@ -35,15 +35,15 @@ void capture(const toolkit::Canvas& picture, Sprite& sprite) {
     };
     for (int x = 1; x < Car::SpriteWidth; ++x)
         for (int y = 1; y < Car::SpriteHeight; ++y) {
-            const toolkit::Colour colour = picture.Pixel(x, y);
+            const toolkit::Color color = picture.Pixel(x, y);
             bool keep = true;
-            if (colour != 0)
+            if (color != 0)
                 for (int yy = y - 1; yy <= y + 1; ++yy)
                     for (int xx = x - 1; xx <= x + 1; ++xx)
                         if (blackAt(xx, yy))
                             keep = false;
             if (keep)
-                sprite[x][y] = colour;
+                sprite[x][y] = color;
         }
 }
 
@@ -178,8 +178,8 @@ void Car::drawTurned(toolkit::Canvas& pane, const TurnedSprite& turned, bool mir
     if (iBegin >= iEnd || jBegin >= jEnd)
         return;
 
-    const toolkit::Colour* const mask = SpriteOff.data();
-    const toolkit::Colour* const colours = SpriteOn.data();
+    const toolkit::Color* const mask = SpriteOff.data();
+    const toolkit::Color* const colors = SpriteOn.data();
     // The box columns and rows that received pixels.
     int iFirst = W;
     int iLast = -1;
@@ -200,13 +200,13 @@ void Car::drawTurned(toolkit::Canvas& pane, const TurnedSprite& turned, bool mir
         int last = n - 1;
         while (mask[at[last]] == 0)
             --last;
-        toolkit::Colour* const row =
+        toolkit::Color* const row =
             pane.ScanLineToWrite(static_cast<int>(mirrored ? rowBase - j : rowBase + j)) +
             (left + from);
         if (LampPhase)
-            drawRun<true>(row + first, at + first, last + 1 - first, mask, colours);
+            drawRun<true>(row + first, at + first, last + 1 - first, mask, colors);
         else
-            drawRun<false>(row + first, at + first, last + 1 - first, mask, colours);
+            drawRun<false>(row + first, at + first, last + 1 - first, mask, colors);
         jFirst = std::min(jFirst, j);
         jLast = j;
         iFirst = std::min(iFirst, from + first);

@@ -81,6 +81,8 @@ TForm1::TForm1(toolkit::Component* Owner, serial::SerialPorts& ports) : toolkit:
     car->CaptureSprites(imgCarOff->GetCanvas(), imgCarOn->GetCanvas());
 
     SetBounds(0, 0, 1280, 1024);
+    // The pane is the whole window: the desktop's picture must fill it on any screen.
+    App().SetPaneSize(Width(), Height());
     imgBackground->SetBounds(imgBackground->Left(), imgBackground->Top(), Width(), Height());
     Image1->SetBounds(Image1->Left(), Image1->Top(), Width(), Height());
 
@@ -107,9 +109,9 @@ void TForm1::drawSelectorBubble() {
     toolkit::Canvas& pane = Image1->GetCanvas();
     for (int x = 0; x < bubble.Width(); ++x) {
         for (int y = 0; y < bubble.Height(); ++y) {
-            const toolkit::Colour colour = bubble.Pixel(x, y);
-            if (colour != 0)
-                pane.SetPixel(x + 355, y + 384, colour);
+            const toolkit::Color color = bubble.Pixel(x, y);
+            if (color != 0)
+                pane.SetPixel(x + 355, y + 384, color);
         }
     }
     Image1->Repaint();

@@ -1,58 +1,52 @@
 #!/usr/bin/env bash
-# deskcar.exe under Wine beside the Linux build of deskcar, on the same machine in the same run,
-# each under a private Xvfb and driven by the virtual phone:
+# deskcar.exe under Wine, set side by side in the same run with two Win32 windows of its size
+# under Wine (bench/windows/baseline_window_win32.cpp: the floor of a drive, which only
+# repaints the car's old and new boxes at 50 fps, and an idle window), with the Linux build's
+# figures beside them; everything under one private Xvfb, driven by the virtual phone:
 #   - CPU while driving at 50 frames a second (speed 3, the phone holding 1 and then 2, so the
-#     car circles) over 10 s: utime + stime from /proc/PID/stat, as a share of one core; under
-#     Wine the wineserver's share beside it, as it carries every message and timer;
+#     car circles): utime + stime from /proc/PID/stat, as a share of one core, the median of
+#     SAMPLES samples of SAMPLE_SECONDS; the wineserver's share beside it, as it carries every
+#     message, timer and paint;
 #   - start to first frame, warm: bench/first_frame_watch.cpp spawns the program and polls a
 #     rectangle of the screen until it shows the first frame; one cold run first, then RUNS;
 #   - the real intervals of the 10 and 20 ms timers, p50 and p99 (timer_intervals);
 #   - peak memory: VmHWM of the process after the drive (under Wine: the process that runs
-#     deskcar.exe, its working set and Wine's own libraries together).
+#     the program, its working set and Wine's own libraries together).
 # Usage: bench/windows/windows_perf.sh   (builds the release and windows-release presets)
+#   WINEPREFIX: a prefix to use (made with wineboot if it does not exist); by default a fresh
+#   one in the run's scratch folder, whose first start then includes making it.
+#   DESKCAR_EXE, LINUX_DESKCAR: other builds of the two programs to measure (an earlier one,
+#   to set a change beside it).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 runs=${RUNS:-5}
+samples=${SAMPLES:-5}
+sample_seconds=${SAMPLE_SECONDS:-5}
 
 cmake --preset release >/dev/null
 cmake --build --preset release --target deskcar deskcar-phone first_frame_watch timer_intervals >&2
 cmake --preset windows-release >/dev/null
-cmake --build --preset windows-release --target deskcar timer_intervals >&2
-linux_deskcar=$root/build/release/app/deskcar
+cmake --build --preset windows-release --target deskcar timer_intervals baseline_window_win32 >&2
+linux_deskcar=${LINUX_DESKCAR:-$root/build/release/app/deskcar}
 phone=$root/build/release/tools/phone/deskcar-phone
 watch=$root/build/release/bench/first_frame_watch
 linux_timers=$root/build/release/bench/windows/timer_intervals
-exe=$root/build/windows-release/app/win32/deskcar.exe
+exe=${DESKCAR_EXE:-$root/build/windows-release/app/win32/deskcar.exe}
 exe_timers=$root/build/windows-release/bench/windows/timer_intervals.exe
+baseline=$root/build/windows-release/bench/windows/baseline_window_win32.exe
 
 source "$root/tests/e2e/lib/x11.sh"
 need_tools Xvfb xdotool xwininfo
 start_work
-export WINEPREFIX=$work/wineprefix
+export WINEPREFIX=${WINEPREFIX:-$work/wineprefix}
 source "$root/tests/windows/lib/wine.sh"
 export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
 trap 'stop_wine_session; cleanup' EXIT
 
-hz=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-peak_rss_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
-# Percent of one core that each PID used over the same SECONDS.
-cpu_percents() { # SECONDS PID...
-    local seconds=$1 pid
-    shift
-    local before=()
-    for pid in "$@"; do before+=("$(cpu_ticks "$pid")"); done
-    sleep "$seconds"
-    local i=0 out=()
-    for pid in "$@"; do
-        out+=("$(awk -v d=$(($(cpu_ticks "$pid") - before[i])) -v hz="$hz" -v s="$seconds" \
-            'BEGIN {printf "%.2f", 100 * d / hz / s}')")
-        i=$((i + 1))
-    done
-    echo "${out[*]}"
-}
+# shellcheck source=bench/lib/measure.sh
+source "$root/bench/lib/measure.sh"
 our_wineserver() {
     local pid
     for pid in $(pgrep -f wineserver); do
@@ -73,7 +67,7 @@ expect AT+CMER=3,2 20000
 press 1
 wait 200
 press 2
-wait 60000
+wait 600000
 SCRIPT
 
 drive() { # NAME PROGRAM...: sets cpu, server_cpu, rss
@@ -92,20 +86,16 @@ drive() { # NAME PROGRAM...: sets cpu, server_cpu, rss
     pids+=("$pid")
     wait_for 15 window_viewable Form1
     sleep 0.5
-    xdotool mousemove 414 399 click 1
-    sleep 0.5
-    xdotool mousemove 400 419 click 1
-    sleep 0.3
-    xdotool mousemove 444 424 click 1
+    pick_com1_and_go
     wait_for 15 grep -q '"event":"key".*"sent":true' "$work/phone-$name.log" ||
         { echo "$name did not start driving" >&2; exit 1; }
     sleep 1
     local server
     server=$(our_wineserver)
     if [[ $name == wine && -n $server ]]; then
-        read -r cpu server_cpu <<<"$(cpu_percents 10 "$pid" "$server")"
+        read -r cpu server_cpu <<<"$(cpu_medians "$pid" "$server")"
     else
-        read -r cpu <<<"$(cpu_percents 10 "$pid")"
+        read -r cpu <<<"$(cpu_medians "$pid")"
         server_cpu=-
     fi
     rss=$(peak_rss_kb "$pid")
@@ -120,10 +110,31 @@ linux_cpu=$cpu linux_rss=$rss
 drive wine "$root/tests/windows/wine_run.sh" "$exe"
 wine_cpu=$cpu wine_server_cpu=$server_cpu wine_rss=$rss
 
+# The floor of a drive, and the idle window, under Wine.
+"$root/tests/windows/wine_run.sh" "$baseline" floor 2>/dev/null &
+floor_pid=$!
+pids+=("$floor_pid")
+wait_for 15 window_viewable floor_win32_window
+sleep 1
+read -r floor_cpu floor_server_cpu <<<"$(cpu_medians "$floor_pid" "$(our_wineserver)")"
+kill "$floor_pid"
+wait "$floor_pid" 2>/dev/null || true
+wait_for 10 not window_viewable floor_win32_window || true
+"$root/tests/windows/wine_run.sh" "$baseline" idle 2>/dev/null &
+idle_pid=$!
+pids+=("$idle_pid")
+wait_for 15 window_viewable idle_win32_window
+sleep "$sample_seconds"
+idle_rss=$(peak_rss_kb "$idle_pid")
+kill "$idle_pid"
+wait "$idle_pid" 2>/dev/null || true
+wait_for 10 not window_viewable idle_win32_window || true
+
 "$watch" 482 320 60 130 "$runs" -- "$linux_deskcar" >"$work/start-linux.txt"
 "$watch" 482 320 60 130 "$runs" -- "$root/tests/windows/wine_run.sh" "$exe" >"$work/start-wine.txt"
-median() { awk '/^run / {print $3}' "$1" | sort -n | awk '{v[NR] = $1} END {
-    printf "%.1f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+"$watch" 482 320 60 130 "$runs" -- "$root/tests/windows/wine_run.sh" "$baseline" idle \
+    >"$work/start-idle.txt"
+start_median() { awk '/^run / {print $3}' "$1" | median; }
 
 read_timer() { # FILE INTERVAL FIELD
     awk -v i="$2 ms:" -v f="$3" 'index($0, i) == 1 {for (n = 1; n < NF; n++) if ($n == f) print $(n + 1)}' "$1"
@@ -133,24 +144,29 @@ wine_run "$exe_timers" 5 | tr -d '\r' >"$work/timers-wine.txt"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}'; }
 mb() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
-row() { printf '%-42s %8s %12s %12s %8s\n' "$@"; }
+row() { printf '%-42s %10s %10s %10s %7s %10s %7s\n' "$@"; }
+wine_start=$(start_median "$work/start-wine.txt")
+idle_start=$(start_median "$work/start-idle.txt")
+linux_start=$(start_median "$work/start-linux.txt")
 echo
 echo "deskcar $(git describe --always --dirty 2>/dev/null || echo '?'): deskcar.exe under" \
-    "$(/usr/lib/wine/wine64 --version 2>/dev/null || echo Wine) beside the Linux build;" \
-    "Xvfb 1280x1024x24; $(nproc) cores; warm runs: $runs"
-row figure goal Wine Linux ratio
-row "CPU % of one core, driving 50 fps, 10 s" "<= 3" "$wine_cpu" "$linux_cpu" \
-    "$(ratio "$wine_cpu" "$linux_cpu")"
-row "  wineserver's CPU % meanwhile" - "$wine_server_cpu" - -
-row "start to first frame, warm median (ms)" "<= 150" "$(median "$work/start-wine.txt")" \
-    "$(median "$work/start-linux.txt")" \
-    "$(ratio "$(median "$work/start-wine.txt")" "$(median "$work/start-linux.txt")")"
+    "$(/usr/lib/wine/wine64 --version 2>/dev/null || echo Wine) beside Win32 baseline windows" \
+    "and the Linux build; Xvfb 1280x1024x24; $(nproc) cores; load: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "CPU: medians of $samples samples of $sample_seconds s; warm starts: $runs;" \
+    "baseline: the Win32 floor window for CPU, the idle Win32 window for start and memory"
+row figure goal deskcar.exe baseline ratio Linux Wine/Lx
+row "CPU % of one core, driving 50 fps (floor)" "<= 1.5x" "$wine_cpu" "$floor_cpu" \
+    "$(ratio "$wine_cpu" "$floor_cpu")" "$linux_cpu" "$(ratio "$wine_cpu" "$linux_cpu")"
+row "  wineserver's CPU % meanwhile (floor)" "not raised" "$wine_server_cpu" \
+    "$floor_server_cpu" "$(ratio "$wine_server_cpu" "$floor_server_cpu")" - -
+row "start to first frame, warm median, ms (idle)" "<= 1.5x" "$wine_start" "$idle_start" \
+    "$(ratio "$wine_start" "$idle_start")" "$linux_start" "$(ratio "$wine_start" "$linux_start")"
+row "peak memory, VmHWM, MB (idle)" "<= 1.5x" "$(mb "$wine_rss")" "$(mb "$idle_rss")" \
+    "$(ratio "$wine_rss" "$idle_rss")" "$(mb "$linux_rss")" "$(ratio "$wine_rss" "$linux_rss")"
 for interval in 10 20; do
     for p in p50 p99; do
         w=$(read_timer "$work/timers-wine.txt" $interval $p)
         l=$(read_timer "$work/timers-linux.txt" $interval $p)
-        row "$interval ms timer, real interval $p (ms)" - "$w" "$l" "$(ratio "$w" "$l")"
+        row "$interval ms timer, real interval $p (ms)" - "$w" - - "$l" "$(ratio "$w" "$l")"
     done
 done
-row "peak memory, VmHWM (MB)" "<= 60" "$(mb "$wine_rss")" "$(mb "$linux_rss")" \
-    "$(ratio "$wine_rss" "$linux_rss")"

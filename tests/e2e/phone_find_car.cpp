@@ -94,13 +94,13 @@ bool parseSegment(const std::string& text, Segment& segment) {
 struct CarPixel {
     int dx;
     int dy;
-    toolkit::Colour off;
-    toolkit::Colour on;
+    toolkit::Color off;
+    toolkit::Color on;
 };
 
-bool sameColour(const unsigned char* rgb, toolkit::Colour colour) {
-    return rgb[0] == (colour & 0xff) && rgb[1] == ((colour >> 8) & 0xff) &&
-           rgb[2] == ((colour >> 16) & 0xff);
+bool sameColor(const unsigned char* rgb, toolkit::Color color) {
+    return rgb[0] == (color & 0xff) && rgb[1] == ((color >> 8) & 0xff) &&
+           rgb[2] == ((color >> 16) & 0xff);
 }
 
 class Finder {
@@ -200,7 +200,7 @@ int mismatches(const Screen& screen, const std::vector<CarPixel>& car, int x, in
         const bool shown = sx >= 0 && sy >= 0 && sx < screen.width && sy < screen.height;
         const unsigned char* rgb =
             shown ? &screen.rgb[(static_cast<std::size_t>(sy) * screen.width + sx) * 3] : nullptr;
-        if (!shown || (!sameColour(rgb, p.off) && !sameColour(rgb, p.on))) {
+        if (!shown || (!sameColor(rgb, p.off) && !sameColor(rgb, p.on))) {
             if (++wrong > limit)
                 break;
         }

@@ -69,7 +69,7 @@ void writePpm(const toolkit::Canvas& canvas, const std::string& path) {
     out << "P6\n" << canvas.Width() << ' ' << canvas.Height() << "\n255\n";
     for (int y = 0; y < canvas.Height(); ++y) {
         for (int x = 0; x < canvas.Width(); ++x) {
-            const toolkit::Colour c = canvas.Pixel(x, y);
+            const toolkit::Color c = canvas.Pixel(x, y);
             const char bytes[3] = {static_cast<char>(toolkit::redOf(c)),
                                    static_cast<char>(toolkit::greenOf(c)),
                                    static_cast<char>(toolkit::blueOf(c))};

@@ -52,6 +52,10 @@ std::string Application::Translate(const std::string& source) const {
     return platform_.translate(source);
 }
 
+void Application::SetPaneSize(int width, int height) {
+    platform_.setPaneSize(width, height);
+}
+
 const Canvas& Application::Desktop() {
     return platform_.desktop();
 }

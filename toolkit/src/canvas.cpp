@@ -10,7 +10,7 @@ std::uint64_t Canvas::nextId() {
     return ++counter;
 }
 
-Canvas::Canvas(int width, int height, Colour fill) {
+Canvas::Canvas(int width, int height, Color fill) {
     SetSize(width, height, fill);
 }
 
@@ -36,14 +36,14 @@ Canvas& Canvas::operator=(Canvas&& other) noexcept {
     return *this;
 }
 
-void Canvas::SetSize(int width, int height, Colour fill) {
+void Canvas::SetSize(int width, int height, Color fill) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     replacePicture(width, height,
-                   std::vector<Colour>(static_cast<std::size_t>(width) * height, fill));
+                   std::vector<Color>(static_cast<std::size_t>(width) * height, fill));
 }
 
-void Canvas::replacePicture(int width, int height, std::vector<Colour> pixels) {
+void Canvas::replacePicture(int width, int height, std::vector<Color> pixels) {
     width_ = width;
     height_ = height;
     pixels_ = std::move(pixels);
@@ -70,11 +70,11 @@ void Canvas::markWritten(const Rect& area) {
 }
 
 void Canvas::copyRows(const Rect& dest, const Canvas& source, int sx, int sy) {
-    const std::size_t bytes = static_cast<std::size_t>(dest.width()) * sizeof(Colour);
+    const std::size_t bytes = static_cast<std::size_t>(dest.width()) * sizeof(Color);
     for (int y = dest.top; y < dest.bottom; ++y) {
-        const Colour* from = source.pixels_.data() +
-                             static_cast<std::size_t>(sy + (y - dest.top)) * source.width_ + sx;
-        Colour* to = pixels_.data() + static_cast<std::size_t>(y) * width_ + dest.left;
+        const Color* from = source.pixels_.data() +
+                            static_cast<std::size_t>(sy + (y - dest.top)) * source.width_ + sx;
+        Color* to = pixels_.data() + static_cast<std::size_t>(y) * width_ + dest.left;
         std::memmove(to, from, bytes);
     }
 }

@@ -52,7 +52,7 @@ void Control::SetEnabled(bool value) {
     changed();
 }
 
-void Control::SetColor(Colour value) {
+void Control::SetColor(toolkit::Color value) {
     if (value == color_)
         return;
     color_ = value;
@@ -64,6 +64,17 @@ void Control::SetFont(const toolkit::Font& value) {
         return;
     font_ = value;
     changed();
+}
+
+std::vector<Control*> controlsToCreate(const Control& parent) {
+    std::vector<Control*> order;
+    for (const bool windowed : {false, true}) {
+        for (Control* child : parent.Controls()) {
+            if (child->Windowed() == windowed && child->Peer() == nullptr)
+                order.push_back(child);
+        }
+    }
+    return order;
 }
 
 } // namespace toolkit

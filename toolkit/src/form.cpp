@@ -1,4 +1,5 @@
 #include <toolkit/application.h>
+#include <toolkit/core_guard.h>
 #include <toolkit/form.h>
 
 namespace toolkit {
@@ -56,6 +57,12 @@ bool Form::KeyDown(KeyCode key, ShiftState shift) {
     if (OnKeyDown)
         OnKeyDown(this, key, shift);
     return key != 0;
+}
+
+bool keyGoesOn(Form& form, KeyCode key, ShiftState shift, CoreGuard& guard) {
+    bool goesOn = true;
+    guard.call([&] { goesOn = form.KeyDown(key, shift); });
+    return goesOn;
 }
 
 } // namespace toolkit

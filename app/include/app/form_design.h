@@ -23,7 +23,7 @@ struct ControlDesign {
     int left, top, width, height;
     bool visible = true;
     std::string_view caption = {}; // a label's or button's caption, an edit or combo box's text
-    toolkit::Colour color = toolkit::clBtnFace;
+    toolkit::Color color = toolkit::clBtnFace;
     const toolkit::Font* font = nullptr; // null: the form's font
     Picture picture = Picture::None;
     bool autoSize = false;
@@ -36,7 +36,7 @@ struct ControlDesign {
 struct FormDesign {
     std::string_view caption;
     int left, top, width, height;
-    toolkit::Colour color;
+    toolkit::Color color;
     toolkit::Font font;
     std::string_view onClose;
 };

@@ -11,12 +11,12 @@ public:
     static constexpr int Width = 119;
     static constexpr int Height = 54;
 
-    toolkit::Colour* operator[](int x) { return pixels_.data() + x * Height; }
-    const toolkit::Colour* operator[](int x) const { return pixels_.data() + x * Height; }
+    toolkit::Color* operator[](int x) { return pixels_.data() + x * Height; }
+    const toolkit::Color* operator[](int x) const { return pixels_.data() + x * Height; }
 
     // Pixel x, y is element x * Height + y.
-    const toolkit::Colour* data() const { return pixels_.data(); }
+    const toolkit::Color* data() const { return pixels_.data(); }
 
 private:
-    std::array<toolkit::Colour, Width * Height> pixels_{};
+    std::array<toolkit::Color, Width * Height> pixels_{};
 };

@@ -8,8 +8,6 @@
 
 namespace toolkit::headless {
 
-HeadlessPlatform::HeadlessPlatform() : desktop_(1280, 1024, rgb(0, 64, 128)) {}
-
 HeadlessPlatform::~HeadlessPlatform() = default;
 
 void HeadlessPlatform::timerChanged(Timer& timer) {
@@ -129,9 +127,14 @@ void HeadlessPlatform::showException(const std::string& text) {
     exceptions_.push_back(text);
 }
 
+Canvas HeadlessPlatform::takeDesktop() {
+    if (givenDesktop_)
+        return std::move(*givenDesktop_);
+    return Canvas(paneWidth(), paneHeight(), rgb(0, 64, 128));
+}
+
 std::string HeadlessPlatform::translate(const std::string& source) {
-    const auto found = catalogue_.find(source);
-    return found != catalogue_.end() ? found->second : source;
+    return catalogue_.translate(source);
 }
 
 std::vector<std::string> HeadlessPlatform::messageTexts() const {

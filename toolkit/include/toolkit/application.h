@@ -49,6 +49,9 @@ public:
     // `source`, one of the program's own texts, in the user's language.
     std::string Translate(const std::string& source) const;
 
+    // The pane the program draws from the screen's top-left corner: the desktop's picture
+    // covers at least this much. To be set before the picture is asked for or a form shown.
+    void SetPaneSize(int width, int height);
     // The picture of the desktop, to block-copy from.
     const Canvas& Desktop();
     // Once the picture is copied: lets the backend free it. Desktop() must not be called again.

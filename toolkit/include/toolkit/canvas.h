@@ -17,7 +17,7 @@ namespace toolkit {
 class Canvas {
 public:
     Canvas() = default;
-    Canvas(int width, int height, Colour fill = clBlack);
+    Canvas(int width, int height, Color fill = clBlack);
     Canvas(const Canvas& other);
     Canvas& operator=(const Canvas& other);
     Canvas(Canvas&& other) noexcept;
@@ -28,15 +28,15 @@ public:
     Rect Bounds() const { return {0, 0, width_, height_}; }
 
     // Outside the bitmap a read gives 0 and a write has no effect.
-    Colour Pixel(int x, int y) const {
+    Color Pixel(int x, int y) const {
         if (x < 0 || y < 0 || x >= width_ || y >= height_)
             return 0;
         return pixels_[static_cast<std::size_t>(y) * width_ + x];
     }
-    void SetPixel(int x, int y, Colour colour) {
+    void SetPixel(int x, int y, Color color) {
         if (x < 0 || y < 0 || x >= width_ || y >= height_)
             return;
-        pixels_[static_cast<std::size_t>(y) * width_ + x] = colour;
+        pixels_[static_cast<std::size_t>(y) * width_ + x] = color;
         touch(x, y);
     }
 
@@ -45,22 +45,22 @@ public:
     void BlockCopy(int x, int y, int width, int height, const Canvas& source, int sx, int sy);
 
     // A new size; the picture is cleared to black.
-    void SetSize(int width, int height, Colour fill = clBlack);
+    void SetSize(int width, int height, Color fill = clBlack);
 
     // The area changed since the last call (empty if none), for a repaint of just that.
     Rect TakeChangedArea();
     Rect ChangedArea() const { return changed_; }
 
-    const Colour* ScanLine(int y) const {
+    const Color* ScanLine(int y) const {
         return pixels_.data() + static_cast<std::size_t>(y) * width_;
     }
-    const std::vector<Colour>& Pixels() const { return pixels_; }
+    const std::vector<Color>& Pixels() const { return pixels_; }
 
     // Drawing many pixels at once, at a fraction of SetPixel's cost: write row y (0 <= y <
     // Height()) through ScanLineToWrite, then report the area written with MarkWritten, which
     // records it as SetPixel records each pixel. Unreported writes go unseen by repaints and
     // restores.
-    Colour* ScanLineToWrite(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+    Color* ScanLineToWrite(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
     void MarkWritten(const Rect& area) { markWritten(area.intersected(Bounds())); }
 
     // Turns the partial restore off, for checking that it never changes a picture.
@@ -83,14 +83,14 @@ private:
         ++generation_;
     }
     void markWritten(const Rect& area);
-    void replacePicture(int width, int height, std::vector<Colour> pixels);
+    void replacePicture(int width, int height, std::vector<Color> pixels);
     void copyRows(const Rect& dest, const Canvas& source, int sx, int sy);
 
     static std::uint64_t nextId();
 
     int width_ = 0;
     int height_ = 0;
-    std::vector<Colour> pixels_;
+    std::vector<Color> pixels_;
 
     // An empty rectangle that any touched pixel widens.
     static constexpr Rect none{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};

@@ -52,8 +52,8 @@ public:
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool value);
 
-    Colour Color() const { return color_; }
-    void SetColor(Colour value);
+    toolkit::Color Color() const { return color_; }
+    void SetColor(toolkit::Color value);
     const toolkit::Font& Font() const { return font_; }
     void SetFont(const toolkit::Font& value);
 
@@ -70,9 +70,14 @@ private:
     Rect bounds_;
     bool visible_ = true;
     bool enabled_ = true;
-    Colour color_ = clBtnFace;
+    toolkit::Color color_ = clBtnFace;
     toolkit::Font font_;
     ControlPeer* peer_ = nullptr;
 };
+
+// The controls directly under `parent` that have no peer yet, from the bottom of the stack up:
+// the graphic ones, then the windowed ones, each kind in creation order. A backend whose
+// window system stacks siblings in the order they are made creates their peers in this order.
+std::vector<Control*> controlsToCreate(const Control& parent);
 
 } // namespace toolkit

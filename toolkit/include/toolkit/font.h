@@ -11,7 +11,7 @@ struct Font {
     // Negative: the character height in pixels, without internal leading.
     int Height = -11;
     bool Bold = false;
-    Colour Color = clWindowText;
+    toolkit::Color Color = clWindowText;
     friend bool operator==(const Font&, const Font&) = default;
 };
 

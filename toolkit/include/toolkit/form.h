@@ -8,6 +8,8 @@
 
 namespace toolkit {
 
+class CoreGuard;
+
 enum class BorderStyle { bsSizeable, bsNone };
 enum class CloseAction { caNone, caHide };
 
@@ -49,5 +51,10 @@ private:
     toolkit::BorderStyle borderStyle_ = toolkit::BorderStyle::bsSizeable;
     Control* activeControl_ = nullptr;
 };
+
+// A key pressed anywhere in `form`'s window, as a backend's dispatch has it before the control
+// with the focus does: the form's key preview runs behind `guard`. False when the form took the
+// key; true when it goes on to the control with the focus.
+bool keyGoesOn(Form& form, KeyCode key, ShiftState shift, CoreGuard& guard);
 
 } // namespace toolkit

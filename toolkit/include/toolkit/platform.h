@@ -1,14 +1,15 @@
 #pragma once
 
+#include <toolkit/canvas.h>
 #include <toolkit/types.h>
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace toolkit {
 
-class Canvas;
 class Form;
 class Timer;
 
@@ -36,12 +37,19 @@ public:
     // The standard box for an exception that reached the entry point.
     virtual void showException(const std::string& text) = 0;
 
-    // The desktop's picture. A backend takes it once, before any window of the program is
-    // shown, so the program's own window is never in it.
-    virtual const Canvas& desktop() = 0;
-    // The program has its own copy of the desktop's picture and asks for it no more, so a
-    // backend may free it: a full-screen picture is megabytes. The base keeps it.
-    virtual void releaseDesktop() {}
+    // The pane the program draws, from the screen's top-left corner: the desktop's picture
+    // covers at least this much whatever the screen, so that the pane is filled on a smaller
+    // one. The program sets it before it asks for the picture or shows a window.
+    void setPaneSize(int width, int height);
+
+    // The desktop's picture, taken once: at the first call, or before the first window of the
+    // program is shown, whichever comes first, so the program's own window is never in it.
+    const Canvas& desktop();
+    // The program has its own copy of the desktop's picture and asks for it no more: it is
+    // freed (a full-screen picture is megabytes). From then on desktop() throws
+    // std::logic_error, as the picture cannot be taken again once the program's window may be
+    // on the screen.
+    virtual void releaseDesktop();
 
     // Milliseconds on the clock that timers tick by; it only goes forward. The base reads the
     // system's monotonic clock.
@@ -54,6 +62,20 @@ public:
     // A text of the program in the user's language. The program's own texts are the source;
     // the base shows them unchanged.
     virtual std::string translate(const std::string& source) { return source; }
+
+protected:
+    int paneWidth() const { return paneWidth_; }
+    int paneHeight() const { return paneHeight_; }
+    // Takes the desktop's picture now, from the screen's top-left corner, at least the pane.
+    virtual Canvas takeDesktop() = 0;
+    // A backend calls this before it shows a window of the program.
+    void takeDesktopUnlessTaken();
+
+private:
+    int paneWidth_ = 0;
+    int paneHeight_ = 0;
+    std::optional<Canvas> desktop_;
+    bool desktopReleased_ = false;
 };
 
 } // namespace toolkit

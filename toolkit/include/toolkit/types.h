@@ -13,29 +13,29 @@ using AnsiString = std::string;
 using ByteArray = std::vector<unsigned char>;
 
 // 0x00BBGGRR, the form the operating system's pixel calls take and return.
-using Colour = std::uint32_t;
+using Color = std::uint32_t;
 
-constexpr Colour rgb(unsigned r, unsigned g, unsigned b) {
+constexpr Color rgb(unsigned r, unsigned g, unsigned b) {
     return (r & 0xFFu) | ((g & 0xFFu) << 8) | ((b & 0xFFu) << 16);
 }
-constexpr unsigned redOf(Colour c) {
+constexpr unsigned redOf(Color c) {
     return c & 0xFFu;
 }
-constexpr unsigned greenOf(Colour c) {
+constexpr unsigned greenOf(Color c) {
     return (c >> 8) & 0xFFu;
 }
-constexpr unsigned blueOf(Colour c) {
+constexpr unsigned blueOf(Color c) {
     return (c >> 16) & 0xFFu;
 }
 
-constexpr Colour clBlack = rgb(0, 0, 0);
-constexpr Colour clMaroon = rgb(128, 0, 0);
-constexpr Colour clGray = rgb(128, 128, 128);
-constexpr Colour clYellow = rgb(255, 255, 0);
-constexpr Colour clLime = rgb(0, 255, 0);
-constexpr Colour clWhite = rgb(255, 255, 255);
-constexpr Colour clBtnFace = rgb(240, 240, 240);
-constexpr Colour clWindowText = rgb(0, 0, 0);
+constexpr Color clBlack = rgb(0, 0, 0);
+constexpr Color clMaroon = rgb(128, 0, 0);
+constexpr Color clGray = rgb(128, 128, 128);
+constexpr Color clYellow = rgb(255, 255, 0);
+constexpr Color clLime = rgb(0, 255, 0);
+constexpr Color clWhite = rgb(255, 255, 255);
+constexpr Color clBtnFace = rgb(240, 240, 240);
+constexpr Color clWindowText = rgb(0, 0, 0);
 
 // What a message box says, shown by its icon.
 enum class MessageKind { Information, Warning, Error };

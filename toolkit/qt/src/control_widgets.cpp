@@ -12,8 +12,6 @@ namespace toolkit::qt {
 namespace {
 
 void createWidget(Control& control, QWidget& parentWidget, CoreGuard& guard) {
-    if (control.Peer() != nullptr)
-        return;
     if (auto* image = dynamic_cast<Image*>(&control)) {
         new ImagePeer(*image, &parentWidget);
     } else if (auto* label = dynamic_cast<Label*>(&control)) {
@@ -33,12 +31,8 @@ void createWidget(Control& control, QWidget& parentWidget, CoreGuard& guard) {
 } // namespace
 
 void createControlWidgets(Control& parent, QWidget& parentWidget, CoreGuard& guard) {
-    for (const bool windowed : {false, true}) {
-        for (Control* child : parent.Controls()) {
-            if (child->Windowed() == windowed)
-                createWidget(*child, parentWidget, guard);
-        }
-    }
+    for (Control* child : controlsToCreate(parent))
+        createWidget(*child, parentWidget, guard);
 }
 
 } // namespace toolkit::qt

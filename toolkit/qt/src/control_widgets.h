@@ -8,8 +8,7 @@
 namespace toolkit::qt {
 
 // Gives every control under `parent` (a form or a panel), and theirs in turn, its widget as a
-// child of `parentWidget`. Qt stacks sibling widgets in the order they are created, so the
-// graphic controls come first, beneath the windowed ones, each kind in creation order.
+// child of `parentWidget`. Qt stacks sibling widgets in the order they are created.
 void createControlWidgets(Control& parent, QWidget& parentWidget, CoreGuard& guard);
 
 } // namespace toolkit::qt

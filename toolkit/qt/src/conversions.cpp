@@ -7,35 +7,28 @@
 
 namespace toolkit::qt {
 
-void copyToImage(const Canvas& canvas, QImage& image, const Rect& area) {
-    const Rect clip =
-        area.intersected(canvas.Bounds()).intersected(Rect{0, 0, image.width(), image.height()});
-    if (clip.empty())
-        return;
-    for (int y = clip.top; y < clip.bottom; ++y) {
-        const Colour* from = canvas.ScanLine(y) + clip.left;
-        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y)) + clip.left;
-        for (int x = clip.width(); x > 0; --x, ++from, ++to) {
-            const Colour c = *from;
+void copyToImage(const Canvas& canvas, const Rect& area, QImage& image) {
+    for (int y = area.top; y < area.bottom; ++y) {
+        const Color* from = canvas.ScanLine(y) + area.left;
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y - area.top));
+        for (int x = area.width(); x > 0; --x, ++from, ++to) {
+            const Color c = *from;
             *to = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
         }
     }
 }
 
-QImage toImage(const Canvas& canvas) {
-    QImage image(canvas.Width(), canvas.Height(), QImage::Format_RGB32);
-    copyToImage(canvas, image, canvas.Bounds());
-    return image;
-}
-
 Canvas toCanvas(const QImage& image) {
     const QImage rgb32 = image.convertToFormat(QImage::Format_RGB32);
     Canvas canvas(rgb32.width(), rgb32.height());
+    // Row by row into the canvas's memory: a full-screen picture is over a million pixels.
     for (int y = 0; y < rgb32.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
+        Color* row = canvas.ScanLineToWrite(y);
         for (int x = 0; x < rgb32.width(); ++x)
-            canvas.SetPixel(x, y, rgb(qRed(line[x]), qGreen(line[x]), qBlue(line[x])));
+            row[x] = rgb(qRed(line[x]), qGreen(line[x]), qBlue(line[x]));
     }
+    canvas.MarkWritten(canvas.Bounds());
     return canvas;
 }
 
@@ -49,7 +42,14 @@ const QStringList sansFamilies{QStringLiteral("Liberation Sans"), QStringLiteral
 const QStringList heavyFamilies{QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")};
 const QString chineseFamily = QStringLiteral("Noto Sans CJK TC");
 
+// That face is tens of megabytes, and outside a Chinese locale the program shows no Chinese.
+bool chineseShown = true;
+
 } // namespace
+
+void showChineseTexts(bool shown) {
+    chineseShown = shown;
+}
 
 QFont withChineseFallback(const QFont& font) {
     QFont q = font;
@@ -68,7 +68,8 @@ QFont toQFont(const Font& font) {
         families << sansFamilies;
     else
         families << toQString(font.Name) << sansFamilies;
-    families << chineseFamily;
+    if (chineseShown)
+        families << chineseFamily;
     q.setFamilies(families);
     q.setStyleHint(QFont::SansSerif);
 

@@ -14,9 +14,9 @@
 // The one place where the program's forms of colours, pictures, fonts and texts meet Qt's.
 namespace toolkit::qt {
 
-inline QColor toQColor(Colour colour) {
-    return QColor(static_cast<int>(redOf(colour)), static_cast<int>(greenOf(colour)),
-                  static_cast<int>(blueOf(colour)));
+inline QColor toQColor(Color color) {
+    return QColor(static_cast<int>(redOf(color)), static_cast<int>(greenOf(color)),
+                  static_cast<int>(blueOf(color)));
 }
 
 inline QRect toQRect(const Rect& r) {
@@ -28,21 +28,23 @@ inline QString toQString(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Copies `area` of `canvas` into `image` (Format_RGB32, at least the canvas's size), turning
-// 0x00BBGGRR into 0xFFRRGGBB. Parts of `area` outside either are skipped.
-void copyToImage(const Canvas& canvas, QImage& image, const Rect& area);
-
-// The whole canvas as a new Format_RGB32 image.
-QImage toImage(const Canvas& canvas);
+// Copies `area` of `canvas` (inside it) to the top-left corner of `image` (Format_RGB32, at
+// least the area's size), turning 0x00BBGGRR into 0xFFRRGGBB.
+void copyToImage(const Canvas& canvas, const Rect& area, QImage& image);
 
 // Any image as a canvas of its size.
 Canvas toCanvas(const QImage& image);
 
 // The nearest face Debian offers for one of the program's fonts, with a Traditional Chinese
-// face behind it for the characters the Latin faces lack.
+// face behind it for the characters the Latin faces lack while the program shows its Chinese
+// texts.
 QFont toQFont(const Font& font);
 
 // `font` with the same Traditional Chinese face behind it.
 QFont withChineseFallback(const QFont& font);
+
+// Whether the program's Chinese texts are shown (they are until the English ones take their
+// place): only then do the controls' fonts name the Traditional Chinese face.
+void showChineseTexts(bool shown);
 
 } // namespace toolkit::qt

@@ -141,9 +141,9 @@ Canvas plainDesktop(QSize pane, const std::string& notice) {
     QImage picture(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y) {
         const int shade = size.height() > 1 ? y * 48 / (size.height() - 1) : 0;
-        const QRgb colour = qRgb(70 - shade / 2, 110 - shade, 150 - shade);
+        const QRgb color = qRgb(70 - shade / 2, 110 - shade, 150 - shade);
         auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        std::fill(line, line + size.width(), colour);
+        std::fill(line, line + size.width(), color);
     }
 
     QFont font(QStringLiteral("DejaVu Sans"));

@@ -166,9 +166,7 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     const ShiftState shift{modifiers.testFlag(Qt::ShiftModifier),
                            modifiers.testFlag(Qt::ControlModifier),
                            modifiers.testFlag(Qt::AltModifier)};
-    bool goesOn = true;
-    guard_.call([&] { goesOn = form_->KeyDown(*key, shift); });
-    return !goesOn;
+    return !keyGoesOn(*form_, *key, shift, guard_);
 }
 
 } // namespace toolkit::qt

@@ -5,55 +5,66 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace toolkit::qt {
+
+namespace {
+
+// Rows converted at a time: a car's box in one or two bands, a whole pane through 320 KB.
+constexpr int bandRows = 64;
+
+} // namespace
 
 ImagePeer::ImagePeer(Image& image, QWidget* parent) : PeerWidget(image, parent) {
     attach();
 }
 
-void ImagePeer::reload() {
-    const Canvas* picture = control_->Visible() ? control_->Picture() : nullptr;
-    shown_ = picture != nullptr ? toImage(*picture) : QImage();
-    // A picture that covers the whole control hides whatever lies beneath it, which then
-    // need not be painted first.
-    setAttribute(Qt::WA_OpaquePaintEvent,
-                 !shown_.isNull() && shown_.width() >= width() && shown_.height() >= height());
+const Canvas* ImagePeer::shownPicture() const {
+    return control_ != nullptr && control_->Visible() ? control_->Picture() : nullptr;
 }
 
 void ImagePeer::controlChanged(Control&) {
     if (control_ == nullptr)
         return;
     syncPlacement(*this, *control_);
-    // Bounds, visibility or a whole new picture: nothing says which, and none of them comes
-    // with every frame, so take the whole picture again.
-    reload();
+    syncOpacity();
     update();
 }
 
+void ImagePeer::syncOpacity() {
+    // A picture that covers the whole control hides whatever lies beneath it, which then
+    // need not be painted first.
+    const Canvas* picture = shownPicture();
+    setAttribute(Qt::WA_OpaquePaintEvent, picture != nullptr && picture->Width() >= width() &&
+                                              picture->Height() >= height());
+}
+
 void ImagePeer::repaint(Control&, const Rect& area) {
-    if (control_ == nullptr || !control_->Visible())
+    if (shownPicture() == nullptr)
         return;
-    const Canvas* picture = control_->Picture();
-    if (picture == nullptr)
-        return;
-    if (shown_.width() != picture->Width() || shown_.height() != picture->Height()) {
-        reload();
-        update();
-        return;
-    }
-    copyToImage(*picture, shown_, area);
+    // The canvas may have taken a new size since it was last shown.
+    syncOpacity();
     update(toQRect(area));
 }
 
 void ImagePeer::paintEvent(QPaintEvent* event) {
-    if (shown_.isNull())
+    const Canvas* picture = shownPicture();
+    if (picture == nullptr)
         return;
     QPainter painter(this);
+    const QRect bounds(0, 0, picture->Width(), picture->Height());
     for (const QRect& r : event->region()) {
-        const QRect part = r & shown_.rect();
-        if (!part.isEmpty())
-            painter.drawImage(part, shown_, part);
+        const QRect part = r & bounds;
+        if (part.isEmpty())
+            continue;
+        if (band_.width() < part.width())
+            band_ = QImage(part.width(), bandRows, QImage::Format_RGB32);
+        for (int top = part.top(); top <= part.bottom(); top += bandRows) {
+            const int rows = std::min(bandRows, part.bottom() + 1 - top);
+            copyToImage(*picture, Rect{part.left(), top, part.right() + 1, top + rows}, band_);
+            painter.drawImage(QPoint(part.left(), top), band_, QRect(0, 0, part.width(), rows));
+        }
     }
 }
 

@@ -9,9 +9,9 @@
 
 namespace toolkit::qt {
 
-// An image control's widget. It keeps a Format_RGB32 copy of the control's picture and
-// paints from it; a repaint converts and redraws only the area that changed. A hidden image
-// keeps no copy (the desktop snapshot and the sprites stay hidden for the whole run).
+// An image control's widget. It paints straight from the control's canvas, converting what it
+// paints through a buffer of a few rows: a copy of a full-screen pane would be megabytes held
+// for nothing. A repaint redraws only the area that changed.
 class ImagePeer : public PeerWidget<QWidget, Image> {
 public:
     ImagePeer(Image& image, QWidget* parent);
@@ -19,16 +19,12 @@ public:
     void controlChanged(Control& control) override;
     void repaint(Control& control, const Rect& area) override;
 
-    // What is on screen, for tests.
-    const QImage& shown() const { return shown_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
-    void reload();
+    void paintEvent(QPaintEvent* event) override;
+    void syncOpacity();
+    const Canvas* shownPicture() const;
 
-    QImage shown_;
+    QImage band_;
 };
 
 } // namespace toolkit::qt

@@ -21,17 +21,11 @@
 #include <QThread>
 #include <QTranslator>
 #include <iostream>
-#include <optional>
-#include <stdexcept>
 #include <vector>
 
 namespace toolkit::qt {
 
 namespace {
-
-// The pane the program draws covers 1280x1024 pixels; a stand-in desktop is never smaller.
-constexpr int paneWidth = 1280;
-constexpr int paneHeight = 1024;
 
 // Ends every running event loop as the program's exception is caught. exit() rather than
 // quit(): quit() would first ask every window to close, which runs the program's close handler
@@ -83,14 +77,10 @@ struct QtPlatform::Impl {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    void takeSnapshot() {
-        if (desktop || desktopReleased)
-            return;
-        DesktopSnapshot snapshot = takeDesktopSnapshot(QSize(paneWidth, paneHeight));
-        if (snapshot.picture) {
-            desktop = std::move(snapshot.picture);
-            return;
-        }
+    Canvas takeSnapshot(QSize pane) {
+        DesktopSnapshot snapshot = takeDesktopSnapshot(pane);
+        if (snapshot.picture)
+            return std::move(*snapshot.picture);
         // The user may have started the program from a menu and never see standard error:
         // the stand-in picture says it too.
         const std::string notice = noSnapshotNotice(snapshot);
@@ -98,7 +88,7 @@ struct QtPlatform::Impl {
         if (!snapshot.detail.empty())
             std::cerr << " (" << snapshot.detail << ")";
         std::cerr << '\n';
-        desktop = plainDesktop(QSize(paneWidth, paneHeight), notice);
+        return plainDesktop(pane, notice);
     }
 
     FormWindow& windowFor(Form& form) {
@@ -125,8 +115,6 @@ struct QtPlatform::Impl {
     std::unique_ptr<QApplication> app;
     QString givenName;
     CoreGuard guard{endLoops};
-    std::optional<Canvas> desktop;
-    bool desktopReleased = false;
     std::vector<QPointer<FormWindow>> windows;
     bool terminated = false;
     QTranslator english;
@@ -159,7 +147,7 @@ void QtPlatform::processMessages() {
 
 void QtPlatform::run(Form& mainForm) {
     // The snapshot must not show the program's own window.
-    impl_->takeSnapshot();
+    takeDesktopUnlessTaken();
     FormWindow& window = impl_->windowFor(mainForm);
     mainForm.SetVisible(true);
     window.controlChanged(mainForm);
@@ -199,7 +187,7 @@ QMessageBox::Icon iconOf(MessageKind kind) {
 } // namespace
 
 void QtPlatform::showMessage(const std::string& text, MessageKind kind) {
-    impl_->takeSnapshot();
+    takeDesktopUnlessTaken();
     QMessageBox box(iconOf(kind), impl_->name(), toQString(text), QMessageBox::Ok);
     box.exec();
     impl_->guard.rethrowPending();
@@ -213,11 +201,8 @@ void QtPlatform::showException(const std::string& text) {
     box.exec();
 }
 
-const Canvas& QtPlatform::desktop() {
-    if (impl_->desktopReleased)
-        throw std::logic_error("the desktop's picture was asked for after it was released");
-    impl_->takeSnapshot();
-    return *impl_->desktop;
+Canvas QtPlatform::takeDesktop() {
+    return impl_->takeSnapshot(QSize(paneWidth(), paneHeight()));
 }
 
 std::string QtPlatform::translate(const std::string& source) {
@@ -225,13 +210,14 @@ std::string QtPlatform::translate(const std::string& source) {
 }
 
 bool QtPlatform::useEnglishUnlessChinese(const unsigned char* catalogue, std::size_t size) {
-    return qt::useEnglishUnlessChinese(impl_->english, QLocale::system().uiLanguages(), catalogue,
-                                       size);
-}
-
-void QtPlatform::releaseDesktop() {
-    impl_->desktop.reset();
-    impl_->desktopReleased = true;
+    const QStringList languages = QLocale::system().uiLanguages();
+    const bool usable = qt::useEnglishUnlessChinese(impl_->english, languages, catalogue, size);
+    // Only the controls' fonts leave the Chinese face out: message boxes keep the desktop's
+    // font with it behind, as they were, and a box is rare enough to open the face when it
+    // is shown.
+    if (usable && !readsChinese(languages))
+        showChineseTexts(false);
+    return usable;
 }
 
 } // namespace toolkit::qt

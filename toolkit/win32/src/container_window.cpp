@@ -242,7 +242,7 @@ LRESULT ContainerWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORLISTBOX:
         if (NativeControl* native = nativeFor(reinterpret_cast<HWND>(lParam))) {
-            if (HBRUSH brush = native->colours(reinterpret_cast<HDC>(wParam)))
+            if (HBRUSH brush = native->colors(reinterpret_cast<HDC>(wParam)))
                 return reinterpret_cast<LRESULT>(brush);
         }
         break;

@@ -7,6 +7,20 @@
 
 namespace toolkit::win32 {
 
+HBITMAP createCanvasDib(HDC dc, int width, int height, std::uint32_t*& bits) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // a negative height: the first row is the top one
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* memory = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
+    bits = static_cast<std::uint32_t*>(memory);
+    return bitmap;
+}
+
 GraphicPeer::GraphicPeer(Control& control, ContainerWindow& container)
     : control_(&control), container_(container) {}
 
@@ -48,7 +62,7 @@ void ImagePeer::release() {
 void ImagePeer::copy(const Canvas& picture, const Rect& area) {
     const Rect clip = area.intersected(picture.Bounds()).intersected(Rect{0, 0, width_, height_});
     for (int y = clip.top; y < clip.bottom; ++y) {
-        const Colour* from = picture.ScanLine(y) + clip.left;
+        const Color* from = picture.ScanLine(y) + clip.left;
         std::uint32_t* to = bits_ + static_cast<std::size_t>(y) * width_ + clip.left;
         for (int x = clip.width(); x > 0; --x)
             *to++ = dibPixel(*from++);
@@ -67,20 +81,11 @@ void ImagePeer::controlChanged(Control&) {
     } else {
         if (picture->Width() != width_ || picture->Height() != height_) {
             release();
-            BITMAPINFO info{};
-            info.bmiHeader.biSize = sizeof info.bmiHeader;
-            info.bmiHeader.biWidth = picture->Width();
-            info.bmiHeader.biHeight = -picture->Height(); // top-down, as the canvas
-            info.bmiHeader.biPlanes = 1;
-            info.bmiHeader.biBitCount = 32;
-            info.bmiHeader.biCompression = BI_RGB;
-            void* bits = nullptr;
-            bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+            bitmap_ = createCanvasDib(nullptr, picture->Width(), picture->Height(), bits_);
             if (bitmap_ == nullptr)
                 throw std::runtime_error("no memory for a picture of " +
                                          std::to_string(picture->Width()) + "x" +
                                          std::to_string(picture->Height()) + " pixels");
-            bits_ = static_cast<std::uint32_t*>(bits);
             width_ = picture->Width();
             height_ = picture->Height();
         }

@@ -7,9 +7,15 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 namespace toolkit::win32 {
 
 class ContainerWindow;
+
+// A 32-bit DIB section laid out top-down, as a canvas is, so rows copy straight across; null
+// when there is no memory for it.
+HBITMAP createCanvasDib(HDC dc, int width, int height, std::uint32_t*& bits);
 
 // A graphic control (an image or a label): no window of its own, drawn on its container's
 // surface beneath the container's child windows.

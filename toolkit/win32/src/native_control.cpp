@@ -131,16 +131,16 @@ void ComboBoxPeer::command(UINT code) {
 }
 
 HBRUSH ComboBoxPeer::brush() {
-    if (brush_ == nullptr || brushColour_ != control_->Color()) {
+    if (brush_ == nullptr || brushColor_ != control_->Color()) {
         if (brush_ != nullptr)
             DeleteObject(brush_);
-        brushColour_ = control_->Color();
-        brush_ = CreateSolidBrush(brushColour_);
+        brushColor_ = control_->Color();
+        brush_ = CreateSolidBrush(brushColor_);
     }
     return brush_;
 }
 
-HBRUSH ComboBoxPeer::colours(HDC dc) {
+HBRUSH ComboBoxPeer::colors(HDC dc) {
     if (control_ == nullptr)
         return nullptr;
     SetTextColor(dc, control_->Font().Color);

@@ -35,7 +35,7 @@ public:
     // Whether a notification says the window took the keyboard's focus.
     virtual bool tookFocus(UINT code) const = 0;
     // The brush and text colours for a WM_CTLCOLOR message, or null for the system's own.
-    virtual HBRUSH colours(HDC) { return nullptr; }
+    virtual HBRUSH colors(HDC) { return nullptr; }
     // Draws an item of an owner-drawn control (WM_DRAWITEM).
     virtual void drawItem(const DRAWITEMSTRUCT&) {}
 
@@ -76,7 +76,7 @@ public:
     bool owns(HWND hwnd) const override;
     void command(UINT code) override;
     bool tookFocus(UINT code) const override { return code == CBN_SETFOCUS; }
-    HBRUSH colours(HDC dc) override;
+    HBRUSH colors(HDC dc) override;
     void drawItem(const DRAWITEMSTRUCT& item) override;
 
 private:
@@ -86,7 +86,7 @@ private:
 
     HWND list_ = nullptr;
     HBRUSH brush_ = nullptr;
-    Colour brushColour_ = 0;
+    Color brushColor_ = 0;
     std::vector<std::string> items_;
     int itemHeight_ = -1;
 };

@@ -4,6 +4,7 @@
 #include "peer_context.h"
 #include "text.h"
 
+#include <toolkit/catalogue.h>
 #include <toolkit/core_guard.h>
 #include <toolkit/form.h>
 #include <toolkit/panel.h>
@@ -16,44 +17,31 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <optional>
-#include <stdexcept>
 #include <vector>
 
 namespace toolkit::win32 {
 
 namespace {
 
-// The pane the program draws covers 1280x1024 pixels; the picture is never smaller.
-constexpr int paneWidth = 1280;
-constexpr int paneHeight = 1024;
 constexpr wchar_t timerClassName[] = L"DeskcarTimers";
 constexpr wchar_t boxTitle[] = L"deskcar";
 
 // The screen's pixels from 0,0, as the screen's device context holds them before any window
-// of the program is shown. Whatever lies beyond the screen stays black.
-Canvas takeSnapshot() {
+// of the program is shown, at least the pane. Whatever lies beyond the screen stays black.
+Canvas takeSnapshot(int paneWidth, int paneHeight) {
     const int width = std::max(paneWidth, GetSystemMetrics(SM_CXSCREEN));
     const int height = std::max(paneHeight, GetSystemMetrics(SM_CYSCREEN));
     Canvas canvas(width, height);
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::uint32_t* pixels = nullptr;
+    HBITMAP bitmap = createCanvasDib(screen, width, height, pixels);
     if (bitmap != nullptr) {
         HGDIOBJ old = SelectObject(memory, bitmap);
         BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
         GdiFlush();
-        const auto* pixels = static_cast<const std::uint32_t*>(bits);
         for (int y = 0; y < height; ++y) {
-            Colour* line = canvas.ScanLineToWrite(y);
+            Color* line = canvas.ScanLineToWrite(y);
             const std::uint32_t* from = pixels + static_cast<std::size_t>(y) * width;
             for (int x = 0; x < width; ++x)
                 line[x] = canvasPixel(from[x]);
@@ -111,26 +99,25 @@ struct Win32Platform::Impl {
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 
-    void createControls(Control& parent, ContainerWindow& container) {
-        // Graphic controls first, in creation order: they are painted in that order, beneath
-        // the windowed ones.
-        for (Control* child : parent.Controls()) {
-            if (child->Windowed() || child->Peer() != nullptr)
-                continue;
-            std::unique_ptr<GraphicPeer> peer;
-            if (auto* image = dynamic_cast<Image*>(child))
-                peer = std::make_unique<ImagePeer>(*image, container);
-            else if (auto* label = dynamic_cast<Label*>(child))
-                peer = std::make_unique<LabelPeer>(*label, container);
-            if (peer) {
-                container.addGraphic(*peer);
-                graphics.push_back(std::move(peer));
-            }
+    void createGraphic(Control& child, ContainerWindow& container) {
+        std::unique_ptr<GraphicPeer> peer;
+        if (auto* image = dynamic_cast<Image*>(&child))
+            peer = std::make_unique<ImagePeer>(*image, container);
+        else if (auto* label = dynamic_cast<Label*>(&child))
+            peer = std::make_unique<LabelPeer>(*label, container);
+        if (peer) {
+            container.addGraphic(*peer);
+            graphics.push_back(std::move(peer));
         }
-        for (Control* child : parent.Controls()) {
-            if (!child->Windowed() || child->Peer() != nullptr)
-                continue;
-            if (auto* button = dynamic_cast<Button*>(child)) {
+    }
+
+    void createControls(Control& parent, ContainerWindow& container) {
+        // A container paints its graphic controls in the order they are added, and the
+        // windows it holds stack in the order they are made.
+        for (Control* child : controlsToCreate(parent)) {
+            if (!child->Windowed()) {
+                createGraphic(*child, container);
+            } else if (auto* button = dynamic_cast<Button*>(child)) {
                 natives.push_back(std::make_unique<ButtonPeer>(*button, container, context));
             } else if (auto* combo = dynamic_cast<ComboBox*>(child)) {
                 natives.push_back(std::make_unique<ComboBoxPeer>(*combo, container, context));
@@ -157,11 +144,6 @@ struct Win32Platform::Impl {
         return made;
     }
 
-    void ensureSnapshot() {
-        if (!desktop && !desktopReleased)
-            desktop = takeSnapshot();
-    }
-
     // Every key pressed in a form's window goes to the form first (its key preview); false
     // when the form took it.
     bool keyGoesOn(const MSG& msg) {
@@ -177,10 +159,7 @@ struct Win32Platform::Impl {
             const ShiftState shift{(GetKeyState(VK_SHIFT) & 0x8000) != 0,
                                    (GetKeyState(VK_CONTROL) & 0x8000) != 0,
                                    (GetKeyState(VK_MENU) & 0x8000) != 0};
-            const auto key = static_cast<KeyCode>(msg.wParam);
-            bool goesOn = true;
-            guard.call([&] { goesOn = form->KeyDown(key, shift); });
-            return goesOn;
+            return toolkit::keyGoesOn(*form, static_cast<KeyCode>(msg.wParam), shift, guard);
         }
         return true;
     }
@@ -217,10 +196,8 @@ struct Win32Platform::Impl {
     std::vector<std::unique_ptr<ContainerWindow>> containers;
     std::vector<std::unique_ptr<GraphicPeer>> graphics;
     std::vector<std::unique_ptr<NativeControl>> natives;
-    std::optional<Canvas> desktop;
-    bool desktopReleased = false;
     bool terminated = false;
-    std::map<std::string, std::string> english;
+    Catalogue english;
 };
 
 Win32Platform::Win32Platform() : impl_(std::make_unique<Impl>()) {}
@@ -266,7 +243,7 @@ void Win32Platform::processMessages() {
 
 void Win32Platform::run(Form& mainForm) {
     // The snapshot must not show the program's own window.
-    impl_->ensureSnapshot();
+    takeDesktopUnlessTaken();
     ContainerWindow& window = impl_->windowFor(mainForm);
     mainForm.SetVisible(true);
     window.controlChanged(mainForm);
@@ -289,7 +266,7 @@ void Win32Platform::terminate() {
 }
 
 void Win32Platform::showMessage(const std::string& text, MessageKind kind) {
-    impl_->ensureSnapshot();
+    takeDesktopUnlessTaken();
     const UINT icon = kind == MessageKind::Error     ? MB_ICONERROR
                       : kind == MessageKind::Warning ? MB_ICONWARNING
                                                      : MB_ICONINFORMATION;
@@ -304,28 +281,19 @@ void Win32Platform::showException(const std::string& text) {
     MessageBoxW(impl_->boxOwner(), wide(text).c_str(), boxTitle, MB_OK | MB_ICONERROR);
 }
 
-const Canvas& Win32Platform::desktop() {
-    if (impl_->desktopReleased)
-        throw std::logic_error("the desktop's picture was asked for after it was released");
-    impl_->ensureSnapshot();
-    return *impl_->desktop;
-}
-
-void Win32Platform::releaseDesktop() {
-    impl_->desktop.reset();
-    impl_->desktopReleased = true;
+Canvas Win32Platform::takeDesktop() {
+    return takeSnapshot(paneWidth(), paneHeight());
 }
 
 void Win32Platform::useEnglishUnlessChinese(
     std::vector<std::pair<std::string, std::string>> english) {
     if (PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE)
         return;
-    impl_->english = {english.begin(), english.end()};
+    impl_->english = Catalogue({english.begin(), english.end()});
 }
 
 std::string Win32Platform::translate(const std::string& source) {
-    const auto found = impl_->english.find(source);
-    return found != impl_->english.end() ? found->second : source;
+    return impl_->english.translate(source);
 }
 
 } // namespace toolkit::win32

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <toolkit/canvas.h>
+#include <toolkit/catalogue.h>
 #include <toolkit/keys.h>
 #include <toolkit/platform.h>
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,6 @@ public:
         Millis shownAt = 0;
     };
 
-    HeadlessPlatform();
     ~HeadlessPlatform() override;
 
     Millis now() const { return now_; }
@@ -63,12 +64,14 @@ public:
     }
     const std::vector<std::string>& exceptions() const { return exceptions_; }
 
-    void setDesktop(Canvas picture) { desktop_ = std::move(picture); }
+    // The desktop's picture, given before it is first asked for; without one it is a plain
+    // backdrop of the pane's size.
+    void setDesktop(Canvas picture) { givenDesktop_ = std::move(picture); }
 
     // Source text to the user's language; a text it lacks is shown as it is. Empty (the
     // default): the user reads the program's source language.
     void setCatalogue(std::map<std::string, std::string> catalogue) {
-        catalogue_ = std::move(catalogue);
+        catalogue_ = Catalogue(std::move(catalogue));
     }
 
     // run() shows the form and then runs the loop on the virtual clock for this long, or until
@@ -85,11 +88,14 @@ public:
     void terminate() override;
     void showMessage(const std::string& text, MessageKind kind) override;
     void showException(const std::string& text) override;
-    const Canvas& desktop() override { return desktop_; }
+    // Keeps the picture: a test may show one window after another on the same platform.
+    void releaseDesktop() override {}
     std::int64_t milliseconds() override { return now_; }
     std::string translate(const std::string& source) override;
 
 private:
+    Canvas takeDesktop() override;
+
     struct Due {
         Millis at;
         std::uint64_t order;
@@ -115,8 +121,8 @@ private:
     std::vector<MessageBoxRecord> messageBoxes_;
     std::function<Millis(const std::string&)> messageBoxDuration_;
     std::vector<std::string> exceptions_;
-    Canvas desktop_;
-    std::map<std::string, std::string> catalogue_;
+    std::optional<Canvas> givenDesktop_;
+    Catalogue catalogue_;
     Millis runFor_ = 0;
     Form* shownForm_ = nullptr;
     bool terminated_ = false;

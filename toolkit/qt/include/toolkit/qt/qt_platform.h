@@ -34,10 +34,6 @@ public:
     void terminate() override;
     void showMessage(const std::string& text, MessageKind kind) override;
     void showException(const std::string& text) override;
-    const Canvas& desktop() override;
-    // After this, desktop() throws std::logic_error: the picture cannot be taken again once
-    // the program's window may be on the screen.
-    void releaseDesktop() override;
     std::string translate(const std::string& source) override;
 
     // The program's texts, which its sources hold in Chinese, in English: `catalogue` is a
@@ -47,6 +43,8 @@ public:
     bool useEnglishUnlessChinese(const unsigned char* catalogue, std::size_t size);
 
 private:
+    Canvas takeDesktop() override;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -35,13 +35,11 @@ public:
     void terminate() override;
     void showMessage(const std::string& text, MessageKind kind) override;
     void showException(const std::string& text) override;
-    const Canvas& desktop() override;
-    // After this, desktop() throws std::logic_error: the picture cannot be taken again once
-    // the program's window may be on the screen.
-    void releaseDesktop() override;
     std::string translate(const std::string& source) override;
 
 private:
+    Canvas takeDesktop() override;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

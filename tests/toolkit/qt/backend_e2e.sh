@@ -18,7 +18,7 @@ keep=${2:-}
 title="deskcar backend probe"
 
 # shellcheck source=tests/e2e/lib/x11.sh
-source "$(dirname "$0")/../e2e/lib/x11.sh"
+source "$(dirname "$0")/../../e2e/lib/x11.sh"
 need_tools Xvfb xdotool xwininfo
 start_work
 

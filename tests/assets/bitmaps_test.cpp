@@ -1,11 +1,13 @@
-#include "car_fixture.h"
-
 #include <assets/assets.h>
+
+#include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
 using toolkit::Canvas;
-using toolkit::Colour;
+using toolkit::Color;
 
 bool inLampBox(int x, int y) {
     return x >= 75 && x <= 96 && y >= 10 && y <= 46;
@@ -38,7 +40,7 @@ TEST(Bitmaps, TheCarsDifferOnlyInTheLampBox) {
             }
         }
     EXPECT_GT(changed, 50);
-    const Colour lit = on.Pixel(84, 28);
+    const Color lit = on.Pixel(84, 28);
     EXPECT_GE(toolkit::redOf(lit), 240u);
     EXPECT_GE(toolkit::greenOf(lit), 230u);
     EXPECT_LT(toolkit::blueOf(lit), toolkit::greenOf(lit));
@@ -70,19 +72,6 @@ TEST(Bitmaps, TheBubbleIsOnBlackWithItsPointerAtTheRight) {
         EXPECT_EQ(bubble.Pixel(x, y), 0u) << x << "," << y;
     for (auto [x, y] : {std::pair{20, 20}, {145, 27}, {9, 4}, {113, 49}})
         EXPECT_NE(bubble.Pixel(x, y), 0u) << x << "," << y;
-}
-
-using CapturedBitmaps = CarFixture;
-
-TEST_F(CapturedBitmaps, BothSpritesHaveTheSameMask) {
-    startCar(assets::carOff(), assets::carOn());
-    int kept = 0;
-    for (int x = 0; x < Car::SpriteWidth; ++x)
-        for (int y = 0; y < Car::SpriteHeight; ++y) {
-            EXPECT_EQ(car.SpriteOff[x][y] == 0, car.SpriteOn[x][y] == 0) << x << "," << y;
-            kept += car.SpriteOff[x][y] != 0;
-        }
-    EXPECT_GT(kept, 5000);
 }
 
 } // namespace

@@ -32,9 +32,9 @@ constexpr int paneWidth = 1280;
 constexpr int paneHeight = 1024;
 
 // Red, green and blue all differ, so a swap of any two shows.
-constexpr Colour markerColour = rgb(0x12, 0x34, 0x56);
+constexpr Color markerColor = rgb(0x12, 0x34, 0x56);
 constexpr Rect markerArea{600, 700, 610, 710};
-constexpr Colour squareColour = rgb(0x20, 0xE0, 0x40);
+constexpr Color squareColor = rgb(0x20, 0xE0, 0x40);
 constexpr int squareSize = 30;
 constexpr int squareTop = 800;
 
@@ -62,7 +62,7 @@ void writePpm(const Canvas& canvas, const std::string& path) {
     out << "P6\n" << canvas.Width() << ' ' << canvas.Height() << "\n255\n";
     for (int y = 0; y < canvas.Height(); ++y) {
         for (int x = 0; x < canvas.Width(); ++x) {
-            const Colour c = canvas.Pixel(x, y);
+            const Color c = canvas.Pixel(x, y);
             const char bytes[3] = {static_cast<char>(redOf(c)), static_cast<char>(greenOf(c)),
                                    static_cast<char>(blueOf(c))};
             out.write(bytes, 3);
@@ -70,8 +70,8 @@ void writePpm(const Canvas& canvas, const std::string& path) {
     }
 }
 
-Font font(const char* name, int height, bool bold, Colour colour) {
-    return Font{name, height, bold, colour};
+Font font(const char* name, int height, bool bold, Color color) {
+    return Font{name, height, bold, color};
 }
 
 class ProbeForm : public Form {
@@ -147,6 +147,7 @@ public:
         SetBounds(0, 0, paneWidth, paneHeight);
         background_->SetBounds(0, 0, paneWidth, paneHeight);
         pane_->SetBounds(0, 0, paneWidth, paneHeight);
+        App().SetPaneSize(paneWidth, paneHeight);
         const Canvas& desktop = App().Desktop();
         if (!options.dumpDesktop.empty())
             writePpm(desktop, options.dumpDesktop);
@@ -157,7 +158,7 @@ public:
         Canvas& canvas = pane_->GetCanvas();
         for (int y = markerArea.top; y < markerArea.bottom; ++y)
             for (int x = markerArea.left; x < markerArea.right; ++x)
-                canvas.SetPixel(x, y, markerColour);
+                canvas.SetPixel(x, y, markerColor);
         drawBubble(canvas);
         pane_->Repaint();
     }
@@ -201,7 +202,7 @@ private:
         squareLeft_ = (squareLeft_ + 4) % (paneWidth - squareSize);
         for (int y = squareTop; y < squareTop + squareSize; ++y)
             for (int x = squareLeft_; x < squareLeft_ + squareSize; ++x)
-                canvas.SetPixel(x, y, squareColour);
+                canvas.SetPixel(x, y, squareColor);
         pane_->Repaint();
     }
 

@@ -38,9 +38,9 @@ protected:
         pane->GetCanvas().BlockCopy(0, 0, width, height, snapshot, 0, 0);
     }
 
-    static toolkit::Colour patternAt(int x, int y) {
-        return 0x01000000u | (static_cast<toolkit::Colour>(x) << 12) |
-               static_cast<toolkit::Colour>(y);
+    static toolkit::Color patternAt(int x, int y) {
+        return 0x01000000u | (static_cast<toolkit::Color>(x) << 12) |
+               static_cast<toolkit::Color>(y);
     }
 
     // The car as the program starts it: state, tables, and the sprites from `off` and `on`.
@@ -54,18 +54,18 @@ protected:
     void fillSprites() {
         for (int x = 0; x < Car::SpriteWidth; ++x)
             for (int y = 0; y < Car::SpriteHeight; ++y) {
-                car.SpriteOff[x][y] = spriteColour(x, y, false);
-                car.SpriteOn[x][y] = spriteColour(x, y, true);
+                car.SpriteOff[x][y] = spriteColor(x, y, false);
+                car.SpriteOn[x][y] = spriteColor(x, y, true);
             }
     }
-    static toolkit::Colour spriteColour(int x, int y, bool on) {
-        return (on ? 0x800000u : 0x400000u) | static_cast<toolkit::Colour>(x << 8 | y);
+    static toolkit::Color spriteColor(int x, int y, bool on) {
+        return (on ? 0x800000u : 0x400000u) | static_cast<toolkit::Color>(x << 8 | y);
     }
 
     const toolkit::Canvas& paneCanvas() { return pane->GetCanvas(); }
 
     // Calls `visit(x, y, colour)` for every pane pixel that differs from the snapshot.
-    void forEachDrawn(const std::function<void(int, int, toolkit::Colour)>& visit) {
+    void forEachDrawn(const std::function<void(int, int, toolkit::Color)>& visit) {
         const toolkit::Canvas& p = pane->GetCanvas();
         for (int y = 0; y < p.Height(); ++y)
             for (int x = 0; x < p.Width(); ++x)

@@ -119,29 +119,36 @@ TEST_F(QtBackendTest, GraphicControlsLieBeneathWindowedOnesEachKindInCreationOrd
               (std::vector<QObject*>{&widgetOf<ImagePeer>(*legend), &widgetOf<ButtonPeer>(*exit)}));
 }
 
-TEST_F(QtBackendTest, AnImageShowsItsPictureAndARepaintConvertsOnlyTheGivenArea) {
+TEST_F(QtBackendTest, AnImagePaintsItsCanvasPixels) {
     auto* image = form->Create<Image>(form);
-    image->SetBounds(10, 20, 4, 3);
+    image->SetBounds(10, 20, 4, 130);
     image->GetCanvas().SetPixel(1, 1, rgb(0x12, 0x34, 0x56));
+    // Below the first band of rows that a paint converts at a time.
+    image->GetCanvas().SetPixel(2, 129, rgb(0x65, 0x43, 0x21));
     runLoop();
 
     auto& widget = widgetOf<ImagePeer>(*image);
-    EXPECT_EQ(widget.geometry(), QRect(10, 20, 4, 3));
-    ASSERT_EQ(widget.shown().size(), QSize(4, 3));
-    EXPECT_EQ(widget.shown().pixel(1, 1), qRgb(0x12, 0x34, 0x56));
+    EXPECT_EQ(widget.geometry(), QRect(10, 20, 4, 130));
+    // Every channel apart, so a swapped byte order shows.
+    const auto painted = [&widget](int x, int y) { return widget.grab().toImage().pixel(x, y); };
+    EXPECT_EQ(painted(1, 1), qRgb(0x12, 0x34, 0x56));
+    EXPECT_EQ(painted(2, 129), qRgb(0x65, 0x43, 0x21));
+    EXPECT_EQ(painted(3, 2), qRgb(0, 0, 0));
 
     Canvas& canvas = image->GetCanvas();
     canvas.SetPixel(0, 0, rgb(0xAA, 0xBB, 0xCC));
     canvas.SetPixel(3, 2, rgb(0x01, 0x02, 0x03));
-    widget.repaint(*image, Rect{0, 0, 1, 1});
-    EXPECT_EQ(widget.shown().pixel(0, 0), qRgb(0xAA, 0xBB, 0xCC));
-    EXPECT_EQ(widget.shown().pixel(3, 2), qRgb(0, 0, 0));
-
     image->Repaint();
-    EXPECT_EQ(widget.shown().pixel(3, 2), qRgb(0x01, 0x02, 0x03));
+    EXPECT_EQ(painted(0, 0), qRgb(0xAA, 0xBB, 0xCC));
+    EXPECT_EQ(painted(3, 2), qRgb(0x01, 0x02, 0x03));
+
+    // A new picture of another size is painted from its own pixels.
+    canvas.SetSize(2, 2, rgb(0x40, 0x50, 0x60));
+    image->Repaint();
+    EXPECT_EQ(painted(1, 1), qRgb(0x40, 0x50, 0x60));
 }
 
-TEST_F(QtBackendTest, AHiddenImageKeepsNoCopyUntilItIsShown) {
+TEST_F(QtBackendTest, AHiddenImageShowsItsPictureOnceItIsShown) {
     auto* image = form->Create<Image>(form);
     image->SetBounds(0, 0, 8, 8);
     image->SetVisible(false);
@@ -149,13 +156,9 @@ TEST_F(QtBackendTest, AHiddenImageKeepsNoCopyUntilItIsShown) {
     runLoop();
 
     auto& widget = widgetOf<ImagePeer>(*image);
-    EXPECT_TRUE(widget.shown().isNull());
-    image->Repaint();
-    EXPECT_TRUE(widget.shown().isNull());
-
+    EXPECT_FALSE(widget.isVisible());
     image->SetVisible(true);
-    ASSERT_FALSE(widget.shown().isNull());
-    EXPECT_EQ(widget.shown().pixel(2, 2), qRgb(255, 255, 255));
+    EXPECT_EQ(widget.grab().toImage().pixel(2, 2), qRgb(255, 255, 255));
 }
 
 TEST_F(QtBackendTest, LabelsShowTheirCaptionInTheirFontAndOnlyOpaqueOnesFillTheirBounds) {
@@ -215,7 +218,7 @@ struct ComboBoxTest : QtBackendTest {
     }
 };
 
-TEST_F(ComboBoxTest, ShowsItsTextInItsColoursUntilAnItemIsPicked) {
+TEST_F(ComboBoxTest, ShowsItsTextInItsColorsUntilAnItemIsPicked) {
     auto& widget = widgetOf<ComboBoxPeer>(*combo);
     EXPECT_EQ(widget.count(), 3);
     EXPECT_EQ(widget.currentIndex(), -1);
@@ -542,6 +545,18 @@ TEST(QtFonts, TraditionalChineseIsDrawnFromATraditionalChineseFace) {
     }
 }
 
+// The face is tens of megabytes: with the English texts shown, no control's font asks for it.
+TEST(QtFonts, TheChineseFaceIsNamedOnlyWhileChineseTextsAreShown) {
+    const Font arial{"Arial", -12, false, clLime};
+    const QString chinese = QStringLiteral("Noto Sans CJK TC");
+    EXPECT_TRUE(toQFont(arial).families().contains(chinese));
+    showChineseTexts(false);
+    EXPECT_FALSE(toQFont(arial).families().contains(chinese));
+    EXPECT_EQ(toQFont(arial).families().first(), QStringLiteral("Liberation Sans"));
+    showChineseTexts(true);
+    EXPECT_TRUE(toQFont(arial).families().contains(chinese));
+}
+
 // Pixels brighter than anything in the plain backdrop's wash: the notice's letters.
 int brightPixels(const Canvas& canvas, const Rect& area) {
     int count = 0;
@@ -615,6 +630,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QtPlatform platform(argc, argv);
+    // As the program does: the desktop's picture covers its pane on a smaller screen.
+    platform.setPaneSize(1280, 1024);
     thePlatform = &platform;
     return RUN_ALL_TESTS();
 }

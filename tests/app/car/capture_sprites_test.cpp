@@ -1,25 +1,27 @@
 #include "car_fixture.h"
 
+#include <assets/assets.h>
+
 #include <vector>
 
 namespace {
 
 using toolkit::Canvas;
-using toolkit::Colour;
+using toolkit::Color;
 using toolkit::rgb;
 
-constexpr Colour paint = rgb(200, 30, 40);
-constexpr Colour white = rgb(255, 255, 255);
+constexpr Color paint = rgb(200, 30, 40);
+constexpr Color white = rgb(255, 255, 255);
 
 struct Pixel {
     int x, y;
-    Colour colour;
+    Color color;
 };
 
-Canvas picture(Colour fill, const std::vector<Pixel>& pixels) {
+Canvas picture(Color fill, const std::vector<Pixel>& pixels) {
     Canvas c(Car::SpriteWidth, Car::SpriteHeight, fill);
     for (const Pixel& p : pixels)
-        c.SetPixel(p.x, p.y, p.colour);
+        c.SetPixel(p.x, p.y, p.color);
     return c;
 }
 
@@ -56,8 +58,8 @@ TEST_F(CaptureSprites, LeavesOutEveryPixelThatTouchesBlack) {
         Car fresh{*background, *window};
         fresh.CaptureSprites(c.picture, c.picture);
         for (const Pixel& e : c.expected) {
-            EXPECT_EQ(fresh.SpriteOff[e.x][e.y], e.colour) << c.what << " at " << e.x << "," << e.y;
-            EXPECT_EQ(fresh.SpriteOn[e.x][e.y], e.colour) << c.what << " at " << e.x << "," << e.y;
+            EXPECT_EQ(fresh.SpriteOff[e.x][e.y], e.color) << c.what << " at " << e.x << "," << e.y;
+            EXPECT_EQ(fresh.SpriteOn[e.x][e.y], e.color) << c.what << " at " << e.x << "," << e.y;
         }
     }
 }
@@ -67,12 +69,12 @@ TEST_F(CaptureSprites, WithoutBlackKeepsEverythingButColumnZeroAndRowZero) {
     Canvas off(Car::SpriteWidth, Car::SpriteHeight);
     for (int x = 0; x < Car::SpriteWidth; ++x)
         for (int y = 0; y < Car::SpriteHeight; ++y)
-            off.SetPixel(x, y, spriteColour(x, y, false));
+            off.SetPixel(x, y, spriteColor(x, y, false));
     car.CaptureSprites(off, picture(white, {}));
     for (int x = 0; x < Car::SpriteWidth; ++x)
         for (int y = 0; y < Car::SpriteHeight; ++y) {
             const bool kept = x >= 1 && y >= 1;
-            ASSERT_EQ(car.SpriteOff[x][y], kept ? spriteColour(x, y, false) : 0u) << x << "," << y;
+            ASSERT_EQ(car.SpriteOff[x][y], kept ? spriteColor(x, y, false) : 0u) << x << "," << y;
             ASSERT_EQ(car.SpriteOn[x][y], kept ? white : 0u) << x << "," << y;
         }
 }
@@ -83,6 +85,20 @@ TEST_F(CaptureSprites, ErodesEachSpriteByItsOwnPicture) {
     EXPECT_EQ(car.SpriteOff[81][21], paint);
     EXPECT_EQ(car.SpriteOn[31][31], white);
     EXPECT_EQ(car.SpriteOn[81][21], 0u);
+}
+
+// The bitmaps the program embeds: the lamp changes colours, never the car's outline.
+using CapturedBitmaps = CarFixture;
+
+TEST_F(CapturedBitmaps, BothSpritesHaveTheSameMask) {
+    startCar(assets::carOff(), assets::carOn());
+    int kept = 0;
+    for (int x = 0; x < Car::SpriteWidth; ++x)
+        for (int y = 0; y < Car::SpriteHeight; ++y) {
+            EXPECT_EQ(car.SpriteOff[x][y] == 0, car.SpriteOn[x][y] == 0) << x << "," << y;
+            kept += car.SpriteOff[x][y] != 0;
+        }
+    EXPECT_GT(kept, 5000);
 }
 
 } // namespace

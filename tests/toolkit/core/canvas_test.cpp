@@ -5,16 +5,16 @@
 #include <climits>
 
 using toolkit::Canvas;
-using toolkit::Colour;
+using toolkit::Color;
 using toolkit::Rect;
 
 namespace {
 
-Canvas patterned(int w, int h, Colour salt) {
+Canvas patterned(int w, int h, Color salt) {
     Canvas c(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            c.SetPixel(x, y, static_cast<Colour>((x * 7 + y * 131) ^ salt) & 0xFFFFFF);
+            c.SetPixel(x, y, static_cast<Color>((x * 7 + y * 131) ^ salt) & 0xFFFFFF);
     return c;
 }
 
@@ -24,7 +24,7 @@ TEST(Canvas, OutsideTheBitmapWritesAreIgnoredAndReadsGiveZero) {
         c.SetPixel(x, y, 0xFFFFFF);
         EXPECT_EQ(c.Pixel(x, y), 0u) << x << "," << y;
     }
-    for (Colour p : c.Pixels())
+    for (Color p : c.Pixels())
         EXPECT_EQ(p, 0x123456u);
 }
 

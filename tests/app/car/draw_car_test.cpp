@@ -12,7 +12,7 @@
 
 namespace {
 
-using toolkit::Colour;
+using toolkit::Color;
 using toolkit::Rect;
 
 std::string digits8(float value) {
@@ -28,15 +28,15 @@ protected:
         car.BuildAngleTables();
     }
 
-    std::map<std::pair<int, int>, Colour> drawn() {
-        std::map<std::pair<int, int>, Colour> pixels;
-        forEachDrawn([&](int x, int y, Colour c) { pixels[{x, y}] = c; });
+    std::map<std::pair<int, int>, Color> drawn() {
+        std::map<std::pair<int, int>, Color> pixels;
+        forEachDrawn([&](int x, int y, Color c) { pixels[{x, y}] = c; });
         return pixels;
     }
 
     Rect drawnBounds() {
         Rect r;
-        forEachDrawn([&](int x, int y, Colour) { r = r.united(Rect{x, y, x + 1, y + 1}); });
+        forEachDrawn([&](int x, int y, Color) { r = r.united(Rect{x, y, x + 1, y + 1}); });
         return r;
     }
 };
@@ -122,16 +122,16 @@ TEST_F(DrawCar, AboveAHalfTurnDrawsTheMirrorImageOneRowLower) {
     const CarBox box = car.turnedBox(179);
     const int top = Y - (box.H >> 1); // unmirrored: box row j on pane row top + j
     ASSERT_EQ(turned.size(), mirrored.size());
-    for (const auto& [at, colour] : turned) {
+    for (const auto& [at, color] : turned) {
         const int j = at.second - top;
         const auto other = mirrored.find({at.first, top + box.H - j});
         ASSERT_NE(other, mirrored.end()) << at.first << "," << at.second;
-        EXPECT_EQ(other->second, colour);
+        EXPECT_EQ(other->second, color);
     }
 }
 
 // The lamp-off sprite is the mask in both phases.
-TEST_F(DrawCar, LampPhaseChoosesTheColoursButNotTheMask) {
+TEST_F(DrawCar, LampPhaseChoosesTheColorsButNotTheMask) {
     makePane(400, 300);
     fillSprites();
     for (int y = 0; y < Car::SpriteHeight; ++y)
@@ -141,9 +141,9 @@ TEST_F(DrawCar, LampPhaseChoosesTheColoursButNotTheMask) {
         car.DrawCar(*pane, 200, 100, 0);
         for (int u = 0; u < Car::SpriteWidth; ++u)
             for (int v = 0; v < Car::SpriteHeight; ++v) {
-                const Colour expected = u == 30 ? patternAt(200 - 59 + u, 100 - 27 + v)
-                                        : phase ? car.SpriteOff[u][v]
-                                                : car.SpriteOn[u][v];
+                const Color expected = u == 30 ? patternAt(200 - 59 + u, 100 - 27 + v)
+                                       : phase ? car.SpriteOff[u][v]
+                                               : car.SpriteOn[u][v];
                 ASSERT_EQ(paneCanvas().Pixel(200 - 59 + u, 100 - 27 + v), expected)
                     << phase << " " << u << "," << v;
             }

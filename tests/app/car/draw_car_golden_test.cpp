@@ -39,12 +39,12 @@ void referenceFrame(const Car& car, Canvas& pane, const Canvas& snapshot, int X,
                                            (static_cast<double>(i) + minX) * ds);
             if (u < 0 || u >= Car::SpriteWidth || v < 0 || v >= Car::SpriteHeight)
                 continue;
-            const toolkit::Colour colour = car.LampPhase ? car.SpriteOff[u][v] : car.SpriteOn[u][v];
+            const toolkit::Color color = car.LampPhase ? car.SpriteOff[u][v] : car.SpriteOn[u][v];
             if (car.SpriteOff[u][v] == 0)
                 continue;
             const int x = X + i - hw;
             const int y = mirrored ? Y + (H - j) - hh : Y + j - hh;
-            pane.SetPixel(x, y, colour);
+            pane.SetPixel(x, y, color);
         }
 }
 

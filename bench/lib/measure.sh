@@ -1,0 +1,33 @@
+# shellcheck shell=bash
+# What the desktop benches measure of a process, from /proc. Source after start_work; set
+# `samples` and `sample_seconds` first.
+
+ticks_per_second=$(getconf CLK_TCK)
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; } # utime + stime, after "(comm)"
+peak_rss_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
+median() { sort -n | awk '{v[NR] = $1} END {if (NR == 0) {print "-"; exit}
+    printf "%.2f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+# Samples the percent of one core each PID used, `samples` times over `sample_seconds`, all
+# PIDs over the same seconds, into $work/cpu-PID.txt (one sample a line); prints the medians
+# in the PIDs' order.
+cpu_medians() { # PID...
+    local n i pid after
+    local -a before
+    for pid in "$@"; do : >"$work/cpu-$pid.txt"; done
+    for ((n = 0; n < samples; n++)); do
+        before=()
+        for pid in "$@"; do before+=("$(cpu_ticks "$pid")"); done
+        sleep "$sample_seconds"
+        i=0
+        for pid in "$@"; do
+            after=$(cpu_ticks "$pid")
+            awk -v d=$((after - before[i])) -v hz="$ticks_per_second" -v s="$sample_seconds" \
+                'BEGIN {printf "%.2f\n", 100 * d / hz / s}' >>"$work/cpu-$pid.txt"
+            i=$((i + 1))
+        done
+    done
+    for pid in "$@"; do
+        median <"$work/cpu-$pid.txt"
+        echo -n ' '
+    done
+}
