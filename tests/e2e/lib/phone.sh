@@ -67,6 +67,13 @@ has_command() { commands | grep -xF -- "$1" >/dev/null; }
 markers() { events key | grep -c '"key":"9","pressed":false' || true; }
 marker_seen() { (($(markers) >= $1)); }
 
+# How long a phone script waits for the handshake's last command. The wait starts with the
+# phone, before deskcar is started and clicked, and a phone that gives up takes its port with
+# it: deskcar then finds no device to open. The test's own waits guard against a hang; this one
+# only has to outlast them, even where starting a program takes tens of seconds (Wine on a
+# busy machine).
+handshake_wait_ms=300000
+
 # The three handshake lines as the log shows them (quotes and CR escaped).
 eam='AT*EAM=\"Ruvelta\"\r'
 eaid='AT*EAID=1,2,\"Bluetooth Car Speed=3\",100\r'
@@ -109,7 +116,7 @@ leg_script() { # phone script lines...
 # The drive's phone script: after the handshake, a leg at each speed, then the phone quits.
 drive_route() { # FILE
     {
-        echo "expect AT+CMER=3,2 20000"
+        echo "expect AT+CMER=3,2 $handshake_wait_ms"
         leg_script "wait 1000"
         # Speed 1, a drive tick every 60 ms: reverse.
         leg_script "hold * 100" "expect AT*EAID=1,2,\"Bluetooth Car Speed=1\",100 3000" \

@@ -38,7 +38,7 @@ source "$here/../../wine/lib/wine.sh"
 save_artefacts() { # into DESKCAR_E2E_KEEP, when it names a folder
     if [[ -n ${DESKCAR_E2E_KEEP:-} ]]; then
         mkdir -p "$DESKCAR_E2E_KEEP"
-        cp "$work"/*.png "$work"/*.log "$DESKCAR_E2E_KEEP"/ 2>/dev/null || true
+        cp "$work"/*.png "$work"/*.log "$work"/*.txt "$DESKCAR_E2E_KEEP"/ 2>/dev/null || true
     fi
 }
 trap 'save_artefacts; stop_wine_session; cleanup' EXIT
@@ -95,7 +95,7 @@ locate_car() { # PPM, then its arguments
 }
 
 handshake() {
-    echo "expect AT+CMER=3,2 20000" >"$work/script.txt"
+    echo "expect AT+CMER=3,2 $handshake_wait_ms" >"$work/script.txt"
     start_phone "$work/script.txt"
     start_deskcar
     pick_port 0
@@ -138,7 +138,7 @@ drive() {
 
 unopenable_port() {
     rm -f "$dosdevices/com5"
-    echo "expect AT+CMER=3,2 20000" >"$work/script.txt"
+    echo "expect AT+CMER=3,2 $handshake_wait_ms" >"$work/script.txt"
     start_phone "$work/script.txt"
     start_deskcar
     pick_port 4
