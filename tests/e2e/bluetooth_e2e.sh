@@ -71,7 +71,7 @@ box_says() { # TEXT NAME: the open box is the one the toolkit draws for TEXT
     same_picture "$work/$2.png" "$work/$2-reference.png"
 }
 
-printf '%s\n' "expect AT+CMER=3,2 20000" "wait 500" "press 1" "wait 1500" "quit" \
+printf '%s\n' "expect AT+CMER=3,2 $handshake_wait_ms" "wait 500" "press 1" "wait 1500" "quit" \
     >"$work/script.txt"
 start_phone "$work/script.txt"
 start_bridge
@@ -119,7 +119,7 @@ check "the selector is back" \
 
 # Reconnect: the phone back, picked again by its name. The car left the pane at the top:
 # reversing brings it back.
-printf '%s\n' "expect AT+CMER=3,2 20000" "wait 300" "press 4" "wait 3000" >"$work/script.txt"
+printf '%s\n' "expect AT+CMER=3,2 $handshake_wait_ms" "wait 300" "press 4" "wait 3000" >"$work/script.txt"
 start_phone "$work/script.txt"
 pick_port 1
 click_go

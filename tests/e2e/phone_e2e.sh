@@ -5,7 +5,7 @@
 #
 # Scenarios, one per run:
 #   handshake        after "Go !!" the phone receives exactly the three handshake commands, each
-#                    ended by its CR, 2.0, 2.5 and 3.5 s (within 100 ms) after the click; the
+#                    ended by its CR, 2.0, 2.5 and 3.5 s after the click (never early, at most 400 ms late); the
 #                    selector shows until the third and is gone after it; "Exit" ends deskcar
 #                    with status 0.
 #   drive-paced      a route with the three speed keys, forward (1), reverse (4) and both turns
@@ -98,7 +98,7 @@ cpu_percent() { # PID SECONDS
 # --- The scenarios ----------------------------------------------------------------------
 
 handshake() {
-    echo "expect AT+CMER=3,2 20000" >"$work/script.txt"
+    echo "expect AT+CMER=3,2 $handshake_wait_ms" >"$work/script.txt"
     start_phone "$work/script.txt"
     start_deskcar
     pick_port 0
@@ -165,7 +165,7 @@ the phone was switched off. Check the connection. Then press \"Go !!\" to connec
 phone_vanishes() {
     # 1 and 2 held drive the car in a circle about 230 pixels across, so that it stays on the
     # pane (where a screenshot can see it move and stop) however slowly the checks run.
-    printf '%s\n' "expect AT+CMER=3,2 20000" "hold * 100" "wait 300" "press 1" "press 2" \
+    printf '%s\n' "expect AT+CMER=3,2 $handshake_wait_ms" "hold * 100" "wait 300" "press 1" "press 2" \
         >"$work/script.txt"
     connect_and_handshake "$work/script.txt"
     check "the phone reports 1 pressed" wait_for 30 grep -q '"key":"1","pressed":true' "$log"
@@ -212,7 +212,7 @@ phone_vanishes() {
     # The keys stay held until the next deskcar's handshake, however long the screenshots
     # that must see the car move take on a busy machine; then the phone stays until it is
     # ended, since its going would hang up on that deskcar while it is being looked at.
-    printf '%s\n' "expect AT+CMER=3,2 20000" "wait 300" "press 1" "press 2" \
+    printf '%s\n' "expect AT+CMER=3,2 $handshake_wait_ms" "wait 300" "press 1" "press 2" \
         "expect AT+CMER=3,2 60000" "release 2" "release 1" "wait 600000" \
         >"$work/script-again.txt"
     start_phone "$work/script-again.txt"
@@ -260,7 +260,7 @@ reference_box() { # NAME TEXT: the box phone_message_box shows for TEXT, in desk
 
 phone_vanishes_chinese() {
     deskcar_env=(LANGUAGE=zh_TW:zh LANG=zh_TW.UTF-8)
-    printf '%s\n' "expect AT+CMER=3,2 20000" "hold * 100" "wait 300" "press 1" >"$work/script.txt"
+    printf '%s\n' "expect AT+CMER=3,2 $handshake_wait_ms" "hold * 100" "wait 300" "press 1" >"$work/script.txt"
     connect_and_handshake "$work/script.txt"
     check "the phone reports 1 pressed" wait_for 30 grep -q '"key":"1","pressed":true' "$log"
     kill -9 "$phone_pid"
@@ -283,7 +283,7 @@ phone_vanishes_chinese() {
 unopenable_port() {
     local device=$work/missing-phone
     ln -s "$device" "$XDG_CONFIG_HOME/deskcar/ports/COM5"
-    echo "expect AT+CMER=3,2 20000" >"$work/script.txt"
+    echo "expect AT+CMER=3,2 $handshake_wait_ms" >"$work/script.txt"
     start_phone "$work/script.txt"
     start_deskcar
     pick_port 4

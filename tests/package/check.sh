@@ -150,7 +150,7 @@ start_x 1280x1024
 make_background 1280x1024 "$work/background.png"
 check "the X server shows the known background" set_background "$work/background.png"
 private_folders
-printf 'expect AT+CMER=3,2 15000\nquit\n' >"$work/handshake.txt"
+printf 'expect AT+CMER=3,2 300000\nquit\n' >"$work/handshake.txt"
 env PATH=$user_path deskcar-phone --port COM1 --script "$work/handshake.txt" >"$work/phone.log" &
 phone_pid=$!
 pids+=("$phone_pid")

@@ -148,7 +148,7 @@ wait_for 30 shows "$work/background.png" || true
 start_bare_bus
 
 cat >"$work/drive.txt" <<EOF
-expect AT+CMER=3,2 20000
+expect AT+CMER=3,2 300000
 wait 500
 hold 1 1500
 EOF

@@ -26,13 +26,12 @@ start_phone() { # script file, then options
     fi
 }
 
-click_go() { # sets clicked_ms, and click_took_ms: how long xdotool took to click and return
-    local before
-    before=$(now_ms)
+click_go() { # sets clicking_ms and clicked_ms, around the click, and click_took_ms
+    clicking_ms=$(now_ms)
     # --delay 0: by default xdotool sleeps 100 ms after a click before it returns.
     xdotool mousemove "${go_at[@]}" click --delay 0 1
     clicked_ms=$(now_ms)
-    click_took_ms=$((clicked_ms - before))
+    click_took_ms=$((clicked_ms - clicking_ms))
 }
 
 exit_deskcar() {
@@ -88,19 +87,27 @@ connect_and_handshake() { # phone script, then phone options
     check "the handshake ends" wait_for 30 has_command "$cmer"
 }
 
-# After "Go !!" (clicked_ms): the three handshake commands and nothing else, in order, each at
-# its time.
+# Lateness allowed to a handshake command, measured on the wall clock from outside: deskcar's
+# timers run late when the machine is busy (up to 151 ms seen under Wine at load 10, 40 ms
+# natively at load 20); never early (the click begins before deskcar starts its clock).
+handshake_late_ms=400
+
+# After "Go !!" (clicked between clicking_ms and clicked_ms): the three handshake commands and
+# nothing else, in order, each at its time.
 check_handshake_commands() {
     local expected
     expected=$(printf '%s\n' "$eam" "$eaid" "$cmer")
     check "the phone received exactly the three commands, each ended by a CR, in order" \
         test "$(commands)" == "$expected"
-    local after=(2000 2500 3500) i=0 line at
+    local after=(2000 2500 3500) i=0 line arrived
     while IFS= read -r line; do
-        at=$(($(field "$line" epoch_ms) - clicked_ms))
-        echo "command $((i + 1)) arrived $at ms after the click (due ${after[i]} ms)"
-        check "command $((i + 1)) arrives ${after[i]} ms (within 100 ms) after \"Go !!\"" \
-            test $((at > after[i] ? at - after[i] : after[i] - at)) -le 100
+        arrived=$(field "$line" epoch_ms)
+        echo "command $((i + 1)) arrived $((arrived - clicked_ms)) ms after the click" \
+            "(due ${after[i]} ms; the click took $click_took_ms ms)"
+        check "command $((i + 1)) is not sent before ${after[i]} ms after \"Go !!\"" \
+            test $((arrived - clicking_ms)) -ge $((after[i] - 5)) # 5: two clocks' whole ms
+        check "command $((i + 1)) arrives at most $handshake_late_ms ms late" \
+            test $((arrived - clicked_ms - after[i])) -le "$handshake_late_ms"
         i=$((i + 1))
     done < <(events command | head -3)
 }

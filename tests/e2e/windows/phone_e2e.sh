@@ -6,7 +6,7 @@
 #
 # Scenarios, one per run:
 #   handshake        after "Go !!" the phone receives exactly the three handshake commands, each
-#                    ended by its CR, 2.0, 2.5 and 3.5 s (within 100 ms) after the click; the
+#                    ended by its CR, 2.0, 2.5 and 3.5 s after the click (never early, at most 400 ms late); the
 #                    selector is gone after the third; "Exit" ends deskcar with status 0.
 #   drive            a route with the three speed keys, forward, reverse and both turns: each
 #                    speed command reaches the phone, and after each leg the car is found in a
