@@ -76,7 +76,12 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     if (options.isSet(listen)) {
         line.webOptions.listen = phone_web::ListenAddress::parse(options.value(listen));
         if (!line.webOptions.listen) {
-            return usage("'" + options.value(listen).toStdString() + "' is not ADDR:PORT");
+            // Appended, not prefixed: GCC 12 at -O3 warns wrongly of an overlapping copy
+            // when a quote is put in front of a string.
+            std::string refused = "'";
+            refused += options.value(listen).toStdString();
+            refused += "' is not ADDR:PORT";
+            return usage(refused);
         }
     }
     if (options.isSet(printAddress)) {
