@@ -77,8 +77,8 @@ expected="1 true
 9 true
 8 false
 9 false
-up true
-up false
+down true
+down false
 joy true
 joy false
 1 true

@@ -52,7 +52,7 @@ def main():
         check("every key is in sight", page.evaluate(EVERY_KEY_IN_SIGHT))
 
         one = page.centre('[data-key="1"]')
-        up = page.centre('[data-key="up"]')
+        down = page.centre('[data-key="down"]')
         joy = page.centre('[data-key="joy"]')
         eight = page.centre('[data-key="8"]')
         nine = page.centre('[data-key="9"]')
@@ -70,13 +70,16 @@ def main():
                        check=True)
 
         # Two fingers at once on 8 and 9 (keys the car ignores): both down, then both up, one
-        # after the other. Then ▲ and the joystick press: the car drives on and stops.
+        # after the other. Then ▼ and the joystick press: the car backs on until stopped. Back
+        # towards the middle, not on towards the top edge 1 left it near: on a busy machine
+        # the press can reach deskcar a second after ▼ (500 pixels at speed 3), and a car
+        # driven off the pane cannot be seen circling below.
         page.touch({1: eight})
         page.touch({1: eight, 2: nine})
         page.touch({2: nine})
         page.touch({})
         time.sleep(0.2)
-        page.touch({3: up})
+        page.touch({3: down})
         page.touch({})
         time.sleep(0.3)
         page.touch({4: joy})

@@ -47,22 +47,29 @@ cleanup() {
 
 # At exit, before the scratch folder goes: the files of it that match the patterns (by default
 # its screenshots, logs and texts) are copied to FOLDER, when one is given, for a person to
-# look at.
+# look at. Without one, a run that fails keeps them in a folder of its own under
+# DESKCAR_E2E_FAILURES when that is set (ctest sets it), so that a test repeated until it fails
+# leaves that failure to read.
 keep_artefacts() { # FOLDER (may be empty), then patterns
     artefacts=$1
     shift
     artefact_patterns=("$@")
     ((${#artefact_patterns[@]} > 0)) || artefact_patterns=('*.png' '*.log' '*.txt')
-    trap 'save_artefacts; cleanup' EXIT
+    trap 'save_artefacts $?; cleanup' EXIT
 }
-save_artefacts() {
+save_artefacts() { # the script's exit status
+    local folder=$artefacts
+    if [[ -z $folder && $1 != 0 && -n ${DESKCAR_E2E_FAILURES:-} ]]; then
+        folder=$DESKCAR_E2E_FAILURES/$(date +%Y%m%d-%H%M%S)-$$
+    fi
     # A folder that cannot be made (mkdir says why) must not keep cleanup from running.
-    if [[ -n $artefacts ]] && mkdir -p "$artefacts"; then
+    if [[ -n $folder ]] && mkdir -p "$folder"; then
         local pattern
         for pattern in "${artefact_patterns[@]}"; do
             # shellcheck disable=SC2086 # the pattern is meant to expand
-            cp "$work"/$pattern "$artefacts"/ 2>/dev/null || true
+            cp "$work"/$pattern "$folder"/ 2>/dev/null || true
         done
+        [[ $folder == "$artefacts" ]] || echo "kept for reading: $folder"
     fi
 }
 
