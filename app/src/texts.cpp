@@ -63,18 +63,18 @@ constexpr std::array entries{
     Entry{Id::FindWindowsPort, "請確認手機已連接（藍牙手機須已配對），並查看 Windows 給它的 COM "
                                "通訊埠：裝置管理員把它們列在「連接埠 (COM 和 LPT)」之下。"},
     // %1: one program (Process), or several (ListSeparator, ListLastSeparator).
-    Entry{Id::HeldByOne, "%1 正在使用它。"},
-    Entry{Id::HeldByMany, "%1 都在使用它。"},
+    Entry{Id::HeldByOne, "%1正在使用它。"},
+    Entry{Id::HeldByMany, "%1都在使用它。"},
     // %1: a program's name (or UnknownProgram); %2: its process number.
     Entry{Id::Process, "%1（PID %2）"},
     Entry{Id::UnknownProgram, "某個程式"},
     Entry{Id::ListSeparator, "、"},
-    Entry{Id::ListLastSeparator, " 和 "},
+    Entry{Id::ListLastSeparator, "和"},
     Entry{Id::KeepModemManagerOff,
           "ModemManager 會在看起來像數據機的手機一插上時就佔用它。若要讓它永遠不碰這支手機，"
           "請給裝置加上 udev 屬性 ID_MM_DEVICE_IGNORE=1（deskcar(6) 列出這條規則）；或在開車時"
           "先停止它：sudo systemctl stop ModemManager。"},
-    Entry{Id::ModemManagerMayHold, "%1 正在執行，可能正在使用它；deskcar 看不到系統服務開啟了"
+    Entry{Id::ModemManagerMayHold, "%1正在執行，可能正在使用它；deskcar 看不到系統服務開啟了"
                                    "哪些通訊埠。"},
     Entry{Id::UnplugDevice, "拔下裝置再重新插上，就能解除鎖定。"},
     Entry{Id::RestartOtherEnd, "只要這個虛擬終端機的另一端還開著，鎖定就會持續：請重新啟動持有"

@@ -148,12 +148,12 @@
         <translation>Check that the phone is connected (and paired, for Bluetooth), and which COM port Windows gave it: Device Manager lists them under Ports (COM &amp; LPT).</translation>
     </message>
     <message>
-        <source>%1 正在使用它。</source>
+        <source>%1正在使用它。</source>
         <comment>Who holds a busy port: one program (%1).</comment>
         <translation>%1 holds it.</translation>
     </message>
     <message>
-        <source>%1 都在使用它。</source>
+        <source>%1都在使用它。</source>
         <comment>Who holds a busy port: several programs (%1).</comment>
         <translation>%1 hold it.</translation>
     </message>
@@ -173,7 +173,7 @@
         <translation>, </translation>
     </message>
     <message>
-        <source> 和 </source>
+        <source>和</source>
         <comment>Between the last two programs of a list.</comment>
         <translation> and </translation>
     </message>
@@ -183,7 +183,7 @@
         <translation>ModemManager claims phones that look like modems as soon as they are plugged in. To keep it off this one for good, give the device the udev property ID_MM_DEVICE_IGNORE=1 (deskcar(6) shows the rule); or stop it while you drive: sudo systemctl stop ModemManager.</translation>
     </message>
     <message>
-        <source>%1 正在執行，可能正在使用它；deskcar 看不到系統服務開啟了哪些通訊埠。</source>
+        <source>%1正在執行，可能正在使用它；deskcar 看不到系統服務開啟了哪些通訊埠。</source>
         <comment>Who may hold a busy port: ModemManager (%1), out of sight.</comment>
         <translation>%1 is running and may hold it; deskcar cannot see which ports a system service has open.</translation>
     </message>

@@ -199,4 +199,21 @@ TEST_F(PortTexts, AGoneBluetoothLinkNamesThePhoneAndThePort) {
                   c.says);
 }
 
+// Chinese joins its sentences and lists its own way: no spaces, its own brackets and commas.
+TEST_F(PortTexts, ChineseIsJoinedTheChineseWay) {
+    platform.setCatalogue({});
+    const OpenFailure failure{
+        OpenFailure::Kind::Busy,
+        "/dev/ttyACM0",
+        {},
+        {},
+        {Advice::Kind::HeldBy, {}, {{1, "systemd"}, modemManager, {901, ""}}, true}};
+    EXPECT_EQ(texts::openFailure(*app, "COM1", &failure),
+              "無法開啟 COM1（/dev/ttyACM0）：通訊埠忙碌中。另一個程式正在使用它；請關閉那個程式後"
+              "再試一次。systemd（PID 1）、ModemManager（PID 812）和某個程式（PID 901）都在使用它。"
+              "ModemManager 會在看起來像數據機的手機一插上時就佔用它。若要讓它永遠不碰這支手機，"
+              "請給裝置加上 udev 屬性 ID_MM_DEVICE_IGNORE=1（deskcar(6) 列出這條規則）；或在開車時"
+              "先停止它：sudo systemctl stop ModemManager。");
+}
+
 } // namespace
