@@ -49,6 +49,85 @@ constexpr std::array entries{
                         "然後按「Go !!」重新連線。"},
     // The link lost, in the device's own words (%1), which name the phone and the port.
     Entry{Id::DeviceSays, "%1然後按「Go !!」重新連線。"},
+    // %1: a port; %2: the device it leads to, or the Bluetooth phone.
+    Entry{Id::PortAndDevice, "%1（%2）"},
+    // One sentence after another: a reason, then what to do about it.
+    Entry{Id::Sentences, "%1%2"},
+    Entry{Id::LeftLocked, "它被一個沒有關閉它就結束的程式鎖住了。"},
+    Entry{Id::BluetoothOff, "藍牙已關閉。"},
+    // %1: a port name.
+    Entry{Id::ConnectOrMapPort, "請確認手機已連接，或在 ~/.config/deskcar/ports 中把 %1 對應到"
+                                "手機的序列裝置。"},
+    Entry{Id::JoinDialoutGroup, "你的使用者帳號必須有權使用序列裝置：在 Debian 上，請把它加入 "
+                                "dialout 群組（sudo adduser $USER dialout），然後重新登入。"},
+    Entry{Id::FindWindowsPort, "請確認手機已連接（藍牙手機須已配對），並查看 Windows 給它的 COM "
+                               "通訊埠：裝置管理員把它們列在「連接埠 (COM 和 LPT)」之下。"},
+    // %1: one program (Process), or several (ListSeparator, ListLastSeparator).
+    Entry{Id::HeldByOne, "%1正在使用它。"},
+    Entry{Id::HeldByMany, "%1都在使用它。"},
+    // %1: a program's name (or UnknownProgram); %2: its process number.
+    Entry{Id::Process, "%1（PID %2）"},
+    Entry{Id::UnknownProgram, "某個程式"},
+    Entry{Id::ListSeparator, "、"},
+    Entry{Id::ListLastSeparator, "和"},
+    Entry{Id::KeepModemManagerOff,
+          "ModemManager 會在看起來像數據機的手機一插上時就佔用它。若要讓它永遠不碰這支手機，"
+          "請給裝置加上 udev 屬性 ID_MM_DEVICE_IGNORE=1（deskcar(6) 列出這條規則）；或在開車時"
+          "先停止它：sudo systemctl stop ModemManager。"},
+    Entry{Id::ModemManagerMayHold, "%1正在執行，可能正在使用它；deskcar 看不到系統服務開啟了"
+                                   "哪些通訊埠。"},
+    Entry{Id::UnplugDevice, "拔下裝置再重新插上，就能解除鎖定。"},
+    Entry{Id::RestartOtherEnd, "只要這個虛擬終端機的另一端還開著，鎖定就會持續：請重新啟動持有"
+                               "那一端的 %1，然後再試一次。"},
+    // %1: the pseudo-terminal.
+    Entry{Id::RestartPseudoTerminalMaker, "只要這個虛擬終端機的另一端還開著，鎖定就會持續："
+                                          "請重新啟動建立 %1 的程式，然後再試一次。"},
+    // %1: the device.
+    Entry{Id::AskFuser, "deskcar 看不到是哪個程式在使用它，因為那個程式以另一個使用者的身分"
+                        "執行；sudo fuser -v %1 可以查出它。"},
+    Entry{Id::SwitchBluetoothOn, "請在桌面的藍牙設定中開啟藍牙（或執行：bluetoothctl power "
+                                 "on），然後再按一次「Go !!」。"},
+    // A ports directory (%1) passed over; %2: one of the reasons below, each about a
+    // directory (%1).
+    Entry{Id::Skipped, "已略過 %1：%2。"},
+    Entry{Id::SkippedSymlink, "%1 是符號連結"},
+    Entry{Id::SkippedNotADirectory, "%1 不是目錄"},
+    Entry{Id::SkippedOtherOwner, "%1 屬於另一個使用者"},
+    Entry{Id::SkippedWritableByOthers, "群組或其他使用者可以寫入 %1（chmod go-w %1）"},
+    // %1: a device.
+    Entry{Id::NotPresent, "%1（不存在）"},
+    Entry{Id::VirtualPhone, "虛擬手機 %1"},
+    // %1: the maker and model, or UnknownUsbDevice.
+    Entry{Id::UsbDevice, "%1（USB）"},
+    Entry{Id::UnknownUsbDevice, "USB 序列裝置"},
+    Entry{Id::BluetoothSerialPort, "藍牙序列埠 %1"},
+    Entry{Id::SerialPort, "序列埠 %1"},
+    // %1: the phone's name.
+    Entry{Id::BluetoothPhone, "%1（藍牙）"},
+    Entry{Id::BluetoothPhoneOff, "%1（藍牙已關閉）"},
+    // %1: a Windows kernel device.
+    Entry{Id::WindowsBluetoothPort, "藍牙序列埠（%1）"},
+    Entry{Id::WindowsUsbDevice, "USB 序列裝置（%1）"},
+    Entry{Id::WindowsSerialPort, "序列埠（%1）"},
+    // %1: the phone's name; %2: its port.
+    Entry{Id::BluetoothProfileRefused, "無法要求藍牙連線到 %1（%2）：BlueZ 不接受這個程式的"
+                                       "設定檔。"},
+    Entry{Id::BluetoothNoAnswer, "%1（%2）沒有回應：手機沒有及時接受藍牙連線。請確認手機已開機、"
+                                 "在這台電腦附近，而且沒有連線到其他裝置。"},
+    Entry{Id::BluetoothLinkDropped, "與 %1（%2）的藍牙連線中斷了：手機超出範圍、已關機，或結束了"
+                                    "連線。請檢查手機。"},
+    Entry{Id::ConnectBluetoothOff, "無法連線到 %1（%2）：藍牙已關閉。請在桌面的藍牙設定中開啟"
+                                   "藍牙（或執行：bluetoothctl power on）。"},
+    Entry{Id::ConnectNotPaired, "無法連線到 %1（%2）：手機沒有與這台電腦配對。請在桌面的藍牙"
+                                "設定中（或用 bluetoothctl）重新配對，然後從清單中選擇它。"},
+    Entry{Id::ConnectOutOfReach, "無法連線到 %1（%2）：手機超出範圍。請確認手機已開機、藍牙已"
+                                 "開啟，而且在這台電腦附近。"},
+    Entry{Id::ConnectRefused, "無法連線到 %1（%2）：手機拒絕了它的序列埠服務。請在手機上允許這個"
+                              "連線（並在手機上把這台電腦設為信任的裝置），然後再試一次。"},
+    Entry{Id::ConnectInUse, "無法連線到 %1（%2）：手機的序列埠服務正在使用中，可能是另一個程式"
+                            "或 rfcomm 綁定在使用它。請關閉它，然後再試一次。"},
+    // %3: BlueZ's own words.
+    Entry{Id::ConnectFailed, "無法透過藍牙連線到 %1（%2）：%3。"},
 };
 
 constexpr bool inIdOrder() {

@@ -1,10 +1,12 @@
 #include "app/unit1.h"
 
 #include "app/form_design.h"
+#include "app/port_texts.h"
 #include "app/texts.h"
 
 #include <toolkit/application.h>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,10 @@ texts::Id lossText(phone::Loss reason) {
 } // namespace
 
 TForm1::TForm1(toolkit::Component* Owner, serial::SerialPorts& ports) : toolkit::Form(Owner) {
+    // Told as the ports first look there, which the design's port list already does.
+    ports.OnPassedOver = [this](const serial::SkippedDirectory& skipped) {
+        std::cerr << "deskcar: " << texts::skippedDirectory(App(), skipped) << "\n";
+    };
     buildFromDesign(ports);
 
     // The component says what it could not do; the window tells the user.
@@ -117,7 +123,9 @@ void TForm1::drawSelectorBubble() {
     Image1->Repaint();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    ports_->OnPassedOver = nullptr;
+}
 
 void TForm1::FormClose(toolkit::Object*, toolkit::CloseAction&) {
     Comm1->SetPortOpen(false);
@@ -147,7 +155,7 @@ void TForm1::ComboPortDropDown(toolkit::Object*) {
     for (const serial::PortDescription& port : ports_->list()) {
         for (std::string& item : items) {
             if (item == port.name && !port.description.empty())
-                item += nameAndDevice + port.description;
+                item += nameAndDevice + texts::portDescription(App(), port.description);
         }
     }
     ComboPort->SetItems(std::move(items));
@@ -181,39 +189,9 @@ void TForm1::btnConnectClick(toolkit::Object*) {
 }
 
 void TForm1::reportOpenFailure() {
-    const std::string port = std::string(design::portItems()[ComboPort->ItemIndex()]);
-    const serial::OpenFailure* failure = Comm1->LastOpenFailure();
-    if (failure == nullptr) {
-        App().ShowMessage(texts::text(App(), texts::Id::CannotOpen, {port}),
-                          toolkit::MessageKind::Error);
-        return;
-    }
-    const std::string where = failure->device.empty() ? port : port + " (" + failure->device + ")";
-    std::string reason;
-    switch (failure->kind) {
-    case serial::OpenFailure::Kind::NoSuchDevice:
-        reason = texts::text(App(), texts::Id::NoSuchDevice);
-        break;
-    case serial::OpenFailure::Kind::PermissionDenied:
-        reason = texts::text(App(), texts::Id::PermissionDenied);
-        break;
-    case serial::OpenFailure::Kind::Busy:
-        reason = texts::text(App(), texts::Id::Busy);
-        break;
-    case serial::OpenFailure::Kind::NotASerialDevice:
-        reason = texts::text(App(), texts::Id::NotASerialDevice);
-        break;
-    case serial::OpenFailure::Kind::Other:
-        reason = texts::text(App(), texts::Id::SystemReason, {failure->reason});
-        break;
-    }
-    std::string text = texts::text(App(), texts::Id::CannotOpenBecause, {where, reason});
-    // What to do about it depends on the system, so the serial backend says it.
-    if (!failure->advice.empty())
-        text += " " + failure->advice;
-    for (const std::string& passedOver : failure->passedOver)
-        text += "\n\n" + passedOver;
-    App().ShowMessage(text, toolkit::MessageKind::Error);
+    const std::string_view port = design::portItems()[ComboPort->ItemIndex()];
+    App().ShowMessage(texts::openFailure(App(), port, Comm1->LastOpenFailure()),
+                      toolkit::MessageKind::Error);
 }
 
 // The handshake's own clock while "Connecting..." shows; the session says when it is done.
@@ -262,7 +240,7 @@ void TForm1::linkLost(phone::Loss reason) {
     SetActiveControl(ComboPort);
     // Last: the box runs its own message loop, and by now nothing is left to run in it.
     // A device that knows which link it was (a Bluetooth phone by its name) says it better.
-    const std::string& deviceSays = Comm1->linkLossMessage();
+    const std::string deviceSays = texts::goneDetail(App(), Comm1->linkLossDetail());
     const bool gone = reason == phone::Loss::Removed || reason == phone::Loss::HungUp;
     App().ShowMessage(gone && !deviceSays.empty()
                           ? texts::text(App(), texts::Id::DeviceSays, {deviceSays})

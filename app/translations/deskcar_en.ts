@@ -112,5 +112,230 @@
         <comment>Message box: the link was lost; %1 is what the device of the port says about it, naming the phone and the port.</comment>
         <translation>%1 Then press &quot;Go !!&quot; to connect again.</translation>
     </message>
+    <message>
+        <source>%1（%2）</source>
+        <comment>A port (%1) with the device it leads to, or the Bluetooth phone (%2).</comment>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1%2</source>
+        <comment>Two sentences one after the other (a reason, then what to do about it): a space between them in English.</comment>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>它被一個沒有關閉它就結束的程式鎖住了。</source>
+        <comment>Why a port cannot be opened.</comment>
+        <translation>it was left locked by a program that ended without closing it.</translation>
+    </message>
+    <message>
+        <source>藍牙已關閉。</source>
+        <comment>Why a Bluetooth phone's port cannot be opened.</comment>
+        <translation>Bluetooth is switched off.</translation>
+    </message>
+    <message>
+        <source>請確認手機已連接，或在 ~/.config/deskcar/ports 中把 %1 對應到手機的序列裝置。</source>
+        <comment>What to do about a port (%1) with no device (Linux).</comment>
+        <translation>Check that the phone is connected, or map %1 to its serial device in ~/.config/deskcar/ports.</translation>
+    </message>
+    <message>
+        <source>你的使用者帳號必須有權使用序列裝置：在 Debian 上，請把它加入 dialout 群組（sudo adduser $USER dialout），然後重新登入。</source>
+        <comment>What to do when permission to use a port is denied (Linux).</comment>
+        <translation>Your user must be allowed to use serial devices: on Debian, add it to the dialout group (sudo adduser $USER dialout) and log in again.</translation>
+    </message>
+    <message>
+        <source>請確認手機已連接（藍牙手機須已配對），並查看 Windows 給它的 COM 通訊埠：裝置管理員把它們列在「連接埠 (COM 和 LPT)」之下。</source>
+        <comment>What to do about a port with no device (Windows).</comment>
+        <translation>Check that the phone is connected (and paired, for Bluetooth), and which COM port Windows gave it: Device Manager lists them under Ports (COM &amp; LPT).</translation>
+    </message>
+    <message>
+        <source>%1正在使用它。</source>
+        <comment>Who holds a busy port: one program (%1).</comment>
+        <translation>%1 holds it.</translation>
+    </message>
+    <message>
+        <source>%1都在使用它。</source>
+        <comment>Who holds a busy port: several programs (%1).</comment>
+        <translation>%1 hold it.</translation>
+    </message>
+    <message>
+        <source>%1（PID %2）</source>
+        <comment>A program (%1) and its process number (%2).</comment>
+        <translation>%1 (pid %2)</translation>
+    </message>
+    <message>
+        <source>某個程式</source>
+        <comment>A program whose name could not be read.</comment>
+        <translation>a program</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <comment>Between the programs of a list but the last two.</comment>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>和</source>
+        <comment>Between the last two programs of a list.</comment>
+        <translation> and </translation>
+    </message>
+    <message>
+        <source>ModemManager 會在看起來像數據機的手機一插上時就佔用它。若要讓它永遠不碰這支手機，請給裝置加上 udev 屬性 ID_MM_DEVICE_IGNORE=1（deskcar(6) 列出這條規則）；或在開車時先停止它：sudo systemctl stop ModemManager。</source>
+        <comment>After naming ModemManager among the holders of a port.</comment>
+        <translation>ModemManager claims phones that look like modems as soon as they are plugged in. To keep it off this one for good, give the device the udev property ID_MM_DEVICE_IGNORE=1 (deskcar(6) shows the rule); or stop it while you drive: sudo systemctl stop ModemManager.</translation>
+    </message>
+    <message>
+        <source>%1正在執行，可能正在使用它；deskcar 看不到系統服務開啟了哪些通訊埠。</source>
+        <comment>Who may hold a busy port: ModemManager (%1), out of sight.</comment>
+        <translation>%1 is running and may hold it; deskcar cannot see which ports a system service has open.</translation>
+    </message>
+    <message>
+        <source>拔下裝置再重新插上，就能解除鎖定。</source>
+        <comment>What to do about a port left locked.</comment>
+        <translation>Unplugging the device and plugging it in again clears the lock.</translation>
+    </message>
+    <message>
+        <source>只要這個虛擬終端機的另一端還開著，鎖定就會持續：請重新啟動持有那一端的 %1，然後再試一次。</source>
+        <comment>What to do about a pseudo-terminal left locked; %1: the programs that hold its other end.</comment>
+        <translation>The lock lasts while the other end of this pseudo-terminal is open: restart %1, which holds that end, and try again.</translation>
+    </message>
+    <message>
+        <source>只要這個虛擬終端機的另一端還開著，鎖定就會持續：請重新啟動建立 %1 的程式，然後再試一次。</source>
+        <comment>What to do about a pseudo-terminal (%1) left locked.</comment>
+        <translation>The lock lasts while the other end of this pseudo-terminal is open: restart the program that made %1 and try again.</translation>
+    </message>
+    <message>
+        <source>deskcar 看不到是哪個程式在使用它，因為那個程式以另一個使用者的身分執行；sudo fuser -v %1 可以查出它。</source>
+        <comment>Who holds a busy port (%1): someone out of sight.</comment>
+        <translation>deskcar cannot see which program holds it, as it runs as another user; sudo fuser -v %1 names it.</translation>
+    </message>
+    <message>
+        <source>請在桌面的藍牙設定中開啟藍牙（或執行：bluetoothctl power on），然後再按一次「Go !!」。</source>
+        <comment>What to do when Bluetooth is switched off.</comment>
+        <translation>Switch it on in the desktop's Bluetooth settings (or: bluetoothctl power on), then press &quot;Go !!&quot; again.</translation>
+    </message>
+    <message>
+        <source>已略過 %1：%2。</source>
+        <comment>A ports directory (%1) not used; %2 is one of the reasons that follow. In the message when a port cannot be opened, and on standard error.</comment>
+        <translation>%1 is skipped: %2.</translation>
+    </message>
+    <message>
+        <source>%1 是符號連結</source>
+        <comment>Why a ports directory is skipped: the directory %1.</comment>
+        <translation>%1 is a symlink</translation>
+    </message>
+    <message>
+        <source>%1 不是目錄</source>
+        <comment>Why a ports directory is skipped: the directory %1.</comment>
+        <translation>%1 is not a directory</translation>
+    </message>
+    <message>
+        <source>%1 屬於另一個使用者</source>
+        <comment>Why a ports directory is skipped: the directory %1.</comment>
+        <translation>%1 belongs to another user</translation>
+    </message>
+    <message>
+        <source>群組或其他使用者可以寫入 %1（chmod go-w %1）</source>
+        <comment>Why a ports directory is skipped: the directory %1.</comment>
+        <translation>group or others can write to %1 (chmod go-w %1)</translation>
+    </message>
+    <message>
+        <source>%1（不存在）</source>
+        <comment>Port selector: the port leads to %1, which is not there.</comment>
+        <translation>%1, not present</translation>
+    </message>
+    <message>
+        <source>虛擬手機 %1</source>
+        <comment>Port selector: a virtual phone on the device %1.</comment>
+        <translation>Virtual phone %1</translation>
+    </message>
+    <message>
+        <source>%1（USB）</source>
+        <comment>Port selector: a USB device, by its maker and model (%1).</comment>
+        <translation>%1 (USB)</translation>
+    </message>
+    <message>
+        <source>USB 序列裝置</source>
+        <comment>Port selector: a USB device whose maker and model are not known.</comment>
+        <translation>USB serial device</translation>
+    </message>
+    <message>
+        <source>藍牙序列埠 %1</source>
+        <comment>Port selector: the Bluetooth serial port %1.</comment>
+        <translation>Bluetooth serial port %1</translation>
+    </message>
+    <message>
+        <source>序列埠 %1</source>
+        <comment>Port selector: the serial port %1.</comment>
+        <translation>Serial port %1</translation>
+    </message>
+    <message>
+        <source>%1（藍牙）</source>
+        <comment>Port selector: the paired Bluetooth phone %1.</comment>
+        <translation>%1 (Bluetooth)</translation>
+    </message>
+    <message>
+        <source>%1（藍牙已關閉）</source>
+        <comment>Port selector: the paired Bluetooth phone %1, with Bluetooth switched off.</comment>
+        <translation>%1 (Bluetooth is switched off)</translation>
+    </message>
+    <message>
+        <source>藍牙序列埠（%1）</source>
+        <comment>Port selector: a Windows Bluetooth serial port; %1 is its kernel device.</comment>
+        <translation>Bluetooth serial port (%1)</translation>
+    </message>
+    <message>
+        <source>USB 序列裝置（%1）</source>
+        <comment>Port selector: a Windows USB serial device; %1 is its kernel device.</comment>
+        <translation>USB serial device (%1)</translation>
+    </message>
+    <message>
+        <source>序列埠（%1）</source>
+        <comment>Port selector: a Windows serial port; %1 is its kernel device.</comment>
+        <translation>Serial port (%1)</translation>
+    </message>
+    <message>
+        <source>無法要求藍牙連線到 %1（%2）：BlueZ 不接受這個程式的設定檔。</source>
+        <comment>The Bluetooth phone %1 on port %2 lost.</comment>
+        <translation>Bluetooth could not be asked to connect %1 (%2): this program's profile could not be offered to BlueZ.</translation>
+    </message>
+    <message>
+        <source>%1（%2）沒有回應：手機沒有及時接受藍牙連線。請確認手機已開機、在這台電腦附近，而且沒有連線到其他裝置。</source>
+        <comment>The Bluetooth phone %1 on port %2 lost.</comment>
+        <translation>No answer from %1 (%2): the phone did not take the Bluetooth connection in time. Check that it is switched on, near this computer, and not connected to another device.</translation>
+    </message>
+    <message>
+        <source>與 %1（%2）的藍牙連線中斷了：手機超出範圍、已關機，或結束了連線。請檢查手機。</source>
+        <comment>The Bluetooth phone %1 on port %2 lost.</comment>
+        <translation>The Bluetooth link to %1 (%2) dropped: the phone went out of reach, was switched off, or ended the connection. Check the phone.</translation>
+    </message>
+    <message>
+        <source>無法連線到 %1（%2）：藍牙已關閉。請在桌面的藍牙設定中開啟藍牙（或執行：bluetoothctl power on）。</source>
+        <comment>The Bluetooth phone %1 on port %2 could not be connected.</comment>
+        <translation>Cannot connect to %1 (%2): Bluetooth is switched off. Switch it on in the desktop's Bluetooth settings (or: bluetoothctl power on).</translation>
+    </message>
+    <message>
+        <source>無法連線到 %1（%2）：手機沒有與這台電腦配對。請在桌面的藍牙設定中（或用 bluetoothctl）重新配對，然後從清單中選擇它。</source>
+        <comment>The Bluetooth phone %1 on port %2 could not be connected.</comment>
+        <translation>Cannot connect to %1 (%2): the phone is not paired with this computer. Pair it again in the desktop's Bluetooth settings (or with bluetoothctl), then pick it from the list.</translation>
+    </message>
+    <message>
+        <source>無法連線到 %1（%2）：手機超出範圍。請確認手機已開機、藍牙已開啟，而且在這台電腦附近。</source>
+        <comment>The Bluetooth phone %1 on port %2 could not be connected.</comment>
+        <translation>Cannot connect to %1 (%2): the phone is out of reach. Check that it is switched on, its Bluetooth is on, and it is near this computer.</translation>
+    </message>
+    <message>
+        <source>無法連線到 %1（%2）：手機拒絕了它的序列埠服務。請在手機上允許這個連線（並在手機上把這台電腦設為信任的裝置），然後再試一次。</source>
+        <comment>The Bluetooth phone %1 on port %2 could not be connected.</comment>
+        <translation>Cannot connect to %1 (%2): the phone refused its serial port service. Allow the connection on the phone (and mark this computer as trusted there), then try again.</translation>
+    </message>
+    <message>
+        <source>無法連線到 %1（%2）：手機的序列埠服務正在使用中，可能是另一個程式或 rfcomm 綁定在使用它。請關閉它，然後再試一次。</source>
+        <comment>The Bluetooth phone %1 on port %2 could not be connected.</comment>
+        <translation>Cannot connect to %1 (%2): the phone's serial port service is in use, perhaps by another program or an rfcomm binding. Close that, then try again.</translation>
+    </message>
+    <message>
+        <source>無法透過藍牙連線到 %1（%2）：%3。</source>
+        <comment>The Bluetooth phone %1 on port %2 could not be connected; %3 is what BlueZ said.</comment>
+        <translation>Cannot connect to %1 (%2) over Bluetooth: %3.</translation>
+    </message>
 </context>
 </TS>

@@ -131,7 +131,7 @@ void TComm::OpenComm() {
     lastOpenFailure_.reset();
     linesHeld_ = false;
     linkLoss_ = LinkLoss::None;
-    linkLossMessage_.clear();
+    linkLossDetail_ = {};
     lossRaised_ = false;
     refusingSince_.reset();
     device->setupQueues(QueueSize, QueueSize);
@@ -212,7 +212,7 @@ void TComm::checkGone() {
         break;
     }
     if (first)
-        linkLossMessage_ = device_->goneMessage();
+        linkLossDetail_ = device_->goneDetail();
 }
 
 void TComm::lose(LinkLoss reason) {

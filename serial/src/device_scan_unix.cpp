@@ -52,7 +52,7 @@ std::string cleaned(std::string words) {
 }
 
 // The maker and model, as the USB device names itself, or else as the hardware database
-// knows its ids.
+// knows its ids; empty when neither knows.
 std::string usbName(udev_device* tty) {
     std::string maker;
     std::string model;
@@ -68,11 +68,15 @@ std::string usbName(udev_device* tty) {
     if (model.empty())
         model = cleaned(text(udev_device_get_property_value(tty, "ID_MODEL")));
     if (model.empty())
-        return maker.empty() ? "USB serial device" : maker;
+        return maker;
     // Many products repeat the maker's name.
     if (maker.empty() || model.compare(0, maker.size(), maker) == 0)
         return model;
     return maker + " " + model;
+}
+
+Description usbDevice(const std::string& node, udev_device* tty) {
+    return {Description::Kind::UsbDevice, node, usbName(tty)};
 }
 
 // The number after `prefix` in `name`, or -1.
@@ -114,17 +118,18 @@ ScannedDevices scanSerialDevices() {
         if (node.empty())
             node = "/dev/" + name;
         if (const int n = numberAfter(name, "ttyACM"); n >= 0) {
-            found.emplace_back(0, n, PortTarget{node, usbName(tty.get()) + " (USB)"});
+            found.emplace_back(0, n, PortTarget{node, usbDevice(node, tty.get())});
         } else if (const int n = numberAfter(name, "ttyUSB"); n >= 0) {
-            found.emplace_back(1, n, PortTarget{node, usbName(tty.get()) + " (USB)"});
+            found.emplace_back(1, n, PortTarget{node, usbDevice(node, tty.get())});
         } else if (const int n = numberAfter(name, "rfcomm"); n >= 0) {
-            found.emplace_back(2, n, PortTarget{node, "Bluetooth serial port " + node});
+            found.emplace_back(2, n,
+                               PortTarget{node, {Description::Kind::BluetoothSerialPort, node}});
         } else if (const int n = numberAfter(name, "ttyS"); n >= 0) {
             // The kernel keeps a few of these whether or not a UART is there; those have no
             // type (0, unknown).
             const std::string type = text(udev_device_get_sysattr_value(tty.get(), "type"));
             if (!type.empty() && type != "0")
-                scanned.serialPorts[n] = PortTarget{node, "Serial port " + node};
+                scanned.serialPorts[n] = PortTarget{node, {Description::Kind::SerialPort, node}};
         }
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {

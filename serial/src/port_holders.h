@@ -8,16 +8,10 @@
 #include <vector>
 
 // Who holds a terminal that deskcar could not have to itself, as far as Linux lets it look,
-// and what that means to the user. A port is held two ways: the terminal's exclusive mode,
+// and what the user can do about it. A port is held two ways: the terminal's exclusive mode,
 // which outlives its holder when the terminal does (a pseudo-terminal lives as long as its
 // other end is open), and an advisory lock, which dies with the last descriptor.
 namespace serial::detail {
-
-struct Process {
-    int pid = 0;
-    std::string program; // the process's command name, as /proc/<pid>/comm gives it
-    friend bool operator==(const Process&, const Process&) = default;
-};
 
 struct Holders {
     // The processes that have the terminal open.
@@ -45,8 +39,7 @@ struct Judgement {
     // Nobody holds the port: the exclusive mode was left behind, and may be cleared.
     bool clear = false;
     OpenFailure::Kind kind = OpenFailure::Kind::Busy;
-    std::string reason;
-    std::string advice;
+    Advice advice;
 };
 
 // What a hold means. `canClear`: deskcar has the terminal open (root may open a terminal in
@@ -57,9 +50,17 @@ Judgement judgeHold(const std::string& device, bool pseudoTerminal, HeldBy how, 
 // Whether a character device with this number is a pseudo-terminal's terminal side.
 bool isPseudoTerminal(unsigned major);
 
-// Why a character device with this number is a terminal that is no serial line ("a virtual
-// console"); empty when it may be a serial line. Writing a phone's commands to a console
-// would put them on the screen, and the controlling side of a pseudo-terminal is no port.
-std::string whyNotASerialLine(unsigned major, unsigned minor);
+// What kind of terminal a character device with this number is. Writing a phone's commands
+// to a console would put them on the screen, and the controlling side of a pseudo-terminal is
+// no port.
+enum class Terminal {
+    // It may be a serial line.
+    MaybeSerialLine,
+    VirtualConsole,
+    // The controlling terminal, the console or the pseudo-terminal multiplexer.
+    SystemTerminal,
+    PseudoTerminalControllingSide,
+};
+Terminal terminalKind(unsigned major, unsigned minor);
 
 } // namespace serial::detail

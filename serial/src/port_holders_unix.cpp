@@ -39,7 +39,7 @@ std::string programOf(const std::string& pid) {
     std::ifstream comm("/proc/" + pid + "/comm");
     std::string name;
     std::getline(comm, name);
-    return name.empty() ? "a program" : name;
+    return name;
 }
 
 unsigned pseudoTerminalIndex(dev_t device) {
@@ -65,27 +65,9 @@ long otherEndIndex(const std::string& pid, const std::string& descriptor) {
     return -1;
 }
 
-std::string listed(const std::vector<Process>& processes) {
-    std::string text;
-    for (std::size_t i = 0; i < processes.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == processes.size() ? " and " : ", ";
-        text += processes[i].program + " (pid " + std::to_string(processes[i].pid) + ")";
-    }
-    return text;
+bool isModemManager(const Process& process) {
+    return process.program == ModemManager;
 }
-
-const Process* modemManagerIn(const std::vector<Process>& processes) {
-    const auto found = std::find_if(processes.begin(), processes.end(),
-                                    [](const Process& p) { return p.program == ModemManager; });
-    return found == processes.end() ? nullptr : &*found;
-}
-
-constexpr const char* KeepModemManagerOff =
-    "ModemManager claims phones that look like modems as soon as they are plugged in. To "
-    "keep it off this one for good, give the device the udev property "
-    "ID_MM_DEVICE_IGNORE=1 (deskcar(6) shows the rule); or stop it while you drive: sudo "
-    "systemctl stop ModemManager.";
 
 } // namespace
 
@@ -93,15 +75,14 @@ bool isPseudoTerminal(unsigned major) {
     return major >= FirstPtySlaveMajor && major <= LastPtySlaveMajor;
 }
 
-std::string whyNotASerialLine(unsigned major, unsigned minor) {
+Terminal terminalKind(unsigned major, unsigned minor) {
     if (major == VirtualConsoleMajor && minor < FirstSerialMinorOfMajor4)
-        return "a virtual console, not a serial line";
+        return Terminal::VirtualConsole;
     if (major == SystemTerminalMajor && minor <= 3)
-        return "a system terminal (the controlling terminal, the console or the "
-               "pseudo-terminal multiplexer), not a serial line";
+        return Terminal::SystemTerminal;
     if (major == BsdPtyMasterMajor || (major >= FirstPtyMasterMajor && major <= LastPtyMasterMajor))
-        return "the controlling side of a pseudo-terminal, not a serial line";
-    return {};
+        return Terminal::PseudoTerminalControllingSide;
+    return Terminal::MaybeSerialLine;
 }
 
 Holders findHolders(const struct stat& terminal, int ownDescriptor) {
@@ -152,12 +133,12 @@ Holders findHolders(const struct stat& terminal, int ownDescriptor) {
 Judgement judgeHold(const std::string& device, bool pseudoTerminal, HeldBy how, bool canClear,
                     const Holders& found) {
     Judgement judgement;
-    judgement.reason = "Device or resource busy";
     if (!found.holders.empty()) {
-        judgement.advice =
-            listed(found.holders) + (found.holders.size() == 1 ? " holds it." : " hold it.");
-        if (modemManagerIn(found.holders) != nullptr)
-            judgement.advice += std::string(" ") + KeepModemManagerOff;
+        judgement.advice = {
+            Advice::Kind::HeldBy,
+            {},
+            found.holders,
+            std::any_of(found.holders.begin(), found.holders.end(), isModemManager)};
         return judgement;
     }
     // Only exclusive mode outlives its holder, and only when nobody could be holding the port
@@ -171,29 +152,21 @@ Judgement judgeHold(const std::string& device, bool pseudoTerminal, HeldBy how, 
         return judgement;
     }
     if (leftBehind) {
-        judgement.kind = OpenFailure::Kind::Other;
-        judgement.reason = "it was left locked by a program that ended without closing it";
+        judgement.kind = OpenFailure::Kind::LeftLocked;
         if (!pseudoTerminal)
-            judgement.advice = "Unplugging the device and plugging it in again clears the lock.";
+            judgement.advice = {Advice::Kind::UnplugDevice};
         else if (!found.otherEnd.empty())
-            judgement.advice = "The lock lasts while the other end of this pseudo-terminal is "
-                               "open: restart " +
-                               listed(found.otherEnd) + ", which holds that end, and try again.";
+            judgement.advice = {Advice::Kind::RestartOtherEnd, {}, found.otherEnd};
         else
-            judgement.advice = "The lock lasts while the other end of this pseudo-terminal is "
-                               "open: restart the program that made " +
-                               device + " and try again.";
+            judgement.advice = {Advice::Kind::RestartPseudoTerminalMaker, device};
         return judgement;
     }
-    if (const Process* modemManager = modemManagerIn(found.unseen))
-        judgement.advice = listed({*modemManager}) +
-                           " is running and may hold it; deskcar cannot see which ports a "
-                           "system service has open. " +
-                           KeepModemManagerOff;
+    const auto modemManager =
+        std::find_if(found.unseen.begin(), found.unseen.end(), isModemManager);
+    if (modemManager != found.unseen.end())
+        judgement.advice = {Advice::Kind::ModemManagerMayHold, {}, {*modemManager}, true};
     else
-        judgement.advice = "deskcar cannot see which program holds it, as it runs as another "
-                           "user; sudo fuser -v " +
-                           device + " names it.";
+        judgement.advice = {Advice::Kind::AskFuser, device};
     return judgement;
 }
 

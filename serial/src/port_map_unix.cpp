@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -37,20 +38,19 @@ bool isTrustedPortsDirectory(const path& ports) {
     return isPrivateDirectory(ports.parent_path()) && isPrivateDirectory(ports);
 }
 
-// Why `directory` is not private; empty when it is, or when it is not there at all.
-std::string whyNotPrivate(const path& directory) {
+// Why `directory` is not private; nothing when it is, or when it is not there at all.
+std::optional<SkippedDirectory::Why> whyNotPrivate(const path& directory) {
     struct stat info {};
     if (lstat(directory.c_str(), &info) != 0)
         return {};
     if (S_ISLNK(info.st_mode))
-        return directory.string() + " is a symlink";
+        return SkippedDirectory::Why::Symlink;
     if (!S_ISDIR(info.st_mode))
-        return directory.string() + " is not a directory";
+        return SkippedDirectory::Why::NotADirectory;
     if (info.st_uid != geteuid())
-        return directory.string() + " belongs to another user";
+        return SkippedDirectory::Why::OtherOwner;
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return "group or others can write to " + directory.string() + " (chmod go-w " +
-               directory.string() + ")";
+        return SkippedDirectory::Why::WritableByOthers;
     return {};
 }
 
@@ -117,17 +117,16 @@ std::filesystem::path resolvePortName(const std::string& name) {
     return "/dev/ttyS" + std::to_string(number - 1);
 }
 
-std::vector<std::string> skippedPortsDirectories() {
-    std::vector<std::string> skipped;
+std::vector<SkippedDirectory> skippedPortsDirectories() {
+    std::vector<SkippedDirectory> skipped;
     for (const path& ports : {runtimePortsDirectory(false), configPortsDirectory()}) {
         struct stat info {};
         // Nothing there is nothing passed over.
         if (ports.empty() || lstat(ports.c_str(), &info) != 0)
             continue;
         for (const path& directory : {ports.parent_path(), ports}) {
-            const std::string why = whyNotPrivate(directory);
-            if (!why.empty()) {
-                skipped.push_back(ports.string() + " is skipped: " + why + ".");
+            if (const auto why = whyNotPrivate(directory)) {
+                skipped.push_back({ports.string(), directory.string(), *why});
                 break;
             }
         }

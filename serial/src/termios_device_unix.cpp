@@ -105,29 +105,29 @@ std::unique_ptr<TermiosDevice> TermiosDevice::open(const std::filesystem::path& 
         failure.reason = systemText(error);
         return nullptr;
     };
-    const auto refuse = [&failure](const std::string& why) {
+    const auto refuse = [&failure] {
         failure.kind = OpenFailure::Kind::NotASerialDevice;
-        failure.reason = why;
         return nullptr;
     };
     const auto held = [&failure](const detail::Judgement& judgement) {
         failure.kind = judgement.kind;
-        failure.reason = judgement.reason;
+        if (judgement.kind == OpenFailure::Kind::Busy)
+            failure.reason = systemText(EBUSY);
         failure.advice = judgement.advice;
         return nullptr;
     };
     const auto notASerialLine = [](const struct stat& node) {
-        return S_ISCHR(node.st_mode)
-                   ? detail::whyNotASerialLine(major(node.st_rdev), minor(node.st_rdev))
-                   : std::string();
+        return S_ISCHR(node.st_mode) &&
+               detail::terminalKind(major(node.st_rdev), minor(node.st_rdev)) !=
+                   detail::Terminal::MaybeSerialLine;
     };
 
     // A console is refused before it is opened: an open that then fails for want of
     // permission would send the user after the wrong cure.
     struct stat node {};
     const bool known = stat(device.c_str(), &node) == 0;
-    if (known && !notASerialLine(node).empty())
-        return refuse(notASerialLine(node));
+    if (known && notASerialLine(node))
+        return refuse();
 
     // O_NONBLOCK: a port whose carrier is down must open at once, and reads must never wait.
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
@@ -145,8 +145,8 @@ std::unique_ptr<TermiosDevice> TermiosDevice::open(const std::filesystem::path& 
     struct stat terminal {};
     if (fstat(fd, &terminal) != 0)
         return fail(OpenFailure::Kind::Other, errno);
-    if (!notASerialLine(terminal).empty())
-        return refuse(notASerialLine(terminal));
+    if (notASerialLine(terminal))
+        return refuse();
     termios line{};
     if (tcgetattr(fd, &line) != 0)
         return fail(kindOfOpenError(errno), errno);

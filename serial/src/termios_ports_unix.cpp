@@ -5,7 +5,7 @@
 #include <serial/termios_device.h>
 #include <serial/termios_ports.h>
 
-#include <iostream>
+#include <algorithm>
 #include <system_error>
 
 namespace serial {
@@ -14,14 +14,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string adviceFor(OpenFailure::Kind kind, const std::string& name) {
+Advice adviceFor(OpenFailure::Kind kind, const std::string& name) {
     switch (kind) {
     case OpenFailure::Kind::NoSuchDevice:
-        return "Check that the phone is connected, or map " + name +
-               " to its serial device in ~/.config/deskcar/ports.";
+        return {Advice::Kind::ConnectOrMapPort, name};
     case OpenFailure::Kind::PermissionDenied:
-        return "Your user must be allowed to use serial devices: on Debian, add it to the "
-               "dialout group (sudo adduser $USER dialout) and log in again.";
+        return {Advice::Kind::JoinDialoutGroup};
     default:
         return {};
     }
@@ -33,10 +31,10 @@ PortTarget linkTarget(const fs::path& link, bool published, const ScannedDevices
     const fs::path device = fs::canonical(link, error);
     if (error) {
         const fs::path target = fs::read_symlink(link, error);
-        return {{}, (error ? link : target).string() + ", not present"};
+        return {{}, {Description::Kind::NotPresent, (error ? link : target).string()}};
     }
     if (published)
-        return {device.string(), "Virtual phone " + device.string()};
+        return {device.string(), {Description::Kind::VirtualPhone, device.string()}};
     for (const PortTarget& found : scanned.found) {
         if (found.device == device.string())
             return found;
@@ -45,16 +43,19 @@ PortTarget linkTarget(const fs::path& link, bool published, const ScannedDevices
         if (port.device == device.string())
             return port;
     }
-    return {device.string(), device.string()};
+    return {device.string(), {Description::Kind::Device, device.string()}};
 }
 
 } // namespace
 
-std::vector<std::string> TermiosPorts::passedOver() {
-    std::vector<std::string> skipped = skippedPortsDirectories();
-    for (const std::string& sentence : skipped) {
-        if (told_.insert(sentence).second)
-            std::cerr << "deskcar: " << sentence << "\n";
+std::vector<SkippedDirectory> TermiosPorts::passedOver() {
+    std::vector<SkippedDirectory> skipped = skippedPortsDirectories();
+    for (const SkippedDirectory& directory : skipped) {
+        if (std::find(told_.begin(), told_.end(), directory) != told_.end())
+            continue;
+        told_.push_back(directory);
+        if (OnPassedOver)
+            OnPassedOver(directory);
     }
     return skipped;
 }
@@ -84,7 +85,6 @@ std::unique_ptr<SerialDevice> TermiosPorts::open(const std::string& name, OpenFa
     if (device.empty()) {
         failure.kind = OpenFailure::Kind::NoSuchDevice;
         failure.device = name;
-        failure.reason = notAPortName();
         failure.advice = adviceFor(failure.kind, name);
         return nullptr;
     }
@@ -92,7 +92,7 @@ std::unique_ptr<SerialDevice> TermiosPorts::open(const std::string& name, OpenFa
     if (!opened) {
         failure.passedOver = passedOver();
         // The device's own advice (who holds it, say) is the more precise.
-        if (failure.advice.empty())
+        if (failure.advice.kind == Advice::Kind::None)
             failure.advice = adviceFor(failure.kind, name);
     }
     return opened;

@@ -88,7 +88,7 @@ TEST_F(Handshake, AnUnopenablePortIsExplainedAndTheSelectorStaysUsable) {
                           Case{serial::OpenFailure::Kind::Busy, "Another program"}}) {
         serial::fake::FakePort& com2 = ports.port("COM2");
         com2.openFailure = serial::OpenFailure{c.kind, "/dev/ttyS1", "system words"};
-        com2.openFailure->advice = "Ask the machine's owner.";
+        com2.openFailure->advice = {serial::Advice::Kind::AskFuser, "/dev/ttyS1"};
         com2.failing.insert(Op::Open);
         const std::size_t before = platform.messageBoxes().size();
         connect(1);
@@ -98,7 +98,7 @@ TEST_F(Handshake, AnUnopenablePortIsExplainedAndTheSelectorStaysUsable) {
         EXPECT_NE(text.find("COM2"), std::string::npos) << text;
         EXPECT_NE(text.find("/dev/ttyS1"), std::string::npos) << text;
         EXPECT_NE(text.find(c.words), std::string::npos) << text;
-        EXPECT_NE(text.find("Ask the machine's owner."), std::string::npos) << text;
+        EXPECT_NE(text.find("sudo fuser -v /dev/ttyS1 names it."), std::string::npos) << text;
         EXPECT_FALSE(form->Comm1->PortOpen());
         EXPECT_TRUE(form->ComboPort->Visible());
         EXPECT_TRUE(form->btnConnect->Visible());

@@ -2,6 +2,7 @@
 
 #include <app/texts.h>
 
+#include <algorithm>
 #include <map>
 
 using serial::fake::Op;
@@ -119,7 +120,7 @@ TEST(Catalogue, EveryTextHasItsEnglish) {
         const auto found = catalogue.find(source);
         ASSERT_NE(found, catalogue.end());
         EXPECT_FALSE(found->second.empty());
-        for (const std::string place : {"%1", "%2"})
+        for (const std::string place : {"%1", "%2", "%3"})
             EXPECT_EQ(source.find(place) == std::string::npos,
                       found->second.find(place) == std::string::npos);
         // The catalogue's markup is undone: quoted names keep their quotes, nothing of an
@@ -133,6 +134,25 @@ TEST(Catalogue, EveryTextHasItsEnglish) {
     EXPECT_EQ(catalogue.size(), texts::all().size());
 }
 
+// The program's own texts are Chinese but for the few it has always shown in English, which
+// read the same in both languages; none is left in English by mistake.
+TEST(Catalogue, EveryTextIsChineseUnlessItWasAlwaysEnglish) {
+    const auto english = englishTexts();
+    const std::map<std::string, std::string> catalogue(english.begin(), english.end());
+    const auto chinese = [](const std::string& text) {
+        return std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+    };
+    for (texts::Id id : texts::all()) {
+        const std::string source(texts::source(id));
+        const auto found = catalogue.find(source);
+        ASSERT_NE(found, catalogue.end()) << source;
+        // The joins of other texts hold no words of their own.
+        if (source == "%1%2")
+            continue;
+        EXPECT_TRUE(chinese(source) || found->second == source) << source;
+    }
+}
+
 using PortSelector = MainWindowFixture;
 
 const std::string dash = " \u2014 ";
@@ -140,7 +160,8 @@ const std::string dash = " \u2014 ";
 TEST_F(PortSelector, EachNameSaysWhatItLeadsToAndTheListIsLookedUpAsItOpens) {
     const int atStart = ports.listings();
     EXPECT_GE(atStart, 1);
-    ports.port("COM2").description = "Bluetooth serial port /dev/rfcomm0";
+    ports.port("COM2").description = {serial::Description::Kind::BluetoothSerialPort,
+                                      "/dev/rfcomm0"};
     EXPECT_EQ(form->ComboPort->Items()[1], "COM2"); // not yet looked up again
     platform.dropDown(*form->ComboPort);
     EXPECT_EQ(ports.listings(), atStart + 1);
@@ -152,10 +173,11 @@ TEST_F(PortSelector, EachNameSaysWhatItLeadsToAndTheListIsLookedUpAsItOpens) {
 }
 
 TEST_F(PortSelector, ADescribedItemOpensItsNameAndKeepsItsPickAcrossALookUp) {
-    ports.port("COM3").description = "Nokia 6310i (USB)";
+    ports.port("COM3").description = {serial::Description::Kind::UsbDevice, "/dev/ttyACM0",
+                                      "Nokia 6310i"};
     platform.dropDown(*form->ComboPort);
     platform.select(*form->ComboPort, 2);
-    ports.port("COM1").description = "Virtual phone /dev/pts/4";
+    ports.port("COM1").description = {serial::Description::Kind::VirtualPhone, "/dev/pts/4"};
     platform.dropDown(*form->ComboPort);
     EXPECT_EQ(form->ComboPort->ItemIndex(), 2);
     EXPECT_EQ(form->ComboPort->Text(), "COM3" + dash + "Nokia 6310i (USB)");
@@ -168,21 +190,64 @@ TEST_F(PortSelector, ADescribedItemOpensItsNameAndKeepsItsPickAcrossALookUp) {
 
 TEST_F(PortSelector, AnOpenFailureNamesThePortAndSaysWhatWasPassedOver) {
     serial::fake::FakePort& com2 = ports.port("COM2");
-    com2.description = "/dev/rfcomm0, not present";
-    com2.openFailure = serial::OpenFailure{serial::OpenFailure::Kind::NoSuchDevice,
-                                           "/dev/ttyS1",
-                                           "No such file or directory",
-                                           {"/home/ann/.config/deskcar/ports is skipped: group or "
-                                            "others can write to it."}};
+    com2.description = {serial::Description::Kind::NotPresent, "/dev/rfcomm0"};
+    const std::string ports = "/home/ann/.config/deskcar/ports";
+    com2.openFailure =
+        serial::OpenFailure{serial::OpenFailure::Kind::NoSuchDevice,
+                            "/dev/ttyS1",
+                            "No such file or directory",
+                            {{ports, ports, serial::SkippedDirectory::Why::WritableByOthers}},
+                            {serial::Advice::Kind::ConnectOrMapPort, "COM2"}};
     platform.dropDown(*form->ComboPort);
+    EXPECT_EQ(form->ComboPort->Items()[1], "COM2" + dash + "/dev/rfcomm0, not present");
     connect(1);
-    ASSERT_EQ(platform.messageBoxes().size(), 1u);
-    const std::string& text = platform.messageBoxes()[0].text;
-    EXPECT_EQ(text.rfind("Cannot open COM2 (/dev/ttyS1): there is no such device.", 0), 0u) << text;
-    EXPECT_NE(text.find("\n\n/home/ann/.config/deskcar/ports is skipped: group or others can "
-                        "write to it."),
-              std::string::npos)
-        << text;
+    EXPECT_EQ(platform.messageTexts(),
+              (std::vector<std::string>{
+                  "Cannot open COM2 (/dev/ttyS1): there is no such device. Check that the phone "
+                  "is connected, or map COM2 to its serial device in ~/.config/deskcar/ports."
+                  "\n\n" +
+                  ports + " is skipped: group or others can write to " + ports + " (chmod go-w " +
+                  ports + ")."}));
+}
+
+// What a Chinese user reads beside the names and when a port will not open: no English but
+// the facts.
+TEST_F(PortSelector, AChineseUserIsToldInChinese) {
+    TearDown();
+    chinese = true;
+    SetUp();
+    ports.port("COM1").description = {serial::Description::Kind::UsbDevice, "/dev/ttyACM0", ""};
+    ports.port("COM2").description = {
+        serial::Description::Kind::BluetoothPhoneOff, {}, "Nokia 6310i"};
+    ports.port("COM2").openFailure = serial::OpenFailure{serial::OpenFailure::Kind::BluetoothOff,
+                                                         "Nokia 6310i",
+                                                         {},
+                                                         {},
+                                                         {serial::Advice::Kind::SwitchBluetoothOn}};
+    platform.dropDown(*form->ComboPort);
+    EXPECT_EQ(form->ComboPort->Items()[0], "COM1" + dash + "USB 序列裝置（USB）");
+    EXPECT_EQ(form->ComboPort->Items()[1], "COM2" + dash + "Nokia 6310i（藍牙已關閉）");
+    connect(1);
+    EXPECT_EQ(
+        platform.messageTexts(),
+        (std::vector<std::string>{"無法開啟 COM2（Nokia 6310i（藍牙））：藍牙已關閉。請在桌面的"
+                                  "藍牙設定中開啟藍牙（或執行：bluetoothctl power on），然後"
+                                  "再按一次「Go !!」。"}));
+}
+
+// A ports directory passed over is said on standard error too, in the user's language, as the
+// ports first find it so.
+TEST_F(PortSelector, APassedOverDirectoryIsSaidOnStandardError) {
+    ASSERT_TRUE(ports.OnPassedOver);
+    testing::internal::CaptureStderr();
+    ports.OnPassedOver({"/run/user/1000/deskcar/ports", "/run/user/1000/deskcar",
+                        serial::SkippedDirectory::Why::OtherOwner});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "deskcar: /run/user/1000/deskcar/ports is skipped: /run/user/1000/deskcar belongs "
+              "to another user.\n");
+    app.reset();
+    form = nullptr;
+    EXPECT_FALSE(ports.OnPassedOver) << "the window is gone";
 }
 
 } // namespace

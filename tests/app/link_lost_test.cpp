@@ -179,18 +179,18 @@ TEST_F(LinkLost, APhoneThatHangsUpDuringTheHandshakeGetsNoMoreOfIt) {
     reconnectAndDrive();
 }
 
-// A device that knows which link it was (a Bluetooth phone by its name) is told in its own
-// words, once, and the way back is the same.
+// A device that knows which link it was (a Bluetooth phone by its name) is told as it says,
+// once, and the way back is the same.
 TEST_F(LinkLost, ADeviceThatSaysWhyItWentIsToldInItsOwnWords) {
     driveWithOneHeld();
-    phone->goneMessage = "The Bluetooth link to Nokia 6310i (COM1) dropped.";
+    phone->goneDetail = {serial::GoneDetail::Kind::LinkDropped, "Nokia 6310i", "COM1"};
     phone->goAway(Gone::HungUp, Op::ClearError);
     platform.advance(10);
     ASSERT_EQ(platform.messageBoxes().size(), 1u);
-    const std::string& text = platform.messageBoxes()[0].text;
-    EXPECT_EQ(text.rfind("The Bluetooth link to Nokia 6310i (COM1) dropped. Then press ", 0), 0u)
-        << text;
-    EXPECT_TRUE(text.ends_with(" to connect again.")) << text;
+    EXPECT_EQ(platform.messageBoxes()[0].text,
+              "The Bluetooth link to Nokia 6310i (COM1) dropped: the phone went out of reach, was "
+              "switched off, or ended the connection. Check the phone. Then press \"Go !!\" to "
+              "connect again.");
     expectSelectorBack();
     reconnectAndDrive();
 }

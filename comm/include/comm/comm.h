@@ -155,9 +155,9 @@ public:
     // read or a write; the handler is expected to close the port.
     toolkit::NotifyEvent OnLinkLost;
     LinkLoss linkLoss() const { return linkLoss_; }
-    // The device's own account of a loss, in words for the user, when it has one (which
-    // phone, which link); empty otherwise.
-    const std::string& linkLossMessage() const { return linkLossMessage_; }
+    // The device's own account of a loss, when it has one (which phone, which link);
+    // Kind::None otherwise.
+    const serial::GoneDetail& linkLossDetail() const { return linkLossDetail_; }
     // The one session that is told of everything the port reads and of its loss (before
     // OnLinkLost); null for none. It must stay alive while attached.
     void SetListener(PortListener* listener) { listener_ = listener; }
@@ -240,7 +240,7 @@ private:
     // raised, the successful reads, and since when writes have been failing.
     bool linesHeld_ = false;
     LinkLoss linkLoss_ = LinkLoss::None;
-    std::string linkLossMessage_;
+    serial::GoneDetail linkLossDetail_;
     bool lossRaised_ = false;
     std::uint64_t reads_ = 0;
     std::optional<std::int64_t> refusingSince_;

@@ -112,10 +112,6 @@ const Phone* findPhone(const Scan& scan, const QString& path) {
     return phone == scan.phones.end() ? nullptr : &*phone;
 }
 
-std::string quoted(const std::string& alias) {
-    return alias + " (Bluetooth)";
-}
-
 bool mentions(const std::string& text, std::initializer_list<const char*> words) {
     std::string lower = text;
     std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -189,8 +185,7 @@ public:
                 hangUp();
         };
         if (!bus_.registerVirtualObject(profilePath_, &profile_)) {
-            fail("Bluetooth could not be asked to connect " + phone_.alias + " (" + port_ +
-                 "): this program's profile could not be offered to BlueZ.");
+            fail(GoneDetail::Kind::ProfileRefused);
             return;
         }
         // Bluetooth may have been switched off, or the phone unpaired, since the list was
@@ -254,9 +249,7 @@ public:
         if (socket_)
             return socket_->write(data, count, written) || lost();
         if (waiting())
-            fail("No answer from " + phone_.alias + " (" + port_ +
-                 "): the phone did not take the Bluetooth connection in time. Check that it "
-                 "is switched on, near this computer, and not connected to another device.");
+            fail(GoneDetail::Kind::NoAnswer);
         return false;
     }
     void setWriteTimeout(std::uint32_t milliseconds) override {
@@ -269,9 +262,9 @@ public:
             hangUp();
         return gone_;
     }
-    std::string goneMessage() override {
+    GoneDetail goneDetail() override {
         gone();
-        return reason_;
+        return detail_;
     }
     bool close() override {
         if (closed_)
@@ -341,17 +334,15 @@ private:
         socket_->setWriteTimeout(writeTimeoutMs_);
     }
 
-    void hangUp() {
-        fail("The Bluetooth link to " + phone_.alias + " (" + port_ +
-             ") dropped: the phone went out of reach, was switched off, or ended the "
-             "connection. Check the phone.");
-    }
+    void hangUp() { fail(GoneDetail::Kind::LinkDropped); }
 
-    void fail(std::string reason) {
+    void fail(GoneDetail::Kind kind) { fail(GoneDetail{kind, phone_.alias, port_}); }
+
+    void fail(GoneDetail detail) {
         if (gone_ != Gone::No)
             return;
         gone_ = Gone::HungUp;
-        reason_ = std::move(reason);
+        detail_ = std::move(detail);
     }
 
     void failBy(const QDBusMessage& error) {
@@ -380,43 +371,34 @@ private:
     LineSettings settings_;
     std::uint32_t writeTimeoutMs_ = 100;
     Gone gone_ = Gone::No;
-    std::string reason_;
+    GoneDetail detail_;
     bool registered_ = false;
     bool closed_ = false;
 };
 
 } // namespace
 
-std::string bluetoothConnectFailure(const std::string& alias, const std::string& port,
-                                    const std::string& errorName, const std::string& errorMessage) {
-    const std::string phone = alias + " (" + port + ")";
+GoneDetail bluetoothConnectFailure(const std::string& alias, const std::string& port,
+                                   const std::string& errorName, const std::string& errorMessage) {
+    GoneDetail detail{GoneDetail::Kind::Other, alias, port};
     const std::string said = errorName + " " + errorMessage;
     if (mentions(said, {"notready", "not ready", "powered off", "adapter-not-powered"}))
-        return "Cannot connect to " + phone +
-               ": Bluetooth is switched off. Switch it on in the desktop's Bluetooth settings "
-               "(or: bluetoothctl power on).";
-    if (mentions(said, {"doesnotexist", "does not exist", "not paired", "authenticationfailed",
-                        "authentication failed", "unknownobject"}))
-        return "Cannot connect to " + phone +
-               ": the phone is not paired with this computer. Pair it again in the desktop's "
-               "Bluetooth settings (or with bluetoothctl), then pick it from the list.";
-    if (mentions(said, {"host is down", "page-timeout", "page timeout", "timed out", "timeout",
-                        "no route", "unreachable", "noreply"}))
-        return "Cannot connect to " + phone +
-               ": the phone is out of reach. Check that it is switched on, its Bluetooth is on, "
-               "and it is near this computer.";
-    if (mentions(said,
-                 {"refused", "notavailable", "not available", "profile-unavailable", "notsupported",
-                  "not supported", "rejected", "permission denied", "notauthorized"}))
-        return "Cannot connect to " + phone +
-               ": the phone refused its serial port service. Allow the connection on the "
-               "phone (and mark this computer as trusted there), then try again.";
-    if (mentions(said, {"alreadyconnected", "already connected", "inprogress", "busy"}))
-        return "Cannot connect to " + phone +
-               ": the phone's serial port service is in use, perhaps by another program or an "
-               "rfcomm binding. Close that, then try again.";
-    return "Cannot connect to " + phone +
-           " over Bluetooth: " + (errorMessage.empty() ? errorName : errorMessage) + ".";
+        detail.kind = GoneDetail::Kind::BluetoothOff;
+    else if (mentions(said, {"doesnotexist", "does not exist", "not paired", "authenticationfailed",
+                             "authentication failed", "unknownobject"}))
+        detail.kind = GoneDetail::Kind::NotPaired;
+    else if (mentions(said, {"host is down", "page-timeout", "page timeout", "timed out", "timeout",
+                             "no route", "unreachable", "noreply"}))
+        detail.kind = GoneDetail::Kind::OutOfReach;
+    else if (mentions(said, {"refused", "notavailable", "not available", "profile-unavailable",
+                             "notsupported", "not supported", "rejected", "permission denied",
+                             "notauthorized"}))
+        detail.kind = GoneDetail::Kind::ServiceRefused;
+    else if (mentions(said, {"alreadyconnected", "already connected", "inprogress", "busy"}))
+        detail.kind = GoneDetail::Kind::ServiceInUse;
+    else
+        detail.reason = errorMessage.empty() ? errorName : errorMessage;
+    return detail;
 }
 
 class BluezPortsPrivate {
@@ -433,9 +415,16 @@ public:
     std::map<std::string, Phone> named;
 };
 
-BluezPorts::BluezPorts(SerialPorts& wired) : d(std::make_unique<BluezPortsPrivate>(wired)) {}
+BluezPorts::BluezPorts(SerialPorts& wired) : d(std::make_unique<BluezPortsPrivate>(wired)) {
+    wired.OnPassedOver = [this](const SkippedDirectory& skipped) {
+        if (OnPassedOver)
+            OnPassedOver(skipped);
+    };
+}
 
-BluezPorts::~BluezPorts() = default;
+BluezPorts::~BluezPorts() {
+    d->wired.OnPassedOver = nullptr;
+}
 
 std::vector<PortDescription> BluezPorts::list() {
     std::vector<PortDescription> listing = d->wired.list();
@@ -452,8 +441,10 @@ std::vector<PortDescription> BluezPorts::list() {
                             [](const PortDescription& port) { return port.description.empty(); });
         if (free == listing.end())
             break;
-        free->description =
-            phone.powered ? quoted(phone.alias) : phone.alias + " (Bluetooth is switched off)";
+        free->description = {phone.powered ? Description::Kind::BluetoothPhone
+                                           : Description::Kind::BluetoothPhoneOff,
+                             {},
+                             phone.alias};
         d->named[free->name] = phone;
     }
     return listing;
@@ -467,11 +458,9 @@ std::unique_ptr<SerialDevice> BluezPorts::open(const std::string& name, OpenFail
     // What the list showed is told at once; what changed since, the device finds out from
     // BlueZ without holding the window.
     if (!phone.powered) {
-        failure.kind = OpenFailure::Kind::Other;
-        failure.device = quoted(phone.alias);
-        failure.reason = "Bluetooth is switched off";
-        failure.advice = "Switch it on in the desktop's Bluetooth settings (or: bluetoothctl "
-                         "power on), then press \"Go !!\" again.";
+        failure.kind = OpenFailure::Kind::BluetoothOff;
+        failure.device = phone.alias;
+        failure.advice = {Advice::Kind::SwitchBluetoothOn};
         return nullptr;
     }
     return std::make_unique<BluetoothDevice>(*d->bus, phone, name);

@@ -25,8 +25,8 @@ void FakeDevice::setWriteTimeout(std::uint32_t milliseconds) {
     port_.writeTimeout = milliseconds;
 }
 
-std::string FakeDevice::goneMessage() {
-    return gone_ != Gone::No ? port_.goneMessage : std::string();
+GoneDetail FakeDevice::goneDetail() {
+    return gone_ != Gone::No ? port_.goneDetail : GoneDetail{};
 }
 
 Gone FakeDevice::gone() {

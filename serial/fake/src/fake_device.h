@@ -25,7 +25,7 @@ public:
     bool write(const unsigned char* data, std::uint32_t count, std::uint32_t& written) override;
     void setWriteTimeout(std::uint32_t milliseconds) override;
     Gone gone() override;
-    std::string goneMessage() override;
+    GoneDetail goneDetail() override;
     bool close() override;
 
 private:

@@ -68,7 +68,8 @@ std::vector<PortDescription> FakePorts::list() {
     for (int number = FirstPortNumber; number <= LastPortNumber; ++number) {
         const std::string name = "COM" + std::to_string(number);
         const auto found = ports_.find(name);
-        listing.push_back({name, found != ports_.end() ? found->second.description : ""});
+        listing.push_back(
+            {name, found != ports_.end() ? found->second.description : Description{}});
     }
     return listing;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <serial/serial_device.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,8 +30,7 @@ std::filesystem::path resolvePortName(const std::string& name);
 // path when there is none.
 std::filesystem::path portLink(const std::string& name);
 
-// The ports directories that are there but not trusted, each as a sentence that says which
-// and why ("/home/ann/.config/deskcar/ports is skipped: group or others can write to it").
-std::vector<std::string> skippedPortsDirectories();
+// The ports directories that are there but not trusted, each with why.
+std::vector<SkippedDirectory> skippedPortsDirectories();
 
 } // namespace serial

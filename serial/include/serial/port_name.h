@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 
 // The serial port component's port names, "COM1" to "COM16", which every backend maps onto a
@@ -29,12 +28,6 @@ constexpr int portNumber(std::string_view name) {
         number = number * 10 + (digit - '0');
     }
     return number <= LastComponentPortNumber ? number : 0;
-}
-
-// Why a name opens nothing: "not a port name (COM1 to COM16)".
-inline std::string notAPortName() {
-    return "not a port name (COM" + std::to_string(FirstPortNumber) + " to COM" +
-           std::to_string(LastComponentPortNumber) + ")";
 }
 
 } // namespace serial

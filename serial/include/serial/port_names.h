@@ -14,7 +14,7 @@ namespace serial {
 // Where a port name, or a device found on the system, leads.
 struct PortTarget {
     std::string device;      // the device itself, symlinks resolved; empty: it leads nowhere
-    std::string description; // in words for the user; empty: the found device's, if any
+    Description description; // Nothing: the found device's, if any
 };
 
 struct PortNames {

@@ -3,8 +3,8 @@
 #include <serial/serial_device.h>
 
 #include <map>
-#include <set>
 #include <string>
+#include <vector>
 
 namespace serial {
 
@@ -20,11 +20,11 @@ public:
     std::vector<PortDescription> list() override;
 
 private:
-    // Says on standard error, once each, which ports directories are passed over and why.
-    std::vector<std::string> passedOver();
+    // The ports directories passed over now; tells OnPassedOver of each once.
+    std::vector<SkippedDirectory> passedOver();
 
     std::map<std::string, std::string> found_;
-    std::set<std::string> told_;
+    std::vector<SkippedDirectory> told_;
 };
 
 } // namespace serial

@@ -97,18 +97,18 @@ std::string dosDeviceTarget(const std::string& name) {
     return result;
 }
 
-std::string describeDevice(const std::string& device) {
+Description describeDevice(const std::string& device) {
     if (device.empty())
         return {};
     const auto has = [&device](const char* part) { return device.find(part) != std::string::npos; };
     // The drivers Windows ships for the links a phone comes over.
     if (has("BthModem"))
-        return "Bluetooth serial port (" + device + ")";
+        return {Description::Kind::WindowsBluetoothPort, device};
     if (has("USBSER"))
-        return "USB serial device (" + device + ")";
+        return {Description::Kind::WindowsUsbDevice, device};
     if (has("\\Device\\Serial"))
-        return "Serial port (" + device + ")";
-    return device;
+        return {Description::Kind::WindowsSerialPort, device};
+    return {Description::Kind::Device, device};
 }
 
 std::wstring devicePath(const std::string& name) {

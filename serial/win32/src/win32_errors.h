@@ -29,8 +29,7 @@ std::wstring devicePath(const std::string& name);
 // ("\\Device\\BthModem0"); empty when there is none.
 std::string dosDeviceTarget(const std::string& name);
 
-// A kernel device in words for the user: "Bluetooth serial port (\\Device\\BthModem0)";
-// empty for none.
-std::string describeDevice(const std::string& device);
+// What a kernel device ("\\Device\\BthModem0") is, by the driver behind it; Nothing for none.
+Description describeDevice(const std::string& device);
 
 } // namespace serial::win32

@@ -7,10 +7,9 @@ namespace serial {
 
 namespace {
 
-std::string adviceFor(OpenFailure::Kind kind) {
+Advice adviceFor(OpenFailure::Kind kind) {
     if (kind == OpenFailure::Kind::NoSuchDevice)
-        return "Check that the phone is connected (and paired, for Bluetooth), and which COM "
-               "port Windows gave it: Device Manager lists them under Ports (COM & LPT).";
+        return {Advice::Kind::FindWindowsPort};
     return {};
 }
 
@@ -21,7 +20,6 @@ std::unique_ptr<SerialDevice> Win32Ports::open(const std::string& name, OpenFail
     if (path.empty()) {
         failure.kind = OpenFailure::Kind::NoSuchDevice;
         failure.device = name;
-        failure.reason = notAPortName();
         failure.advice = adviceFor(failure.kind);
         return nullptr;
     }

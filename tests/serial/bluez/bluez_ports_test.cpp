@@ -30,6 +30,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 const QString Adapter = QStringLiteral("hci0");
 const QString PhoneAddress = QStringLiteral("00:1B:DC:0F:AA:01");
+const Description usbPhone{Description::Kind::UsbDevice, "/dev/ttyACM0", "Nokia 6310i"};
 
 int argc = 1;
 char name[] = "bluez_ports_test";
@@ -85,7 +86,7 @@ protected:
         phoneSocket.copy(address.sun_path, sizeof address.sun_path - 1);
         ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         ASSERT_EQ(::listen(listener, 4), 0);
-        wired.port("COM1").description = "Nokia 6310i (USB)";
+        wired.port("COM1").description = usbPhone;
     }
 
     void TearDown() override {
@@ -158,14 +159,16 @@ TEST_F(BluezPortsTest, PairedSerialPhonesAreListedByNameOnTheFreeNamesBesideWire
          {Adapter, QStringLiteral("00:1B:DC:0F:AA:02"), static_cast<int>(0x240404)});
     const std::vector<PortDescription> listing = ports.list();
     ASSERT_EQ(listing.size(), 15u);
-    EXPECT_EQ(listing[0], (PortDescription{"COM1", "Nokia 6310i (USB)"}));
-    EXPECT_EQ(listing[1], (PortDescription{"COM2", "Nokia 6310i (Bluetooth)"}));
+    EXPECT_EQ(listing[0], (PortDescription{"COM1", usbPhone}));
+    EXPECT_EQ(listing[1],
+              (PortDescription{"COM2", {Description::Kind::BluetoothPhone, {}, "Nokia 6310i"}}));
     for (std::size_t i = 2; i < listing.size(); ++i)
-        EXPECT_EQ(listing[i].description, "") << listing[i].name;
+        EXPECT_TRUE(listing[i].description.empty()) << listing[i].name;
 
     // Refreshed at each listing: Bluetooth switched off shows.
     mock(QStringLiteral("SetPowered"), {Adapter, false});
-    EXPECT_EQ(ports.list()[1].description, "Nokia 6310i (Bluetooth is switched off)");
+    EXPECT_EQ(ports.list()[1].description,
+              (Description{Description::Kind::BluetoothPhoneOff, {}, "Nokia 6310i"}));
 }
 
 TEST_F(BluezPortsTest, ANameTheListingDidNotGiveToAPhoneOpensTheWiredPort) {
@@ -214,9 +217,8 @@ TEST_F(BluezPortsTest, APhoneConnectsThroughItsProfileAndCarriesTheLinkUntilItHa
     phone = -1;
     EXPECT_EQ(queued(*device), 0u);
     EXPECT_EQ(device->gone(), Gone::HungUp);
-    EXPECT_EQ(device->goneMessage(),
-              "The Bluetooth link to Nokia 6310i (COM2) dropped: the phone went out of reach, "
-              "was switched off, or ended the connection. Check the phone.");
+    EXPECT_EQ(device->goneDetail(),
+              (GoneDetail{GoneDetail::Kind::LinkDropped, "Nokia 6310i", "COM2"}));
     device->close();
 }
 
@@ -262,9 +264,9 @@ TEST_F(BluezPortsTest, BluetoothSwitchedOffWhenTheListWasShownIsToldWhenOpening)
     ports.list();
     OpenFailure failure;
     EXPECT_EQ(open("COM2", failure), nullptr);
-    EXPECT_EQ(failure.device, "Nokia 6310i (Bluetooth)");
-    EXPECT_EQ(failure.reason, "Bluetooth is switched off");
-    EXPECT_NE(failure.advice.find("bluetoothctl power on"), std::string::npos);
+    EXPECT_EQ(failure.kind, OpenFailure::Kind::BluetoothOff);
+    EXPECT_EQ(failure.device, "Nokia 6310i");
+    EXPECT_EQ(failure.advice.kind, Advice::Kind::SwitchBluetoothOn);
 }
 
 // Changes since the list was shown are found out from BlueZ after opening, without waiting,
@@ -274,14 +276,14 @@ TEST_F(BluezPortsTest, BluetoothSwitchedOffOrThePhoneUnpairedSinceTheListingEnds
     struct Case {
         const char* what;
         std::function<void()> change;
-        const char* says;
+        GoneDetail::Kind says;
     };
     const Case cases[] = {
         {"switched off",
          [] {
              mock(QStringLiteral("SetPowered"), {Adapter, false});
          },
-         "Bluetooth is switched off"},
+         GoneDetail::Kind::BluetoothOff},
         {"unpaired",
          [&] {
              mock(QStringLiteral("UpdateProperties"),
@@ -289,13 +291,13 @@ TEST_F(BluezPortsTest, BluetoothSwitchedOffOrThePhoneUnpairedSinceTheListingEnds
                    QVariantMap{{QStringLiteral("Paired"), false}}},
                   path, QStringLiteral("org.freedesktop.DBus.Mock"));
          },
-         "the phone is not paired with this computer"},
+         GoneDetail::Kind::NotPaired},
         {"removed",
          [&] {
              mock(QStringLiteral("RemoveDevice"), {QVariant::fromValue(QDBusObjectPath(path))},
                   QStringLiteral("/org/bluez/hci0"), QStringLiteral("org.bluez.Adapter1"));
          },
-         "the phone is not paired with this computer"},
+         GoneDetail::Kind::NotPaired},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -309,10 +311,7 @@ TEST_F(BluezPortsTest, BluetoothSwitchedOffOrThePhoneUnpairedSinceTheListingEnds
         auto device = open("COM2", failure);
         ASSERT_NE(device, nullptr);
         EXPECT_TRUE(pumpUntil([&] { return device->gone() != Gone::No; }));
-        const std::string reason = device->goneMessage();
-        EXPECT_NE(reason.find("Cannot connect to Nokia 6310i (COM2): " + std::string(c.says)),
-                  std::string::npos)
-            << reason;
+        EXPECT_EQ(device->goneDetail(), (GoneDetail{c.says, "Nokia 6310i", "COM2"}));
     }
 }
 
@@ -320,15 +319,16 @@ TEST_F(BluezPortsTest, AConnectionBlueZRefusesEndsTheDeviceWithThePhonesWords) {
     struct Case {
         const char* errorName;
         const char* errorMessage;
-        const char* says;
+        GoneDetail::Kind says;
+        const char* reason;
     };
     const Case cases[] = {
-        {"org.bluez.Error.Failed", "Host is down", "the phone is out of reach"},
-        {"org.bluez.Error.Failed", "br-connection-page-timeout", "the phone is out of reach"},
+        {"org.bluez.Error.Failed", "Host is down", GoneDetail::Kind::OutOfReach, ""},
+        {"org.bluez.Error.Failed", "br-connection-page-timeout", GoneDetail::Kind::OutOfReach, ""},
         {"org.bluez.Error.NotAvailable", "Operation currently not available",
-         "refused its serial port service"},
-        {"org.bluez.Error.NotReady", "Resource Not Ready", "Bluetooth is switched off"},
-        {"org.bluez.Error.Failed", "Something else", "over Bluetooth: Something else."},
+         GoneDetail::Kind::ServiceRefused, ""},
+        {"org.bluez.Error.NotReady", "Resource Not Ready", GoneDetail::Kind::BluetoothOff, ""},
+        {"org.bluez.Error.Failed", "Something else", GoneDetail::Kind::Other, "Something else"},
     };
     addPhone();
     for (const Case& c : cases) {
@@ -340,9 +340,8 @@ TEST_F(BluezPortsTest, AConnectionBlueZRefusesEndsTheDeviceWithThePhonesWords) {
         ASSERT_NE(device, nullptr);
         EXPECT_TRUE(pumpUntil([&] { return device->gone() != Gone::No; })) << c.errorMessage;
         EXPECT_EQ(device->gone(), Gone::HungUp);
-        const std::string reason = device->goneMessage();
-        EXPECT_NE(reason.find("Cannot connect to Nokia 6310i (COM2)"), std::string::npos) << reason;
-        EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
+        EXPECT_EQ(device->goneDetail(), (GoneDetail{c.says, "Nokia 6310i", "COM2", c.reason}))
+            << c.errorMessage;
         std::uint32_t errors = 0;
         CommStatus status;
         EXPECT_FALSE(device->clearError(errors, status));
@@ -359,7 +358,8 @@ TEST_F(BluezPortsTest, AConnectionNotUpWhenTheFirstCommandIsDueCountsAsNoAnswer)
     std::uint32_t written = 0;
     EXPECT_FALSE(device->write(command, 3, written));
     EXPECT_EQ(device->gone(), Gone::HungUp);
-    EXPECT_NE(device->goneMessage().find("No answer from Nokia 6310i (COM2)"), std::string::npos);
+    EXPECT_EQ(device->goneDetail(),
+              (GoneDetail{GoneDetail::Kind::NoAnswer, "Nokia 6310i", "COM2"}));
     // The connection that comes up afterwards is let go of at once.
     phone = awaitPhone();
     ASSERT_GE(phone, 0);
@@ -369,6 +369,35 @@ TEST_F(BluezPortsTest, AConnectionNotUpWhenTheFirstCommandIsDueCountsAsNoAnswer)
     }));
     char byte;
     EXPECT_EQ(::read(phone, &byte, 1), 0);
+}
+
+// BlueZ's errors, by name or by message, sorted into what the user can do about them; the
+// rest keep BlueZ's own words.
+TEST(BluetoothConnectFailure, SortsBlueZsErrorsByWhatTheUserCanDo) {
+    using Kind = GoneDetail::Kind;
+    const struct {
+        const char* errorName;
+        const char* errorMessage;
+        Kind kind;
+        const char* reason;
+    } cases[] = {
+        {"org.bluez.Error.NotReady", "", Kind::BluetoothOff, ""},
+        {"org.bluez.Error.Failed", "adapter-not-powered", Kind::BluetoothOff, ""},
+        {"org.bluez.Error.DoesNotExist", "", Kind::NotPaired, ""},
+        {"org.bluez.Error.AuthenticationFailed", "Authentication Failed", Kind::NotPaired, ""},
+        {"org.bluez.Error.Failed", "Host is down", Kind::OutOfReach, ""},
+        {"org.freedesktop.DBus.Error.NoReply", "", Kind::OutOfReach, ""},
+        {"org.bluez.Error.NotAvailable", "", Kind::ServiceRefused, ""},
+        {"org.bluez.Error.Failed", "Connection refused", Kind::ServiceRefused, ""},
+        {"org.bluez.Error.AlreadyConnected", "", Kind::ServiceInUse, ""},
+        {"org.bluez.Error.InProgress", "In Progress", Kind::ServiceInUse, ""},
+        {"org.bluez.Error.Failed", "Something else", Kind::Other, "Something else"},
+        {"org.bluez.Error.Strange", "", Kind::Other, "org.bluez.Error.Strange"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bluetoothConnectFailure("Nokia 6310i", "COM2", c.errorName, c.errorMessage),
+                  (GoneDetail{c.kind, "Nokia 6310i", "COM2", c.reason}))
+            << c.errorName << " " << c.errorMessage;
 }
 
 } // namespace

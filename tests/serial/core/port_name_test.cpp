@@ -19,7 +19,6 @@ TEST(PortName, OnlyCom1ToCom16WrittenExactlyAreNumbered) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(portNumber(c.name), c.number) << '"' << c.name << '"';
-    EXPECT_EQ(notAPortName(), "not a port name (COM1 to COM16)");
 }
 
 } // namespace

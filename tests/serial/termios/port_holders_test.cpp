@@ -8,20 +8,24 @@ namespace {
 using Kind = OpenFailure::Kind;
 
 TEST(PortHolders, OnlyTerminalsThatCanBeSerialLinesArePorts) {
+    constexpr Terminal port = Terminal::MaybeSerialLine;
+    constexpr Terminal console = Terminal::VirtualConsole;
+    constexpr Terminal system = Terminal::SystemTerminal;
+    constexpr Terminal controlling = Terminal::PseudoTerminalControllingSide;
     const struct {
         unsigned major;
         unsigned minor;
-        bool port;
+        Terminal kind;
     } cases[] = {
-        {4, 0, false},   {4, 1, false},  {4, 63, false}, // virtual consoles
-        {4, 64, true},   {4, 95, true},                  // /dev/ttyS*
-        {5, 0, false},   {5, 1, false},  {5, 2, false},  // /dev/tty, console, ptmx
-        {136, 0, true},  {136, 9, true},                 // pty terminal sides
-        {128, 0, false}, {2, 0, false},                  // pty controlling sides
-        {166, 0, true},  {188, 0, true}, {216, 0, true}, // ttyACM, ttyUSB, rfcomm
+        {4, 0, console},       {4, 1, console},     {4, 63, console}, // virtual consoles
+        {4, 64, port},         {4, 95, port},                         // /dev/ttyS*
+        {5, 0, system},        {5, 1, system},      {5, 2, system},   // /dev/tty, console, ptmx
+        {136, 0, port},        {136, 9, port},                        // pty terminal sides
+        {128, 0, controlling}, {2, 0, controlling},                   // pty controlling sides
+        {166, 0, port},        {188, 0, port},      {216, 0, port},   // ttyACM, ttyUSB, rfcomm
     };
     for (const auto& c : cases)
-        EXPECT_EQ(whyNotASerialLine(c.major, c.minor).empty(), c.port) << c.major << ":" << c.minor;
+        EXPECT_EQ(terminalKind(c.major, c.minor), c.kind) << c.major << ":" << c.minor;
 }
 
 // What pseudo-terminals on real ptys cannot show: devices with no other end, holds that
@@ -30,6 +34,7 @@ TEST(PortHolders, AHoldIsLeftBehindOnlyWhenNobodyCanBeHoldingIt) {
     const Process modemManager{812, "ModemManager"};
     const Process systemd{1, "systemd"};
     const std::string device = "/dev/ttyACM0";
+    const Process phonePeer{4242, "phone-peer"};
     const struct {
         const char* what;
         bool pseudoTerminal;
@@ -38,7 +43,7 @@ TEST(PortHolders, AHoldIsLeftBehindOnlyWhenNobodyCanBeHoldingIt) {
         Holders found;
         bool clear;
         Kind kind;
-        std::string adviceStart;
+        Advice advice;
     } cases[] = {
         {"root sees that nobody holds it",
          false,
@@ -47,7 +52,7 @@ TEST(PortHolders, AHoldIsLeftBehindOnlyWhenNobodyCanBeHoldingIt) {
          {},
          true,
          Kind::Busy,
-         ""},
+         {}},
         {"a lock always has a holder",
          false,
          HeldBy::Lock,
@@ -55,25 +60,63 @@ TEST(PortHolders, AHoldIsLeftBehindOnlyWhenNobodyCanBeHoldingIt) {
          {},
          false,
          Kind::Busy,
-         "deskcar cannot see which program holds it, as it runs as another user; sudo fuser -v "
-         "/dev/ttyACM0 names it."},
+         {Advice::Kind::AskFuser, device}},
         {"everyone seen, but the port is not deskcar's to clear",
          false,
          HeldBy::ExclusiveMode,
          false,
          {},
          false,
-         Kind::Other,
-         "Unplugging the device and plugging it in again clears the lock."},
-        {"a system service may hold it unseen", false, HeldBy::ExclusiveMode, true,
-         Holders{{}, {systemd, modemManager}, {}}, false, Kind::Busy,
-         "ModemManager (pid 812) is running and may hold it; deskcar cannot see which ports a "
-         "system service has open. ModemManager claims"},
-        {"someone unseen may hold it", false, HeldBy::ExclusiveMode, true,
-         Holders{{}, {systemd}, {}}, false, Kind::Busy, "deskcar cannot see which program"},
-        {"holders are named, all of them", false, HeldBy::ExclusiveMode, true,
-         Holders{{systemd, {900, "minicom"}, {901, "cu"}}, {}, {}}, false, Kind::Busy,
-         "systemd (pid 1), minicom (pid 900) and cu (pid 901) hold it."},
+         Kind::LeftLocked,
+         {Advice::Kind::UnplugDevice}},
+        {"a pseudo-terminal's other end holds it",
+         true,
+         HeldBy::ExclusiveMode,
+         false,
+         Holders{{}, {}, {phonePeer}},
+         false,
+         Kind::LeftLocked,
+         {Advice::Kind::RestartOtherEnd, {}, {phonePeer}}},
+        {"a pseudo-terminal whose other end is out of sight",
+         true,
+         HeldBy::ExclusiveMode,
+         false,
+         Holders{{}, {systemd}, {}},
+         false,
+         Kind::LeftLocked,
+         {Advice::Kind::RestartPseudoTerminalMaker, device}},
+        {"a system service may hold it unseen",
+         false,
+         HeldBy::ExclusiveMode,
+         true,
+         Holders{{}, {systemd, modemManager}, {}},
+         false,
+         Kind::Busy,
+         {Advice::Kind::ModemManagerMayHold, {}, {modemManager}, true}},
+        {"someone unseen may hold it",
+         false,
+         HeldBy::ExclusiveMode,
+         true,
+         Holders{{}, {systemd}, {}},
+         false,
+         Kind::Busy,
+         {Advice::Kind::AskFuser, device}},
+        {"holders are named, all of them",
+         false,
+         HeldBy::ExclusiveMode,
+         true,
+         Holders{{systemd, {900, "minicom"}, {901, "cu"}}, {}, {}},
+         false,
+         Kind::Busy,
+         {Advice::Kind::HeldBy, {}, {systemd, {900, "minicom"}, {901, "cu"}}, false}},
+        {"ModemManager among the holders",
+         false,
+         HeldBy::Lock,
+         false,
+         Holders{{modemManager, {900, ""}}, {}, {}},
+         false,
+         Kind::Busy,
+         {Advice::Kind::HeldBy, {}, {modemManager, {900, ""}}, true}},
     };
     for (const auto& c : cases) {
         const Judgement judgement = judgeHold(device, c.pseudoTerminal, c.how, c.canClear, c.found);
@@ -81,7 +124,7 @@ TEST(PortHolders, AHoldIsLeftBehindOnlyWhenNobodyCanBeHoldingIt) {
         if (c.clear)
             continue;
         EXPECT_EQ(judgement.kind, c.kind) << c.what;
-        EXPECT_EQ(judgement.advice.substr(0, c.adviceStart.size()), c.adviceStart) << c.what;
+        EXPECT_EQ(judgement.advice, c.advice) << c.what;
     }
 }
 

@@ -13,7 +13,9 @@ using serial::configPortsDirectory;
 using serial::portLink;
 using serial::resolvePortName;
 using serial::runtimePortsDirectory;
+using serial::SkippedDirectory;
 using serial::skippedPortsDirectories;
+using Why = serial::SkippedDirectory::Why;
 using serial_test::ScopedVariable;
 namespace fs = std::filesystem;
 
@@ -63,14 +65,17 @@ TEST_F(PortMapTest, IgnoresPortsDirectoriesOthersCanChange) {
         const char* what;
         std::function<void()> spoil;
         std::function<void()> mend;
+        fs::path atFault;
+        Why why;
     };
     const std::vector<Case> cases{
         {"group-writable ports directory", [&] { chmod(runtimePorts.c_str(), 0770); },
-         [&] { chmod(runtimePorts.c_str(), 0700); }},
+         [&] { chmod(runtimePorts.c_str(), 0700); }, runtimePorts, Why::WritableByOthers},
         {"world-writable ports directory", [&] { chmod(runtimePorts.c_str(), 0702); },
-         [&] { chmod(runtimePorts.c_str(), 0700); }},
+         [&] { chmod(runtimePorts.c_str(), 0700); }, runtimePorts, Why::WritableByOthers},
         {"group-writable parent", [&] { chmod((runtime / "deskcar").c_str(), 0720); },
-         [&] { chmod((runtime / "deskcar").c_str(), 0700); }},
+         [&] { chmod((runtime / "deskcar").c_str(), 0700); }, runtime / "deskcar",
+         Why::WritableByOthers},
         {"ports directory is a symlink",
          [&] {
              fs::rename(runtimePorts, root.path() / "moved");
@@ -79,17 +84,19 @@ TEST_F(PortMapTest, IgnoresPortsDirectoriesOthersCanChange) {
          [&] {
              fs::remove(runtimePorts);
              fs::rename(root.path() / "moved", runtimePorts);
-         }},
+         },
+         runtimePorts, Why::Symlink},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(resolvePortName("COM4"), runtimePorts / "COM4") << "before: " << c.what;
-        ASSERT_EQ(skippedPortsDirectories(), std::vector<std::string>{}) << "before: " << c.what;
+        ASSERT_EQ(skippedPortsDirectories(), std::vector<SkippedDirectory>{})
+            << "before: " << c.what;
         c.spoil();
         EXPECT_EQ(resolvePortName("COM4"), configPorts / "COM4") << c.what;
         // Whoever looks at the map is told what was passed over, and why.
-        const std::vector<std::string> skipped = skippedPortsDirectories();
-        ASSERT_EQ(skipped.size(), 1u) << c.what;
-        EXPECT_EQ(skipped[0].rfind(runtimePorts.string() + " is skipped: ", 0), 0u) << skipped[0];
+        EXPECT_EQ(skippedPortsDirectories(),
+                  (std::vector<SkippedDirectory>{{runtimePorts, c.atFault, c.why}}))
+            << c.what;
         c.mend();
     }
 }
@@ -98,24 +105,19 @@ TEST_F(PortMapTest, SaysWhyAPortsDirectoryIsSkipped) {
     struct Case {
         fs::path directory;
         mode_t mode;
-        std::string why;
     };
-    for (const Case& c : {Case{configPorts, 0770,
-                               "group or others can write to " + configPorts.string() +
-                                   " (chmod go-w " + configPorts.string() + ")"},
-                          Case{config / "deskcar", 0702,
-                               "group or others can write to " + (config / "deskcar").string() +
-                                   " (chmod go-w " + (config / "deskcar").string() + ")"}}) {
+    for (const Case& c : {Case{configPorts, 0770}, Case{config / "deskcar", 0702}}) {
         chmod(c.directory.c_str(), c.mode);
-        EXPECT_EQ(skippedPortsDirectories(),
-                  std::vector<std::string>{configPorts.string() + " is skipped: " + c.why + "."});
+        EXPECT_EQ(
+            skippedPortsDirectories(),
+            (std::vector<SkippedDirectory>{{configPorts, c.directory, Why::WritableByOthers}}));
         chmod(c.directory.c_str(), 0700);
     }
     // A directory that is not there holds nothing to pass over.
     fs::remove_all(config / "deskcar");
     chmod(runtime.c_str(), 0777);
     fs::remove_all(runtime / "deskcar");
-    EXPECT_EQ(skippedPortsDirectories(), std::vector<std::string>{});
+    EXPECT_EQ(skippedPortsDirectories(), std::vector<SkippedDirectory>{});
 }
 
 TEST_F(PortMapTest, APortLinkIsTheMapsOwnLinkOnly) {

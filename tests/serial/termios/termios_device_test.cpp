@@ -73,9 +73,14 @@ std::string asAnotherUser(const std::function<std::string()>& check) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : "the child failed";
 }
 
+// A failure as text, so that a child can hand it back.
 std::string said(const OpenFailure& failure) {
-    return std::to_string(static_cast<int>(failure.kind)) + "|" + failure.reason + "|" +
-           failure.advice;
+    std::string text = std::to_string(static_cast<int>(failure.kind)) + "|" + failure.reason + "|" +
+                       std::to_string(static_cast<int>(failure.advice.kind)) + "|" +
+                       failure.advice.subject + "|";
+    for (const Process& process : failure.advice.processes)
+        text += process.program + " " + std::to_string(process.pid) + ",";
+    return text + (failure.advice.modemManager ? "|ModemManager" : "");
 }
 
 // A process that holds a terminal open under a program name of its own until destroyed,
@@ -429,19 +434,25 @@ TEST_F(PtyTest, SaysWhyANameCannotBeOpened) {
         Kind kind;
         std::string device;
         std::string reason;
+        Advice advice;
     };
     const Case cases[] = {
-        {"COM6", Kind::NoSuchDevice, missing.string(), "No such file or directory"},
-        {"COM7", Kind::NotASerialDevice, plainFile.string(), "Inappropriate ioctl for device"},
-        {"COM8", Kind::NotASerialDevice, "/dev/null", "Inappropriate ioctl for device"},
-        {"COM9", Kind::NotASerialDevice, runtime.path().string(), "Is a directory"},
-        {"COM17", Kind::NoSuchDevice, "COM17", "not a port name (COM1 to COM16)"},
+        {"COM6",
+         Kind::NoSuchDevice,
+         missing.string(),
+         "No such file or directory",
+         {Advice::Kind::ConnectOrMapPort, "COM6"}},
+        {"COM7", Kind::NotASerialDevice, plainFile.string(), "Inappropriate ioctl for device", {}},
+        {"COM8", Kind::NotASerialDevice, "/dev/null", "Inappropriate ioctl for device", {}},
+        {"COM9", Kind::NotASerialDevice, runtime.path().string(), "Is a directory", {}},
+        {"COM17", Kind::NoSuchDevice, "COM17", "", {Advice::Kind::ConnectOrMapPort, "COM17"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(openPort(c.name), nullptr) << c.name;
         EXPECT_EQ(failure.kind, c.kind) << c.name;
         EXPECT_EQ(failure.device, c.device) << c.name;
         EXPECT_EQ(failure.reason, c.reason) << c.name;
+        EXPECT_EQ(failure.advice, c.advice) << c.name;
     }
 }
 
@@ -494,23 +505,18 @@ TEST_F(PtyTest, ABusyPortNamesTheProgramThatHoldsIt) {
     struct Case {
         const char* program;
         bool exclusive;
-        const char* advice;
+        bool modemManager;
     };
     const Case cases[] = {
-        {"minicom", false, "minicom (pid %d) holds it."},
-        {"ModemManager", true,
-         "ModemManager (pid %d) holds it. ModemManager claims phones that look like modems as "
-         "soon as they are plugged in. To keep it off this one for good, give the device the "
-         "udev property ID_MM_DEVICE_IGNORE=1 (deskcar(6) shows the rule); or stop it while you "
-         "drive: sudo systemctl stop ModemManager."},
+        {"minicom", false, false},
+        {"ModemManager", true, true},
     };
     for (const Case& c : cases) {
         const Holder holder(slave, c.program, c.exclusive);
         ASSERT_TRUE(holder.holds()) << c.program;
-        char advice[512];
-        std::snprintf(advice, sizeof advice, c.advice, holder.pid());
         EXPECT_EQ(openPort("COM5"), nullptr) << c.program;
-        EXPECT_EQ(said(failure), said({Kind::Busy, {}, "Device or resource busy", {}, advice}));
+        const Advice heldBy{Advice::Kind::HeldBy, {}, {{holder.pid(), c.program}}, c.modemManager};
+        EXPECT_EQ(said(failure), said({Kind::Busy, {}, "Device or resource busy", {}, heldBy}));
     }
 }
 
@@ -528,10 +534,9 @@ TEST_F(PtyTest, AHoldLeftByAProgramThatEndedIsSaidAndClearedByRoot) {
     ASSERT_TRUE(exclusive());
     ASSERT_EQ(chmod(slave.c_str(), 0666), 0);
 
-    const std::string leftLocked = std::to_string(static_cast<int>(Kind::Other)) +
-                                   "|it was left locked by a program that ended without "
-                                   "closing it|The lock lasts while the other end of this "
-                                   "pseudo-terminal is open: restart ";
+    const auto leftLocked = [](const Advice& advice) {
+        return said({Kind::LeftLocked, {}, {}, {}, advice});
+    };
     // A pty of the user's own, whose other end the user sees; then, for root, this test's
     // pty, whose other end another user cannot see.
     EXPECT_EQ(asAnotherUser([&leaveLocked, &leftLocked] {
@@ -541,9 +546,8 @@ TEST_F(PtyTest, AHoldLeftByAProgramThatEndedIsSaidAndClearedByRoot) {
                       !leaveLocked(ptsname(own)))
                       return std::string("no pty");
                   OpenFailure refused;
-                  const std::string expected = leftLocked + "phone-peer (pid " +
-                                               std::to_string(getpid()) +
-                                               "), which holds that end, and try again.";
+                  const std::string expected =
+                      leftLocked({Advice::Kind::RestartOtherEnd, {}, {{getpid(), "phone-peer"}}});
                   return TermiosDevice::open(ptsname(own), refused) ? "opened"
                          : said(refused) == expected                ? "as expected"
                                                                     : said(refused);
@@ -557,7 +561,7 @@ TEST_F(PtyTest, AHoldLeftByAProgramThatEndedIsSaidAndClearedByRoot) {
                   OpenFailure refused;
                   return TermiosDevice::open(slave, refused) ? "opened" : said(refused);
               }),
-              leftLocked + "the program that made " + slave + " and try again.");
+              leftLocked({Advice::Kind::RestartPseudoTerminalMaker, slave}));
 
     device = openPort("COM5");
     ASSERT_NE(device, nullptr) << said(failure);

@@ -35,6 +35,23 @@ TEST(Win32Errors, OpenFailuresInWords) {
     EXPECT_EQ(systemText(ERROR_FILE_NOT_FOUND).back() != '\n', true);
 }
 
+// The drivers Windows ships for the links a phone comes over, told by their kernel devices.
+TEST(Win32Errors, AKernelDeviceIsDescribedByItsDriver) {
+    using Kind = Description::Kind;
+    const struct {
+        const char* device;
+        Kind kind;
+    } cases[] = {
+        {"", Kind::Nothing},
+        {"\\Device\\BthModem0", Kind::WindowsBluetoothPort},
+        {"\\Device\\USBSER000", Kind::WindowsUsbDevice},
+        {"\\Device\\Serial0", Kind::WindowsSerialPort},
+        {"\\Device\\VCP0", Kind::Device},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(describeDevice(c.device), (Description{c.kind, c.device})) << c.device;
+}
+
 TEST(Win32Errors, GoneAndLineLessAreTold) {
     for (DWORD error : {ERROR_DEVICE_REMOVED, ERROR_BAD_COMMAND, ERROR_ACCESS_DENIED,
                         ERROR_FILE_NOT_FOUND, ERROR_INVALID_HANDLE, ERROR_GEN_FAILURE})

@@ -12,7 +12,7 @@ class BluezPortsPrivate;
 
 // The ports of another backend, and beside them the paired Bluetooth phones that offer a
 // serial service (Serial Port or Dial-up Networking), each on the first port name that backend
-// leaves free: "Nokia 6310i (Bluetooth)". Opening such a name asks BlueZ, over the system
+// leaves free, described by its name. Opening such a name asks BlueZ, over the system
 // bus, to connect the service; the device it returns at once is connecting, and carries the
 // link from the moment BlueZ hands the connected socket over. Its calls never wait for BlueZ.
 //
@@ -32,9 +32,9 @@ private:
     std::unique_ptr<BluezPortsPrivate> d;
 };
 
-// Why a Bluetooth connection attempt failed, from BlueZ's error name and message, in words
-// for the user about the phone `alias` on `port`.
-std::string bluetoothConnectFailure(const std::string& alias, const std::string& port,
-                                    const std::string& errorName, const std::string& errorMessage);
+// Why a Bluetooth connection attempt to the phone `alias` on `port` failed, from BlueZ's error
+// name and message.
+GoneDetail bluetoothConnectFailure(const std::string& alias, const std::string& port,
+                                   const std::string& errorName, const std::string& errorMessage);
 
 } // namespace serial

@@ -37,12 +37,12 @@ struct FakePort {
     // other kinds work until then, as a device's do until one of them meets the hang-up.
     Gone goneReason = Gone::No;
     std::optional<Op> goneFoundBy;
-    std::string goneMessage; // the gone device's own words, if it has any
+    GoneDetail goneDetail; // what the gone device knows of why, if anything
     void goAway(Gone reason, std::optional<Op> foundBy = std::nullopt) {
         goneReason = reason;
         goneFoundBy = foundBy;
     }
-    std::string description; // what a listing says is behind the name
+    Description description; // what a listing says is behind the name
 
     // Changed by the device.
     bool isOpen = false;
