@@ -15,7 +15,8 @@
 #     baseline);
 #   - with INSTRUCTIONS=1, instructions per frame under callgrind (the same drive, deskcar and
 #     the floor window each run under valgrind for INSTRUCTION_SECONDS): the machine's load
-#     does not move this figure, so it judges a change where CPU shares are noisy.
+#     does not move this figure, so it judges a change where CPU shares are noisy; with
+#     CALLGRIND_OUT=DIR the two dumps are kept there (callgrind_annotate shows where it went).
 # Usage: bench/desktop_perf.sh [BUILD_DIR]
 #   Without BUILD_DIR it configures and builds the release preset (build/release). The
 #   figures are printed in one table at the end: figure, goal, measured, baseline, ratio.
@@ -190,8 +191,11 @@ count_instructions() { # PID DUMP-PREFIX; prints the dump's path
     sleep "$instruction_seconds"
     callgrind_control -d "$1" >/dev/null
     wait_for 60 compgen -G "$2.$1*" >/dev/null
-    sleep 2
-    compgen -G "$2.$1*" | head -1
+    local dump
+    dump=$(compgen -G "$2.$1*" | head -1)
+    # The totals close a dump; on a busy machine the writing takes seconds.
+    wait_for 120 grep -q '^totals:' "$dump"
+    echo "$dump"
 }
 if [[ ${INSTRUCTIONS:-0} == 1 ]]; then
     grind=(valgrind --tool=callgrind --dump-instr=no)
@@ -200,6 +204,7 @@ if [[ ${INSTRUCTIONS:-0} == 1 ]]; then
     sleep 2
     dump=$(count_instructions "$program_pid" "$work/cg-deskcar")
     read -r deskcar_ir deskcar_frames <<<"$(per_frame "$dump" 'Car::MoveCar')"
+    [[ -n ${CALLGRIND_OUT:-} ]] && cp "$dump" "$CALLGRIND_OUT/callgrind.deskcar"
     stop_drive "$program_pid"
     "${grind[@]}" --callgrind-out-file="$work/cg-floor.%p" "$floor" 2>/dev/null &
     floor_grind=$!
@@ -208,6 +213,7 @@ if [[ ${INSTRUCTIONS:-0} == 1 ]]; then
     sleep 2
     dump=$(count_instructions "$floor_grind" "$work/cg-floor")
     read -r floor_ir floor_frames <<<"$(per_frame "$dump" 'FloorWindow::step')"
+    [[ -n ${CALLGRIND_OUT:-} ]] && cp "$dump" "$CALLGRIND_OUT/callgrind.floor"
     kill "$floor_grind"
     wait "$floor_grind" 2>/dev/null || true
 fi
