@@ -185,17 +185,25 @@ for line in open(sys.argv[1], errors="replace"):
 print(f"{total / frames:.0f} {frames}" if frames else "- 0")
 PY
 }
+# The first complete dump of PREFIX*: the totals close a dump, and on a busy machine the
+# writing takes seconds; callgrind may hold the file for its final dump beside it, still empty.
+dumped() { # PREFIX*
+    local file
+    for file in $(compgen -G "$1"); do
+        if grep -q '^totals:' "$file"; then
+            echo "$file"
+            return 0
+        fi
+    done
+    return 1
+}
 # Zeroes the counts of the process under callgrind, lets it run, has it dump them.
 count_instructions() { # PID DUMP-PREFIX; prints the dump's path
     callgrind_control -z "$1" >/dev/null
     sleep "$instruction_seconds"
     callgrind_control -d "$1" >/dev/null
-    wait_for 60 compgen -G "$2.$1*" >/dev/null
-    local dump
-    dump=$(compgen -G "$2.$1*" | head -1)
-    # The totals close a dump; on a busy machine the writing takes seconds.
-    wait_for 120 grep -q '^totals:' "$dump"
-    echo "$dump"
+    wait_for 120 dumped "$2.$1*" >/dev/null
+    dumped "$2.$1*"
 }
 if [[ ${INSTRUCTIONS:-0} == 1 ]]; then
     grind=(valgrind --tool=callgrind --dump-instr=no)
