@@ -4,17 +4,85 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace toolkit::qt {
 
+namespace {
+
+// 0x00BBGGRR to 0xFFRRGGBB: red and blue change places, alpha is set.
+void toQRgbRow(const Color* from, QRgb* to, int n) {
+    for (int x = 0; x < n; ++x) {
+        const Color c = from[x];
+        to[x] = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+    }
+}
+
+void toColorRow(const QRgb* from, Color* to, int n) {
+    for (int x = 0; x < n; ++x)
+        to[x] = rgb(qRed(from[x]), qGreen(from[x]), qBlue(from[x]));
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Both ways only red and blue change places, and alpha is set or cleared: one byte shuffle for
+// eight pixels, where the compiler's own vectors mask and shift four at a time. Every frame
+// converts the car's old and new boxes (some 20,000 pixels), and the start the whole desktop.
+const bool hasAvx2 = __builtin_cpu_supports("avx2");
+
+[[gnu::target("avx2")]] __m256i swapRedBlue(__m256i pixels, bool opaque) {
+    constexpr char z = static_cast<char>(0x80); // a zero byte
+    const __m256i keepAlpha =
+        _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5, 4,
+                         7, 10, 9, 8, 11, 14, 13, 12, 15);
+    const __m256i clearAlpha = _mm256_setr_epi8(2, 1, 0, z, 6, 5, 4, z, 10, 9, 8, z, 14, 13, 12, z,
+                                                2, 1, 0, z, 6, 5, 4, z, 10, 9, 8, z, 14, 13, 12, z);
+    if (opaque)
+        return _mm256_or_si256(_mm256_shuffle_epi8(pixels, keepAlpha),
+                               _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+    return _mm256_shuffle_epi8(pixels, clearAlpha);
+}
+
+[[gnu::target("avx2")]] void swapRedBlueEight(const std::uint32_t* from, std::uint32_t* to,
+                                              bool opaque) {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), swapRedBlue(c, opaque));
+}
+
+// A row of n pixels by eights, the last eight overlapping the one before where n is no
+// multiple of eight (the two rows are apart, so a pixel converted twice comes out the same);
+// returns how many pixels it converted: none of a row shorter than eight.
+[[gnu::target("avx2")]] int swapRedBlueAvx2(const std::uint32_t* from, std::uint32_t* to, int n,
+                                            bool opaque) {
+    if (n < 8)
+        return 0;
+    int x = 0;
+    for (; x + 8 <= n; x += 8)
+        swapRedBlueEight(from + x, to + x, opaque);
+    if (x < n)
+        swapRedBlueEight(from + n - 8, to + n - 8, opaque);
+    return n;
+}
+#endif
+
+} // namespace
+
 void copyToImage(const Canvas& canvas, const Rect& area, QImage& image) {
+    // bits() once: scanLine() checks whether the image is shared on every row.
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     for (int y = area.top; y < area.bottom; ++y) {
         const Color* from = canvas.ScanLine(y) + area.left;
-        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y - area.top));
-        for (int x = area.width(); x > 0; --x, ++from, ++to) {
-            const Color c = *from;
-            *to = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-        }
+        auto* to = reinterpret_cast<QRgb*>(bits + (y - area.top) * stride);
+        int done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+        if (hasAvx2)
+            done = swapRedBlueAvx2(from, to, area.width(), true);
+#endif
+        toQRgbRow(from + done, to + done, area.width() - done);
     }
 }
 
@@ -23,10 +91,14 @@ Canvas toCanvas(const QImage& image) {
     Canvas canvas(rgb32.width(), rgb32.height());
     // Row by row into the canvas's memory: a full-screen picture is over a million pixels.
     for (int y = 0; y < rgb32.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
-        Color* row = canvas.ScanLineToWrite(y);
-        for (int x = 0; x < rgb32.width(); ++x)
-            row[x] = rgb(qRed(line[x]), qGreen(line[x]), qBlue(line[x]));
+        const auto* from = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
+        Color* to = canvas.ScanLineToWrite(y);
+        int done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+        if (hasAvx2)
+            done = swapRedBlueAvx2(from, to, rgb32.width(), false);
+#endif
+        toColorRow(from + done, to + done, rgb32.width() - done);
     }
     canvas.MarkWritten(canvas.Bounds());
     return canvas;
