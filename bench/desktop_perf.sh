@@ -95,9 +95,23 @@ start_drive() { # SECONDS-TO-WAIT PROGRAM...
     program_pid=$!
     pids+=("$program_pid")
     wait_for "$patience" window_viewable Form1
-    # Under valgrind the window shows long before its controls answer.
-    sleep "$(awk -v p="$patience" 'BEGIN {print (p > 30) ? 15 : 0.5}')"
-    pick_com1_and_go
+    if ((patience > 30)); then
+        # Under valgrind the window shows long before its controls answer, and on a busy
+        # machine the list may open after the click meant for its row: try again.
+        sleep 15
+        local attempt
+        for attempt in 1 2 3; do
+            xdotool mousemove "${combo_at[@]}" click 1
+            sleep 5
+            xdotool mousemove 400 "$list_row_y" click 1
+            sleep 3
+            xdotool mousemove "${go_at[@]}" click 1
+            wait_for $((patience / 3)) driving && break
+        done
+    else
+        sleep 0.5
+        pick_com1_and_go
+    fi
     if ! wait_for "$patience" driving; then
         echo "deskcar did not start driving; the phone's log:" >&2
         cat "$work/phone.log" >&2
