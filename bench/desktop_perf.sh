@@ -15,7 +15,8 @@
 #     baseline);
 #   - with INSTRUCTIONS=1, instructions per frame under callgrind (the same drive, deskcar and
 #     the floor window each run under valgrind for INSTRUCTION_SECONDS): the machine's load
-#     does not move this figure, so it judges a change where CPU shares are noisy.
+#     does not move this figure, so it judges a change where CPU shares are noisy; with
+#     CALLGRIND_OUT=DIR the two dumps are kept there (callgrind_annotate shows where it went).
 # Usage: bench/desktop_perf.sh [BUILD_DIR]
 #   Without BUILD_DIR it configures and builds the release preset (build/release). The
 #   figures are printed in one table at the end: figure, goal, measured, baseline, ratio.
@@ -94,9 +95,23 @@ start_drive() { # SECONDS-TO-WAIT PROGRAM...
     program_pid=$!
     pids+=("$program_pid")
     wait_for "$patience" window_viewable Form1
-    # Under valgrind the window shows long before its controls answer.
-    sleep "$(awk -v p="$patience" 'BEGIN {print (p > 30) ? 15 : 0.5}')"
-    pick_com1_and_go
+    if ((patience > 30)); then
+        # Under valgrind the window shows long before its controls answer, and on a busy
+        # machine the list may open after the click meant for its row: try again.
+        sleep 15
+        local attempt
+        for attempt in 1 2 3; do
+            xdotool mousemove "${combo_at[@]}" click 1
+            sleep 5
+            xdotool mousemove 400 "$list_row_y" click 1
+            sleep 3
+            xdotool mousemove "${go_at[@]}" click 1
+            wait_for $((patience / 3)) driving && break
+        done
+    else
+        sleep 0.5
+        pick_com1_and_go
+    fi
     if ! wait_for "$patience" driving; then
         echo "deskcar did not start driving; the phone's log:" >&2
         cat "$work/phone.log" >&2
@@ -184,14 +199,25 @@ for line in open(sys.argv[1], errors="replace"):
 print(f"{total / frames:.0f} {frames}" if frames else "- 0")
 PY
 }
+# The first complete dump of PREFIX*: the totals close a dump, and on a busy machine the
+# writing takes seconds; callgrind may hold the file for its final dump beside it, still empty.
+dumped() { # PREFIX*
+    local file
+    for file in $(compgen -G "$1"); do
+        if grep -q '^totals:' "$file"; then
+            echo "$file"
+            return 0
+        fi
+    done
+    return 1
+}
 # Zeroes the counts of the process under callgrind, lets it run, has it dump them.
 count_instructions() { # PID DUMP-PREFIX; prints the dump's path
     callgrind_control -z "$1" >/dev/null
     sleep "$instruction_seconds"
     callgrind_control -d "$1" >/dev/null
-    wait_for 60 compgen -G "$2.$1*" >/dev/null
-    sleep 2
-    compgen -G "$2.$1*" | head -1
+    wait_for 120 dumped "$2.$1*" >/dev/null
+    dumped "$2.$1*"
 }
 if [[ ${INSTRUCTIONS:-0} == 1 ]]; then
     grind=(valgrind --tool=callgrind --dump-instr=no)
@@ -200,6 +226,7 @@ if [[ ${INSTRUCTIONS:-0} == 1 ]]; then
     sleep 2
     dump=$(count_instructions "$program_pid" "$work/cg-deskcar")
     read -r deskcar_ir deskcar_frames <<<"$(per_frame "$dump" 'Car::MoveCar')"
+    [[ -n ${CALLGRIND_OUT:-} ]] && cp "$dump" "$CALLGRIND_OUT/callgrind.deskcar"
     stop_drive "$program_pid"
     "${grind[@]}" --callgrind-out-file="$work/cg-floor.%p" "$floor" 2>/dev/null &
     floor_grind=$!
@@ -208,6 +235,7 @@ if [[ ${INSTRUCTIONS:-0} == 1 ]]; then
     sleep 2
     dump=$(count_instructions "$floor_grind" "$work/cg-floor")
     read -r floor_ir floor_frames <<<"$(per_frame "$dump" 'FloorWindow::step')"
+    [[ -n ${CALLGRIND_OUT:-} ]] && cp "$dump" "$CALLGRIND_OUT/callgrind.floor"
     kill "$floor_grind"
     wait "$floor_grind" 2>/dev/null || true
 fi

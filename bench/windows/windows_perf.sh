@@ -11,7 +11,11 @@
 #     rectangle of the screen until it shows the first frame; one cold run first, then RUNS;
 #   - the real intervals of the 10 and 20 ms timers, p50 and p99 (timer_intervals);
 #   - peak memory: VmHWM of the process after the drive (under Wine: the process that runs
-#     the program, its working set and Wine's own libraries together).
+#     the program, its working set and Wine's own libraries together);
+#   - with SERVER_CALLS=1, the wineserver's requests a second while deskcar.exe drives and
+#     while the floor runs, after the CPU samples: its read() calls under strace over
+#     SAMPLE_SECONDS (each request is one read of the client's pipe; strace slows the
+#     server, so no CPU figure is taken meanwhile); SERVER_CALLS_OUT=DIR keeps strace's tables.
 # Usage: bench/windows/windows_perf.sh   (builds the release and windows-release presets)
 #   WINEPREFIX: a prefix to use (made with wineboot if it does not exist); by default a fresh
 #   one in the run's scratch folder, whose first start then includes making it.
@@ -70,6 +74,16 @@ press 2
 wait 600000
 SCRIPT
 
+# The wineserver's read() calls a second over SAMPLE_SECONDS, into $work/server-NAME.txt.
+server_calls() { # SERVER-PID NAME
+    [[ ${SERVER_CALLS:-0} == 1 ]] || return 0
+    timeout -s INT "$sample_seconds" strace -c -p "$1" -o "$work/strace-$2.txt" 2>/dev/null || true
+    awk -v s="$sample_seconds" '$NF == "read" {printf "%.0f", $4 / s}' "$work/strace-$2.txt" \
+        >"$work/server-$2.txt"
+    [[ -z ${SERVER_CALLS_OUT:-} ]] || cp "$work/strace-$2.txt" "$SERVER_CALLS_OUT/"
+}
+server_rate() { cat "$work/server-$1.txt" 2>/dev/null || echo -; }
+
 drive() { # NAME PROGRAM...: sets cpu, server_cpu, rss
     local name=$1
     shift
@@ -99,6 +113,7 @@ drive() { # NAME PROGRAM...: sets cpu, server_cpu, rss
         server_cpu=-
     fi
     rss=$(peak_rss_kb "$pid")
+    [[ $name == wine && -n $server ]] && server_calls "$server" wine
     xdotool mousemove 44 28 click 1
     wait_for 10 ended "$pid" || kill "$pid"
     kill "$phone_pid" 2>/dev/null || true
@@ -117,6 +132,7 @@ pids+=("$floor_pid")
 wait_for 15 window_viewable floor_win32_window
 sleep 1
 read -r floor_cpu floor_server_cpu <<<"$(cpu_medians "$floor_pid" "$(our_wineserver)")"
+server_calls "$(our_wineserver)" floor
 kill "$floor_pid"
 wait "$floor_pid" 2>/dev/null || true
 wait_for 10 not window_viewable floor_win32_window || true
@@ -159,6 +175,10 @@ row "CPU % of one core, driving 50 fps (floor)" "<= 1.5x" "$wine_cpu" "$floor_cp
     "$(ratio "$wine_cpu" "$floor_cpu")" "$linux_cpu" "$(ratio "$wine_cpu" "$linux_cpu")"
 row "  wineserver's CPU % meanwhile (floor)" "not raised" "$wine_server_cpu" \
     "$floor_server_cpu" "$(ratio "$wine_server_cpu" "$floor_server_cpu")" - -
+if [[ ${SERVER_CALLS:-0} == 1 ]]; then
+    row "  wineserver's requests a second (floor)" - "$(server_rate wine)" \
+        "$(server_rate floor)" "$(ratio "$(server_rate wine)" "$(server_rate floor)")" - -
+fi
 row "start to first frame, warm median, ms (idle)" "<= 1.5x" "$wine_start" "$idle_start" \
     "$(ratio "$wine_start" "$idle_start")" "$linux_start" "$(ratio "$wine_start" "$linux_start")"
 row "peak memory, VmHWM, MB (idle)" "<= 1.5x" "$(mb "$wine_rss")" "$(mb "$idle_rss")" \

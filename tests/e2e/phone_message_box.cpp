@@ -1,7 +1,10 @@
 // Shows one message box as deskcar shows its errors, with the text given, and waits for it to
-// be closed: a reference picture of what deskcar's box must look like with that text.
+// be closed: a reference picture of what deskcar's box must look like with that text. It picks
+// its language, and with it the fonts of its box, as deskcar does.
 //
 //   phone_message_box TEXT
+#include "app/english_catalogue.h"
+
 #include <toolkit/application.h>
 #include <toolkit/qt/qt_platform.h>
 
@@ -13,6 +16,9 @@ int main(int argc, char** argv) {
         return 3;
     // The box's title is the program's name, and a long title would widen the box.
     QGuiApplication::setApplicationDisplayName(QStringLiteral("deskcar"));
+    const auto english = assets::embedded::englishCatalogue();
+    if (!platform.useEnglishUnlessChinese(english.data(), english.size()))
+        return 4;
     toolkit::Application application(platform);
     application.ShowMessage(argv[1], toolkit::MessageKind::Error);
     return 0;

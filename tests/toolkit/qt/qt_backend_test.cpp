@@ -509,6 +509,41 @@ TEST_F(QtBackendTest, ATimerRunsOnAPreciseQtTimerOnlyWhileEnabledWithAnInterval)
     EXPECT_FALSE(qtimer.isActive());
 }
 
+// The conversions take whole eights of a row at a time where the processor can, and the rest
+// pixel by pixel: every width from 0 to 19 puts each pixel of a row in both parts. Alpha is
+// dropped one way and set the other.
+TEST(QtConversions, PicturesCrossBothWaysPixelForPixelAtEveryRowLength) {
+    for (int width = 0; width < 20; ++width) {
+        Canvas canvas(width, 3);
+        QImage image(std::max(width, 1), 3, QImage::Format_ARGB32);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x) {
+                const auto r = static_cast<std::uint8_t>(x * 13 + y);
+                const auto g = static_cast<std::uint8_t>(x * 7 + 100 * y);
+                const auto b = static_cast<std::uint8_t>(255 - x * 11);
+                canvas.SetPixel(x, y, rgb(r, g, b));
+                image.setPixel(x, y, qRgba(r, g, b, x * 17));
+            }
+
+        QImage shown(std::max(width, 1), 2, QImage::Format_RGB32);
+        copyToImage(canvas, Rect{0, 1, width, 3}, shown);
+        for (int y = 1; y < 3; ++y)
+            for (int x = 0; x < width; ++x) {
+                const Color c = canvas.Pixel(x, y);
+                ASSERT_EQ(reinterpret_cast<const QRgb*>(shown.constScanLine(y - 1))[x],
+                          qRgb(redOf(c), greenOf(c), blueOf(c)))
+                    << width << " wide, at " << x << "," << y;
+            }
+
+        const Canvas read = toCanvas(image.copy(0, 0, width, 3));
+        ASSERT_EQ(read.Width(), width);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(read.Pixel(x, y), canvas.Pixel(x, y))
+                    << width << " wide, at " << x << "," << y;
+    }
+}
+
 TEST(QtFonts, TheDesignsFontsMapToDebiansFaces) {
     struct Case {
         Font font;

@@ -1,20 +1,41 @@
 #include "conversions.h"
 
+#include "swap_red_blue.h"
+
 #include <QFontMetricsF>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace toolkit::qt {
 
+namespace {
+
+// 0x00BBGGRR to 0xFFRRGGBB: red and blue change places, alpha is set.
+void toQRgbRow(const Color* from, QRgb* to, int n) {
+    for (int x = 0; x < n; ++x) {
+        const Color c = from[x];
+        to[x] = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+    }
+}
+
+void toColorRow(const QRgb* from, Color* to, int n) {
+    for (int x = 0; x < n; ++x)
+        to[x] = rgb(qRed(from[x]), qGreen(from[x]), qBlue(from[x]));
+}
+
+} // namespace
+
 void copyToImage(const Canvas& canvas, const Rect& area, QImage& image) {
+    // bits() once: scanLine() checks whether the image is shared on every row.
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     for (int y = area.top; y < area.bottom; ++y) {
         const Color* from = canvas.ScanLine(y) + area.left;
-        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y - area.top));
-        for (int x = area.width(); x > 0; --x, ++from, ++to) {
-            const Color c = *from;
-            *to = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-        }
+        auto* to = reinterpret_cast<QRgb*>(bits + (y - area.top) * stride);
+        const int done = swapRedBlueRow(from, to, area.width(), true);
+        toQRgbRow(from + done, to + done, area.width() - done);
     }
 }
 
@@ -23,10 +44,10 @@ Canvas toCanvas(const QImage& image) {
     Canvas canvas(rgb32.width(), rgb32.height());
     // Row by row into the canvas's memory: a full-screen picture is over a million pixels.
     for (int y = 0; y < rgb32.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
-        Color* row = canvas.ScanLineToWrite(y);
-        for (int x = 0; x < rgb32.width(); ++x)
-            row[x] = rgb(qRed(line[x]), qGreen(line[x]), qBlue(line[x]));
+        const auto* from = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
+        Color* to = canvas.ScanLineToWrite(y);
+        const int done = swapRedBlueRow(from, to, rgb32.width(), false);
+        toColorRow(from + done, to + done, rgb32.width() - done);
     }
     canvas.MarkWritten(canvas.Bounds());
     return canvas;

@@ -66,8 +66,8 @@ struct QtPlatform::Impl {
         if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows")))
             QApplication::setStyle(classic);
         // Message boxes keep the desktop's font, but draw the program's Chinese messages in
-        // their traditional forms.
-        QApplication::setFont(withChineseFallback(QApplication::font()));
+        // their traditional forms (until the English texts take their place).
+        QApplication::setFont(withChineseFallback(desktopFont));
     }
 
     ~Impl() {
@@ -114,6 +114,7 @@ struct QtPlatform::Impl {
 
     std::unique_ptr<QApplication> app;
     QString givenName;
+    const QFont desktopFont = QApplication::font();
     CoreGuard guard{endLoops};
     std::vector<QPointer<FormWindow>> windows;
     bool terminated = false;
@@ -212,11 +213,13 @@ std::string QtPlatform::translate(const std::string& source) {
 bool QtPlatform::useEnglishUnlessChinese(const unsigned char* catalogue, std::size_t size) {
     const QStringList languages = QLocale::system().uiLanguages();
     const bool usable = qt::useEnglishUnlessChinese(impl_->english, languages, catalogue, size);
-    // Only the controls' fonts leave the Chinese face out: message boxes keep the desktop's
-    // font with it behind, as they were, and a box is rare enough to open the face when it
-    // is shown.
-    if (usable && !readsChinese(languages))
+    // With the English texts shown, neither the controls nor the message boxes name the
+    // Chinese face: it is tens of megabytes, and a font that names it has it opened and read
+    // as soon as a text is laid out in it.
+    if (usable && !readsChinese(languages)) {
         showChineseTexts(false);
+        QApplication::setFont(impl_->desktopFont);
+    }
     return usable;
 }
 
