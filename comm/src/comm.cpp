@@ -237,8 +237,16 @@ void TComm::fail(Failure failure) {
 }
 
 void TComm::ProcTimer(toolkit::Object*) {
-    if (!device_)
+    if (!device_ || ticksRunning_ >= MaxTickNesting)
         return;
+    // Counted down however the tick ends: a handler's exception leaves through it.
+    struct Running {
+        int& count;
+        explicit Running(int& ticks) : count(ticks) { ++count; }
+        ~Running() { --count; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    } running(ticksRunning_);
     const Status status = queryStatus();
     errorMask_ = status.errors;
     // A lost link ends the tick once its handler has closed the port: the steps below would

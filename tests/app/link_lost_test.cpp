@@ -195,6 +195,38 @@ TEST_F(LinkLost, ADeviceThatSaysWhyItWentIsToldInItsOwnWords) {
     reconnectAndDrive();
 }
 
+// Top speed (a drive tick every 20 ms) on a machine too busy to finish a poll within its
+// interval: here each device call takes 6 ms for two seconds. The polls do not pile up inside
+// one another (they ran the stack out within two seconds, and the window went with the
+// port, no word said); the car drives, the phone's going is told, and "Exit" ends the program.
+TEST_F(LinkLost, AtTopSpeedOnABusyMachineTheLossIsStillToldAndExitEnds) {
+    phone = &drive();
+    phone->queueInput("\r\nOK\r\n" + report("#", true) + report("#", false) + report("4", true));
+    const auto start = platform.now();
+    platform.postAt(start + 400, [this] { phone->queueInput(report("4", false)); });
+    phone->onCall = [this, start](Op) {
+        if (platform.now() < start + 2000)
+            platform.pass(6);
+    };
+    platform.advanceTo(start + 2100);
+    phone->onCall = nullptr;
+
+    // A poll, one inside it, and one more that its processing let in and that ended at once.
+    EXPECT_LE(platform.deepestNesting(), 3);
+    EXPECT_NE(phone->writtenText().find("\"Bluetooth Car Speed=3\",100\r"), std::string::npos);
+    EXPECT_GT(form->car->CarY, 384) << "the car reversed";
+    EXPECT_TRUE(platform.messageBoxes().empty());
+
+    phone->goAway(Gone::HungUp);
+    platform.advance(10);
+    ASSERT_EQ(platform.messageTexts().size(), 1u);
+    EXPECT_EQ(platform.messageTexts()[0].rfind("The phone on COM1 hung up", 0), 0u)
+        << platform.messageTexts()[0];
+    expectSelectorBack();
+    platform.click(*form->Button2);
+    EXPECT_TRUE(app->Terminated());
+}
+
 TEST_F(LinkLost, AFailedReadFeedsNothingAgain) {
     driveWithOneHeld();
     phone->queueInput("\r\n+CKEV: 3");

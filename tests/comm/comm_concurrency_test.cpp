@@ -77,6 +77,38 @@ TEST_F(CommConcurrency, TicksNestedInsideAMessageBoxDeliverEveryByteOnce) {
     EXPECT_EQ(com1.queued(), 0u);
 }
 
+// A machine too busy to finish a tick within the polling interval (here each device call
+// takes 6 ms for two seconds): every message-processing step of a tick finds the next tick
+// due. A tick still runs inside another, but no deeper; piled up without end, the ticks ran
+// the stack out within seconds.
+TEST_F(CommConcurrency, OnAMachineTooSlowForTheIntervalTicksNestOnlyOneDeep) {
+    std::string received;
+    std::string sent;
+    comm->SetRThreshold(1);
+    comm->OnReceiveData = [&](toolkit::Object*) { received += comm->ReadInputData(); };
+    com1.modemBits = serial::ModemCtsOn | serial::ModemDsrOn;
+    openQuietly();
+    constexpr std::int64_t slowUntil = 2000;
+    com1.onCall = [this](Op) {
+        if (platform.now() < slowUntil)
+            platform.pass(6);
+    };
+    for (int t = 100; t < slowUntil; t += 100) {
+        const std::string piece = "<" + std::to_string(t) + ">";
+        sent += piece;
+        platform.postAt(t, [this, piece] { com1.queueInput(piece); });
+    }
+    platform.advance(slowUntil + 100);
+    com1.onCall = nullptr;
+
+    // The outer tick, one inside it, and one more that its processing let in and that ended
+    // at once.
+    EXPECT_LE(platform.deepestNesting(), 3);
+    EXPECT_EQ(received, sent) << "the poll went on";
+    EXPECT_TRUE(comm->PortOpen());
+    EXPECT_EQ(comm->linkLoss(), LinkLoss::None);
+}
+
 TEST_F(CommConcurrency, ANestedTickClosesThePortUnderTheOuterTick) {
     std::vector<std::string> seen;
     int modemEvents = 0;

@@ -92,6 +92,11 @@ public:
     static constexpr unsigned WriteMarginMs = 50;
     // Writes that keep failing this long mean the other side has stopped reading.
     static constexpr std::int64_t WriteRefusalLimitMs = 3000;
+    // How many ticks may run inside one another: a tick's message processing, or a box its
+    // handler opens, lets the next one in. One that falls due deeper is skipped: on a
+    // machine too busy to finish a tick within the interval, every tick would otherwise start
+    // the next inside itself, and the stack would run out within seconds.
+    static constexpr int MaxTickNesting = 2;
 
     TComm(toolkit::Component* Owner, serial::SerialPorts& ports);
     // Lets go of an open device, closing it: a port left held would stay busy for every
@@ -244,6 +249,8 @@ private:
     bool lossRaised_ = false;
     std::uint64_t reads_ = 0;
     std::optional<std::int64_t> refusingSince_;
+    // Ticks running now, the outer one and those nested inside it.
+    int ticksRunning_ = 0;
 };
 
 } // namespace comm

@@ -15,6 +15,8 @@ FakeDevice::~FakeDevice() {
 }
 
 bool FakeDevice::fails(Op op) {
+    if (port_.onCall)
+        port_.onCall(op);
     if (gone_ == Gone::No && port_.goneReason != Gone::No &&
         (!port_.goneFoundBy || *port_.goneFoundBy == op))
         gone_ = port_.goneReason;

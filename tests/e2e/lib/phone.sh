@@ -6,6 +6,10 @@
 # A script defines start_deskcar, and locate_car PPM X Y HEADING SEGMENTS... (phone_find_car on
 # that screenshot); it may define phone_started, run once the phone has published its port.
 
+# How long a wait in these helpers may take before it counts as a hang, in seconds. A script
+# whose programs start slowly (Wine on a busy machine) sets more before sourcing this.
+hang_s=${hang_s:-30}
+
 # Where "Exit" is (the selector's parts are in lib/x11.sh).
 exit_at=(36 20)
 
@@ -20,7 +24,7 @@ start_phone() { # script file, then options
     "$phone" --port COM1 --script "$script" "$@" >"$log" 2>"$work/phone-stderr.txt" &
     phone_pid=$!
     pids+=("$phone_pid")
-    wait_for 30 grep -q '"event":"started"' "$log"
+    wait_for "$hang_s" grep -q '"event":"started"' "$log"
     if declare -F phone_started >/dev/null; then
         phone_started
     fi
@@ -36,7 +40,7 @@ click_go() { # sets clicking_ms and clicked_ms, around the click, and click_took
 
 exit_deskcar() {
     xdotool mousemove "${exit_at[@]}" click 1
-    wait_for 30 ended "$deskcar_pid"
+    wait_for "$hang_s" ended "$deskcar_pid"
 }
 
 # deskcar's message box, by its title.
@@ -53,7 +57,7 @@ shot_box() { # NAME: the open box's part of the screen
 }
 close_box() {
     xdotool windowfocus --sync "$(box_window)" key Return || true
-    wait_for 30 not box_open
+    wait_for "$hang_s" not box_open
 }
 
 # The phone's log: every line of one event, a field of a line.
@@ -84,7 +88,7 @@ connect_and_handshake() { # phone script, then phone options
     start_deskcar
     pick_port 0
     click_go
-    check "the handshake ends" wait_for 30 has_command "$cmer"
+    check "the handshake ends" wait_for "$hang_s" has_command "$cmer"
 }
 
 # Lateness allowed to a handshake command, measured on the wall clock from outside: deskcar's
@@ -146,7 +150,7 @@ drive_route() { # FILE
 shoot_legs() { # COUNT
     local n
     for ((n = 1; n <= $1; n++)); do
-        check "the phone played leg $n" wait_for 30 marker_seen "$n"
+        check "the phone played leg $n" wait_for "$hang_s" marker_seen "$n"
         sleep 0.4
         shot "$work/leg-$n.png"
     done
@@ -176,6 +180,6 @@ check_route_end() {
     for speed in 1 2 3; do
         check "the phone received the speed $speed command" has_command "$(speed_command $speed)"
     done
-    check "the phone's script ran to its end" wait_for 30 ended "$phone_pid"
+    check "the phone's script ran to its end" wait_for "$hang_s" ended "$phone_pid"
     check "the phone's script succeeded" test "$(exit_status "$phone_pid")" == 0
 }

@@ -42,6 +42,9 @@ save_artefacts() { # into DESKCAR_E2E_KEEP, when it names a folder
     fi
 }
 trap 'save_artefacts; stop_wine_session; cleanup' EXIT
+# Every wait below only guards against a hang. Under Wine on a busy machine starting a program
+# alone can take tens of seconds, and each step here starts one (deskcar, reg, box_text).
+hang_s=120
 # shellcheck source=tests/e2e/lib/phone.sh
 source "$here/../lib/phone.sh"
 
@@ -73,7 +76,7 @@ start_deskcar() {
     wine_run "$deskcar" >"$work/deskcar-stdout.txt" 2>"$work/deskcar-stderr.txt" &
     deskcar_pid=$!
     pids+=("$deskcar_pid")
-    wait_for 30 window_viewable Form1
+    wait_for "$hang_s" window_viewable Form1
     sleep 0.5
 }
 
@@ -82,7 +85,7 @@ starts_with() { [[ $1 == "$2"* ]]; }
 # main window back the activation that the first click after a modal box would only restore.
 close_box() {
     xdotool windowfocus --sync "$(box_window)" key Return || true
-    wait_for 30 not box_open || return 1
+    wait_for "$hang_s" not box_open || return 1
     xdotool mousemove 900 900 click 1
     sleep 0.3
 }
@@ -100,7 +103,7 @@ handshake() {
     start_deskcar
     pick_port 0
     click_go
-    check "the third command arrives" wait_for 30 has_command "$cmer"
+    check "the third command arrives" wait_for "$hang_s" has_command "$cmer"
     sleep 0.5
     shot "$work/driving.png"
     sleep 1
@@ -125,9 +128,9 @@ drive() {
     check_route_end
     # The phone gone, its pseudo-terminal hangs up, which Wine's COM port reports as the
     # device being gone: deskcar says so.
-    check "the phone's going is told in a box" wait_for 30 box_open
+    check "the phone's going is told in a box" wait_for "$hang_s" box_open
     local text
-    text=$(wine_run "$box_text" 5 | tr -d '\r') || true
+    text=$(wine_run "$box_text" "$hang_s" | tr -d '\r') || true
     echo "the box says: $text"
     check "it says that the phone on COM1 hung up" starts_with "$text" "The phone on COM1 hung up"
     close_box
@@ -143,9 +146,9 @@ unopenable_port() {
     start_deskcar
     pick_port 4
     xdotool mousemove "${go_at[@]}" click 1
-    check "a message box opens" wait_for 30 box_open
+    check "a message box opens" wait_for "$hang_s" box_open
     local text
-    text=$(wine_run "$box_text" 5 | tr -d '\r') || true
+    text=$(wine_run "$box_text" "$hang_s" | tr -d '\r') || true
     echo "the box says: $text"
     check "it says that COM5 has no device, names the port and says where Windows lists ports" \
         starts_with "$text" 'Cannot open COM5 (\\.\COM5): there is no such device. Check that the phone is connected (and paired, for Bluetooth), and which COM port Windows gave it: Device Manager lists them under Ports (COM & LPT).'
@@ -161,7 +164,7 @@ unopenable_port() {
     xdotool mousemove 400 "$list_row_y" click 1
     sleep 0.3
     click_go
-    check "then COM1 connects and the handshake runs" wait_for 30 has_command "$cmer"
+    check "then COM1 connects and the handshake runs" wait_for "$hang_s" has_command "$cmer"
     exit_deskcar
     check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
 }

@@ -84,6 +84,13 @@ bool HeadlessPlatform::dispatchUntil(Millis limit, bool untilTerminated) {
     Scheduled next;
     while (!(untilTerminated && terminated_) && takeNext(limit, next)) {
         now_ = std::max(now_, next.due.at);
+        // Counted down however the handler leaves, an exception included.
+        struct Nested {
+            int& depth;
+            explicit Nested(int& d) : depth(d) { ++depth; }
+            ~Nested() { --depth; }
+        } nested(nesting_);
+        deepestNesting_ = std::max(deepestNesting_, nesting_);
         if (next.timer != nullptr)
             next.timer->Tick();
         else

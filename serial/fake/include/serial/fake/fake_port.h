@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -43,6 +44,9 @@ struct FakePort {
         goneFoundBy = foundBy;
     }
     Description description; // what a listing says is behind the name
+    // Runs as each call begins: where a test lets a call take time (a busy machine, a slow
+    // driver).
+    std::function<void(Op)> onCall;
 
     // Changed by the device.
     bool isOpen = false;

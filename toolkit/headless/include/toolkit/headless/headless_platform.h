@@ -43,6 +43,9 @@ public:
     // Moves the clock forward by `ms`, dispatching everything that falls due, in time order.
     void advance(Millis ms);
     void advanceTo(Millis time);
+    // The program is busy for `ms`: the clock moves and nothing is dispatched, as when a
+    // handler computes or waits on a device while the machine is loaded.
+    void pass(Millis ms) { now_ += ms; }
 
     // Input: a message that arrives at `time` (now, by default) and runs when dispatched.
     void post(std::function<void()> message) { postAt(now_, std::move(message)); }
@@ -79,6 +82,9 @@ public:
     void setRunFor(Millis ms) { runFor_ = ms; }
     Form* shownForm() const { return shownForm_; }
     bool terminated() const { return terminated_; }
+    // How deep dispatched messages have run inside one another so far: 1 when none has run
+    // inside another (a handler that processes messages or opens a box lets them in).
+    int deepestNesting() const { return deepestNesting_; }
 
     // Platform
     void timerChanged(Timer& timer) override;
@@ -126,6 +132,8 @@ private:
     Millis runFor_ = 0;
     Form* shownForm_ = nullptr;
     bool terminated_ = false;
+    int nesting_ = 0;
+    int deepestNesting_ = 0;
 };
 
 } // namespace toolkit::headless
