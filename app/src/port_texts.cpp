@@ -98,10 +98,10 @@ std::string openFailure(const toolkit::Application& app, std::string_view port,
     // A Bluetooth phone is known by its name; anything else by its device.
     if (failure->kind == OpenFailure::Kind::BluetoothOff)
         where = text(
-            app, Id::PortAndDevice,
+            app, Id::Bracketed,
             {port, portDescription(app, {Description::Kind::BluetoothPhone, {}, failure->device})});
     else if (!failure->device.empty())
-        where = text(app, Id::PortAndDevice, {port, failure->device});
+        where = text(app, Id::Bracketed, {port, failure->device});
     std::string message = text(app, Id::CannotOpenBecause, {where, reason(app, *failure)});
     if (const std::string todo = advice(app, failure->advice); !todo.empty())
         message = sentences(app, message, todo);

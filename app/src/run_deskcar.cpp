@@ -1,5 +1,6 @@
 #include "app/run_deskcar.h"
 
+#include "app/toolkit_texts.h"
 #include "app/unit1.h"
 
 #include <toolkit/application.h>
@@ -11,6 +12,8 @@ int runDeskcar(toolkit::Platform& platform, serial::SerialPorts& ports) {
     try {
         Form1 = application.CreateForm<TForm1>(ports);
         application.Run();
+    } catch (const toolkit::WindowSystemRefusal& refusal) {
+        application.ShowException(texts::windowSystemRefusal(application, refusal));
     } catch (const std::exception& e) {
         application.ShowException(e);
     }

@@ -49,8 +49,9 @@ constexpr std::array entries{
                         "然後按「Go !!」重新連線。"},
     // The link lost, in the device's own words (%1), which name the phone and the port.
     Entry{Id::DeviceSays, "%1然後按「Go !!」重新連線。"},
-    // %1: a port; %2: the device it leads to, or the Bluetooth phone.
-    Entry{Id::PortAndDevice, "%1（%2）"},
+    // %1 with %2 in brackets: a port with the device it leads to or the Bluetooth phone; a
+    // message with what the system said of it.
+    Entry{Id::Bracketed, "%1（%2）"},
     // One sentence after another: a reason, then what to do about it.
     Entry{Id::Sentences, "%1%2"},
     Entry{Id::LeftLocked, "它被一個沒有關閉它就結束的程式鎖住了。"},
@@ -128,6 +129,28 @@ constexpr std::array entries{
                             "或 rfcomm 綁定在使用它。請關閉它，然後再試一次。"},
     // %3: BlueZ's own words.
     Entry{Id::ConnectFailed, "無法透過藍牙連線到 %1（%2）：%3。"},
+    // One line on the stand-in for the desktop's picture; %1: one of the reasons below.
+    Entry{Id::NoDesktopPicture, "無法取得桌面的畫面：%1。"},
+    // %1: the display platform's name.
+    Entry{Id::NotADesktop, "「%1」顯示平台無法讀取螢幕；請在桌面上執行 deskcar"},
+    Entry{Id::NoScreen, "沒有螢幕"},
+    Entry{Id::NothingFromXServer, "X 伺服器沒有傳回任何畫面"},
+    // %1x%2: the picture's size; %3x%4: the screen's.
+    Entry{Id::WrongSizeFromXServer, "X 伺服器為 %3x%4 的螢幕傳回了 %1x%2 像素的畫面"},
+    Entry{Id::NoSessionBus, "沒有可連到螢幕截圖入口的工作階段匯流排；請從桌面啟動 deskcar"},
+    Entry{Id::NoPortal, "沒有任何螢幕截圖入口回應；請安裝 xdg-desktop-portal 和你的桌面所用的入口"
+                        "後端"},
+    Entry{Id::PortalTurnedDown, "螢幕截圖入口拒絕了這個要求；請檢查桌面的入口後端"},
+    Entry{Id::ScreenshotNotAllowed, "螢幕截圖未獲允許；請在桌面的隱私權設定中允許 deskcar 截圖"},
+    Entry{Id::PortalFailed, "螢幕截圖入口無法擷取畫面"},
+    Entry{Id::PortalNoAnswer, "螢幕截圖入口沒有及時回應；請重新啟動桌面的入口服務"},
+    Entry{Id::PortalPictureUnreadable, "無法讀取螢幕截圖入口給的圖片"},
+    Entry{Id::PortalNoPicture, "螢幕截圖入口沒有給出任何圖片"},
+    // %1: the system's error number.
+    Entry{Id::WindowRefused, "系統拒絕建立視窗（錯誤 %1）"},
+    Entry{Id::ControlRefused, "系統拒絕建立控制項（錯誤 %1）"},
+    // %1x%2: the picture's size.
+    Entry{Id::NoMemoryForPicture, "記憶體不足，無法容納 %1x%2 像素的圖片"},
 };
 
 constexpr bool inIdOrder() {

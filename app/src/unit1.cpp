@@ -3,6 +3,7 @@
 #include "app/form_design.h"
 #include "app/port_texts.h"
 #include "app/texts.h"
+#include "app/toolkit_texts.h"
 
 #include <toolkit/application.h>
 
@@ -71,6 +72,13 @@ TForm1::TForm1(toolkit::Component* Owner, serial::SerialPorts& ports) : toolkit:
     ports.OnPassedOver = [this](const serial::SkippedDirectory& skipped) {
         std::cerr << "deskcar: " << texts::skippedDirectory(App(), skipped) << "\n";
     };
+    // Told as the desktop's picture is taken, which the first message box may already do. The
+    // user may have started the program from a menu and never see standard error: the picture
+    // that stands in says why too.
+    App().SetDesktopMissing([&app = App()](const toolkit::DesktopFailure& failure) {
+        std::cerr << "deskcar: " << texts::desktopFailureLine(app, failure) << "\n";
+        return texts::desktopFailure(app, failure);
+    });
     buildFromDesign(ports);
 
     // The component says what it could not do; the window tells the user.
@@ -125,6 +133,7 @@ void TForm1::drawSelectorBubble() {
 
 TForm1::~TForm1() {
     ports_->OnPassedOver = nullptr;
+    App().SetDesktopMissing(nullptr);
 }
 
 void TForm1::FormClose(toolkit::Object*, toolkit::CloseAction&) {

@@ -114,7 +114,7 @@
     </message>
     <message>
         <source>%1（%2）</source>
-        <comment>A port (%1) with the device it leads to, or the Bluetooth phone (%2).</comment>
+        <comment>%1 with %2 in brackets: a port with the device it leads to or the Bluetooth phone; a message with what the system said of it.</comment>
         <translation>%1 (%2)</translation>
     </message>
     <message>
@@ -336,6 +336,86 @@
         <source>無法透過藍牙連線到 %1（%2）：%3。</source>
         <comment>The Bluetooth phone %1 on port %2 could not be connected; %3 is what BlueZ said.</comment>
         <translation>Cannot connect to %1 (%2) over Bluetooth: %3.</translation>
+    </message>
+    <message>
+        <source>無法取得桌面的畫面：%1。</source>
+        <comment>Why the desktop could not be pictured, one line on the plain picture that stands in for it; %1 is one of the reasons.</comment>
+        <translation>No picture of the desktop: %1.</translation>
+    </message>
+    <message>
+        <source>「%1」顯示平台無法讀取螢幕；請在桌面上執行 deskcar</source>
+        <comment>No picture of the desktop: %1 is the display platform's name.</comment>
+        <translation>the &quot;%1&quot; display platform cannot read the screen; run deskcar on a desktop</translation>
+    </message>
+    <message>
+        <source>沒有螢幕</source>
+        <comment>No picture of the desktop.</comment>
+        <translation>there is no screen</translation>
+    </message>
+    <message>
+        <source>X 伺服器沒有傳回任何畫面</source>
+        <comment>No picture of the desktop.</comment>
+        <translation>the X server returned nothing</translation>
+    </message>
+    <message>
+        <source>X 伺服器為 %3x%4 的螢幕傳回了 %1x%2 像素的畫面</source>
+        <comment>No picture of the desktop: %1x%2 is the picture's size, %3x%4 the screen's.</comment>
+        <translation>the X server returned %1x%2 pixels for a %3x%4 screen</translation>
+    </message>
+    <message>
+        <source>沒有可連到螢幕截圖入口的工作階段匯流排；請從桌面啟動 deskcar</source>
+        <comment>No picture of the desktop.</comment>
+        <translation>no session bus to reach the screenshot portal; start deskcar from the desktop</translation>
+    </message>
+    <message>
+        <source>沒有任何螢幕截圖入口回應；請安裝 xdg-desktop-portal 和你的桌面所用的入口後端</source>
+        <comment>No picture of the desktop.</comment>
+        <translation>no screenshot portal answers; install xdg-desktop-portal and your desktop's portal backend</translation>
+    </message>
+    <message>
+        <source>螢幕截圖入口拒絕了這個要求；請檢查桌面的入口後端</source>
+        <comment>No picture of the desktop.</comment>
+        <translation>the screenshot portal turned the request down; check the desktop's portal backend</translation>
+    </message>
+    <message>
+        <source>螢幕截圖未獲允許；請在桌面的隱私權設定中允許 deskcar 截圖</source>
+        <comment>No picture of the desktop.</comment>
+        <translation>the screenshot was not allowed; allow deskcar screenshots in the desktop's privacy settings</translation>
+    </message>
+    <message>
+        <source>螢幕截圖入口無法擷取畫面</source>
+        <comment>No picture of the desktop.</comment>
+        <translation>the screenshot portal could not take the screenshot</translation>
+    </message>
+    <message>
+        <source>螢幕截圖入口沒有及時回應；請重新啟動桌面的入口服務</source>
+        <comment>No picture of the desktop.</comment>
+        <translation>the screenshot portal did not answer in time; restart the desktop's portal</translation>
+    </message>
+    <message>
+        <source>無法讀取螢幕截圖入口給的圖片</source>
+        <comment>No picture of the desktop.</comment>
+        <translation>the screenshot portal's picture could not be read</translation>
+    </message>
+    <message>
+        <source>螢幕截圖入口沒有給出任何圖片</source>
+        <comment>No picture of the desktop.</comment>
+        <translation>the screenshot portal gave no picture</translation>
+    </message>
+    <message>
+        <source>系統拒絕建立視窗（錯誤 %1）</source>
+        <comment>The program cannot show itself; %1 is the system's error number.</comment>
+        <translation>the system refused to create a window (error %1)</translation>
+    </message>
+    <message>
+        <source>系統拒絕建立控制項（錯誤 %1）</source>
+        <comment>The program cannot show itself; %1 is the system's error number.</comment>
+        <translation>the system refused to create a control (error %1)</translation>
+    </message>
+    <message>
+        <source>記憶體不足，無法容納 %1x%2 像素的圖片</source>
+        <comment>The program cannot show itself; %1x%2 is the picture's size.</comment>
+        <translation>no memory for a picture of %1x%2 pixels</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,8 @@
 #include <toolkit/form.h>
 #include <toolkit/platform.h>
 
+#include <utility>
+
 namespace toolkit {
 
 Application::Application(Platform& platform) : Component(*this), platform_(platform) {}
@@ -44,6 +46,10 @@ void Application::ShowException(const std::exception& e) {
     platform_.showException(e.what());
 }
 
+void Application::ShowException(const std::string& text) {
+    platform_.showException(text);
+}
+
 std::int64_t Application::Milliseconds() const {
     return platform_.milliseconds();
 }
@@ -62,6 +68,10 @@ const Canvas& Application::Desktop() {
 
 void Application::ReleaseDesktop() {
     platform_.releaseDesktop();
+}
+
+void Application::SetDesktopMissing(std::function<std::string(const DesktopFailure&)> words) {
+    platform_.setDesktopMissing(std::move(words));
 }
 
 } // namespace toolkit

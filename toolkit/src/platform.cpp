@@ -1,6 +1,7 @@
 #include <toolkit/platform.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace toolkit {
 
@@ -19,6 +20,14 @@ const Canvas& Platform::desktop() {
         throw std::logic_error("the desktop's picture was asked for after it was released");
     takeDesktopUnlessTaken();
     return *desktop_;
+}
+
+void Platform::setDesktopMissing(std::function<std::string(const DesktopFailure&)> words) {
+    desktopMissing_ = std::move(words);
+}
+
+std::string Platform::desktopMissing(const DesktopFailure& failure) const {
+    return desktopMissing_ ? desktopMissing_(failure) : std::string();
 }
 
 void Platform::releaseDesktop() {

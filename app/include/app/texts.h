@@ -40,7 +40,7 @@ enum class Id {
     NoAnswer,
     DeviceSays,
     // Why a port did not open, and what to do about it, as the serial ports tell it.
-    PortAndDevice,
+    Bracketed,
     Sentences,
     LeftLocked,
     BluetoothOff,
@@ -87,6 +87,24 @@ enum class Id {
     ConnectRefused,
     ConnectInUse,
     ConnectFailed,
+    // Why no picture of the desktop could be had, as the toolkit tells it.
+    NoDesktopPicture,
+    NotADesktop,
+    NoScreen,
+    NothingFromXServer,
+    WrongSizeFromXServer,
+    NoSessionBus,
+    NoPortal,
+    PortalTurnedDown,
+    ScreenshotNotAllowed,
+    PortalFailed,
+    PortalNoAnswer,
+    PortalPictureUnreadable,
+    PortalNoPicture,
+    // What the window system refused the program, as the toolkit tells it.
+    WindowRefused,
+    ControlRefused,
+    NoMemoryForPicture,
 };
 
 // The text as the program holds it, before translation.

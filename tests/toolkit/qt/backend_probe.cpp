@@ -218,6 +218,14 @@ private:
 int main(int argc, char** argv) {
     qt::QtPlatform platform(argc, argv);
     Application app(platform);
+    // The probe's own words for why the desktop could not be pictured.
+    app.SetDesktopMissing([](const DesktopFailure& failure) {
+        const std::string notice = "No picture of the desktop (kind " +
+                                   std::to_string(static_cast<int>(failure.kind)) +
+                                   ", platform \"" + failure.platform + "\")";
+        std::cerr << "qt_backend_probe: " << notice << '\n';
+        return notice;
+    });
     try {
         const Options options = parse(argc, argv);
         app.CreateForm<ProbeForm>(options);

@@ -53,6 +53,8 @@ using namespace toolkit::qt;
 namespace {
 
 QtPlatform* thePlatform = nullptr;
+// Why the desktop could not be pictured, each time the backend told the program.
+std::vector<DesktopFailure> desktopFailures;
 
 struct QtBackendTest : ::testing::Test {
     QtPlatform& platform = *thePlatform;
@@ -604,9 +606,14 @@ int brightPixels(const Canvas& canvas, const Rect& area) {
 TEST(QtDesktop, WithoutAnX11DisplayThereIsNoSnapshotButAPlainPictureThatSaysWhy) {
     const DesktopSnapshot snapshot = takeDesktopSnapshot(QSize(1280, 1024));
     EXPECT_FALSE(snapshot.picture);
-    EXPECT_NE(snapshot.failure.find("offscreen"), std::string::npos) << snapshot.failure;
+    EXPECT_EQ(snapshot.failure.kind, DesktopFailure::Kind::NotADesktop);
+    EXPECT_EQ(snapshot.failure.platform, "offscreen");
 
     const Canvas& desktop = thePlatform->desktop();
+    // Told once, with the facts; the program's words are on the picture.
+    ASSERT_EQ(desktopFailures.size(), 1u);
+    EXPECT_EQ(desktopFailures[0].kind, DesktopFailure::Kind::NotADesktop);
+    EXPECT_EQ(desktopFailures[0].platform, "offscreen");
     EXPECT_GE(desktop.Width(), 1280);
     EXPECT_GE(desktop.Height(), 1024);
     EXPECT_NE(desktop.Pixel(640, 512), clBlack);
@@ -667,6 +674,10 @@ int main(int argc, char** argv) {
     QtPlatform platform(argc, argv);
     // As the program does: the desktop's picture covers its pane on a smaller screen.
     platform.setPaneSize(1280, 1024);
+    platform.setDesktopMissing([](const DesktopFailure& failure) {
+        desktopFailures.push_back(failure);
+        return std::string("No picture of the desktop: the words of the program");
+    });
     thePlatform = &platform;
     return RUN_ALL_TESTS();
 }

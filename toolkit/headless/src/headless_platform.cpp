@@ -135,7 +135,9 @@ void HeadlessPlatform::showException(const std::string& text) {
 }
 
 Canvas HeadlessPlatform::takeDesktop() {
-    if (givenDesktop_)
+    if (desktopFailure_)
+        desktopNotices_.push_back(desktopMissing(*desktopFailure_));
+    else if (givenDesktop_)
         return std::move(*givenDesktop_);
     return Canvas(paneWidth(), paneHeight(), rgb(0, 64, 128));
 }

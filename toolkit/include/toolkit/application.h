@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 
 namespace toolkit {
 
 class Canvas;
+struct DesktopFailure;
 class Form;
 class Platform;
 
@@ -42,6 +44,8 @@ public:
     bool MessageBoxOpen() const { return messageBoxOpen_; }
 
     void ShowException(const std::exception& e);
+    // The same box, in the program's own words for the exception.
+    void ShowException(const std::string& text);
 
     // Milliseconds on the clock the timers tick by: to measure how long something has lasted.
     std::int64_t Milliseconds() const;
@@ -56,6 +60,9 @@ public:
     const Canvas& Desktop();
     // Once the picture is copied: lets the backend free it. Desktop() must not be called again.
     void ReleaseDesktop();
+    // The program's words for why no picture of the desktop could be had (Platform's
+    // setDesktopMissing); to be set before the picture is asked for or a form shown.
+    void SetDesktopMissing(std::function<std::string(const DesktopFailure&)> words);
 
 private:
     Platform& platform_;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <toolkit/canvas.h>
+#include <toolkit/failures.h>
 #include <toolkit/types.h>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -50,6 +52,10 @@ public:
     // std::logic_error, as the picture cannot be taken again once the program's window may be
     // on the screen.
     virtual void releaseDesktop();
+    // The program's words for why no picture of the desktop could be had: the one line the
+    // picture that stands in for it shows. The program may say it elsewhere too (standard
+    // error). Set before the picture is taken; without it the stand-in says nothing.
+    void setDesktopMissing(std::function<std::string(const DesktopFailure&)> words);
 
     // Milliseconds on the clock that timers tick by; it only goes forward. The base reads the
     // system's monotonic clock.
@@ -70,12 +76,15 @@ protected:
     virtual Canvas takeDesktop() = 0;
     // A backend calls this before it shows a window of the program.
     void takeDesktopUnlessTaken();
+    // The line the stand-in for the desktop's picture shows, in the program's words.
+    std::string desktopMissing(const DesktopFailure& failure) const;
 
 private:
     int paneWidth_ = 0;
     int paneHeight_ = 0;
     std::optional<Canvas> desktop_;
     bool desktopReleased_ = false;
+    std::function<std::string(const DesktopFailure&)> desktopMissing_;
 };
 
 } // namespace toolkit

@@ -34,55 +34,61 @@ bool underWayland() {
            qgetenv("XDG_SESSION_TYPE") == "wayland";
 }
 
-// What the portal's failures mean to the user, and what would help.
-std::string portalFailureText(PortalFailure failure) {
+DesktopFailure::Kind portalFailureKind(PortalFailure failure) {
     switch (failure) {
     case PortalFailure::NoBus:
-        return "no session bus to reach the screenshot portal; start deskcar from the desktop";
+        return DesktopFailure::Kind::NoSessionBus;
     case PortalFailure::NoPortal:
-        return "no screenshot portal answers; install xdg-desktop-portal and your desktop's "
-               "portal backend";
+        return DesktopFailure::Kind::NoPortal;
     case PortalFailure::CallFailed:
-        return "the screenshot portal turned the request down; check the desktop's portal "
-               "backend";
+        return DesktopFailure::Kind::PortalTurnedDown;
     case PortalFailure::Refused:
-        return "the screenshot was not allowed; allow deskcar screenshots in the desktop's "
-               "privacy settings";
+        return DesktopFailure::Kind::NotAllowed;
     case PortalFailure::Failed:
-        return "the screenshot portal could not take the screenshot";
+        return DesktopFailure::Kind::PortalFailed;
     case PortalFailure::NoAnswer:
-        return "the screenshot portal did not answer in time; restart the desktop's portal";
+        return DesktopFailure::Kind::PortalNoAnswer;
     case PortalFailure::Unreadable:
-        return "the screenshot portal's picture could not be read";
+        return DesktopFailure::Kind::PortalPictureUnreadable;
     case PortalFailure::None:
         break;
     }
-    return "the screenshot portal gave no picture";
+    return DesktopFailure::Kind::PortalNoPicture;
+}
+
+DesktopSnapshot failed(DesktopFailure::Kind kind) {
+    DesktopSnapshot snapshot;
+    snapshot.failure.kind = kind;
+    return snapshot;
 }
 
 DesktopSnapshot throughPortal(QSize pane) {
     PortalScreenshot shot = ScreenshotPortal::take(QDBusConnection::sessionBus());
-    if (!shot.picture)
-        return {std::nullopt, portalFailureText(shot.failure), shot.detail.toStdString()};
+    if (!shot.picture) {
+        DesktopSnapshot snapshot = failed(portalFailureKind(shot.failure));
+        snapshot.failure.detail = shot.detail.toStdString();
+        return snapshot;
+    }
     QSize desktop;
     if (QScreen* screen = screenAtOrigin())
         desktop = screen->virtualGeometry().size() * screen->devicePixelRatio();
-    return {toCanvas(paneOfDesktop(*shot.picture, desktop, pane)), {}, {}};
+    return {toCanvas(paneOfDesktop(*shot.picture, desktop, pane)), {}};
 }
 
 DesktopSnapshot fromXServer(QScreen& screen) {
     const QPixmap grab = screen.grabWindow(0);
     const QSize expected = screen.geometry().size() * screen.devicePixelRatio();
     if (grab.isNull() || grab.size().isEmpty())
-        return {std::nullopt, "the X server returned nothing", {}};
-    if (grab.size() != expected)
-        return {std::nullopt,
-                "the X server returned " + std::to_string(grab.width()) + "x" +
-                    std::to_string(grab.height()) + " pixels for a " +
-                    std::to_string(expected.width()) + "x" + std::to_string(expected.height()) +
-                    " screen",
-                {}};
-    return {toCanvas(grab.toImage()), {}, {}};
+        return failed(DesktopFailure::Kind::NothingFromXServer);
+    if (grab.size() != expected) {
+        DesktopSnapshot snapshot = failed(DesktopFailure::Kind::WrongSizeFromXServer);
+        snapshot.failure.width = grab.width();
+        snapshot.failure.height = grab.height();
+        snapshot.failure.screenWidth = expected.width();
+        snapshot.failure.screenHeight = expected.height();
+        return snapshot;
+    }
+    return {toCanvas(grab.toImage()), {}};
 }
 
 } // namespace
@@ -93,11 +99,11 @@ DesktopSnapshot takeDesktopSnapshot(QSize pane) {
     // (offscreen, VNC, framebuffers) would hand over a picture of nothing but the program's
     // own windows.
     const bool x11 = platform == QStringLiteral("xcb");
-    if (!x11 && !platform.startsWith(QStringLiteral("wayland")))
-        return {std::nullopt,
-                "the \"" + platform.toStdString() +
-                    "\" display platform cannot read the screen; run deskcar on a desktop",
-                {}};
+    if (!x11 && !platform.startsWith(QStringLiteral("wayland"))) {
+        DesktopSnapshot snapshot = failed(DesktopFailure::Kind::NotADesktop);
+        snapshot.failure.platform = platform.toStdString();
+        return snapshot;
+    }
     // In a Wayland session the X server is only a guest whose root window holds nothing of
     // the desktop (black, or black with the guest's own windows on it): only the portal sees
     // the screen there.
@@ -105,7 +111,7 @@ DesktopSnapshot takeDesktopSnapshot(QSize pane) {
         return throughPortal(pane);
     QScreen* screen = screenAtOrigin();
     if (screen == nullptr)
-        return {std::nullopt, "there is no screen", {}};
+        return failed(DesktopFailure::Kind::NoScreen);
     return fromXServer(*screen);
 }
 
@@ -127,10 +133,6 @@ QImage paneOfDesktop(const QImage& screenshot, QSize desktop, QSize pane) {
     return part.convertToFormat(QImage::Format_RGB32);
 }
 
-std::string noSnapshotNotice(const DesktopSnapshot& snapshot) {
-    return "No picture of the desktop: " + snapshot.failure + ".";
-}
-
 Canvas plainDesktop(QSize pane, const std::string& notice) {
     QSize screenSize;
     if (QScreen* screen = screenAtOrigin())
@@ -146,7 +148,8 @@ Canvas plainDesktop(QSize pane, const std::string& notice) {
         std::fill(line, line + size.width(), color);
     }
 
-    QFont font(QStringLiteral("DejaVu Sans"));
+    // The program's words may be Chinese: in their traditional forms, as its controls draw them.
+    QFont font = withChineseFallback(QFont(QStringLiteral("DejaVu Sans")));
     font.setPixelSize(noticePixelSize);
     font.setBold(true);
     const QFontMetrics metrics(font);

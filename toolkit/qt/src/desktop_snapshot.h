@@ -1,6 +1,7 @@
 #pragma once
 
 #include <toolkit/canvas.h>
+#include <toolkit/failures.h>
 
 #include <QImage>
 #include <QSize>
@@ -11,11 +12,8 @@ namespace toolkit::qt {
 
 struct DesktopSnapshot {
     std::optional<Canvas> picture;
-    // Why there is none and what would help, in words for the user: short enough for one line
-    // on the screen.
-    std::string failure;
-    // What the window system said, for standard error only.
-    std::string detail;
+    // Why there is none.
+    DesktopFailure failure;
 };
 
 // A picture of the desktop, at least the top-left `pane` of it where the desktop reaches that
@@ -27,9 +25,6 @@ DesktopSnapshot takeDesktopSnapshot(QSize pane);
 // program covers. A desktop scaled by its compositor is pictured in its device pixels, more
 // of them than `desktop` (its size as a window sees it) holds: that picture is scaled down.
 QImage paneOfDesktop(const QImage& screenshot, QSize desktop, QSize pane);
-
-// The one line that tells the user why the desktop's picture is missing.
-std::string noSnapshotNotice(const DesktopSnapshot& snapshot);
 
 // What stands in for the desktop where no picture of it can be had: a calm, plain backdrop,
 // at least `pane` and the size of the screen, that says `notice` in one line where neither

@@ -77,20 +77,6 @@ struct QtPlatform::Impl {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    Canvas takeSnapshot(QSize pane) {
-        DesktopSnapshot snapshot = takeDesktopSnapshot(pane);
-        if (snapshot.picture)
-            return std::move(*snapshot.picture);
-        // The user may have started the program from a menu and never see standard error:
-        // the stand-in picture says it too.
-        const std::string notice = noSnapshotNotice(snapshot);
-        std::cerr << name().toStdString() << ": " << notice;
-        if (!snapshot.detail.empty())
-            std::cerr << " (" << snapshot.detail << ")";
-        std::cerr << '\n';
-        return plainDesktop(pane, notice);
-    }
-
     FormWindow& windowFor(Form& form) {
         if (auto* existing = dynamic_cast<FormWindow*>(form.Peer()))
             return *existing;
@@ -203,7 +189,13 @@ void QtPlatform::showException(const std::string& text) {
 }
 
 Canvas QtPlatform::takeDesktop() {
-    return impl_->takeSnapshot(QSize(paneWidth(), paneHeight()));
+    const QSize pane(paneWidth(), paneHeight());
+    DesktopSnapshot snapshot = takeDesktopSnapshot(pane);
+    if (snapshot.picture)
+        return std::move(*snapshot.picture);
+    // The user may have started the program from a menu and never see standard error: the
+    // stand-in picture says why too.
+    return plainDesktop(pane, desktopMissing(snapshot.failure));
 }
 
 std::string QtPlatform::translate(const std::string& source) {

@@ -4,6 +4,7 @@
 #include "native_control.h"
 #include "text.h"
 
+#include <toolkit/failures.h>
 #include <toolkit/form.h>
 #include <toolkit/panel.h>
 
@@ -45,8 +46,7 @@ ContainerWindow::ContainerWindow(Control& control, HWND parent, const PeerContex
     hwnd_ = CreateWindowExW(0, className, caption.c_str(), styleOf(control, isForm_), b.left, b.top,
                             b.width(), b.height(), parent, nullptr, context.instance, this);
     if (hwnd_ == nullptr)
-        throw std::runtime_error("the system refused to create a window (error " +
-                                 std::to_string(GetLastError()) + ")");
+        throw WindowSystemRefusal::window(GetLastError());
     control.SetPeer(this);
 }
 

@@ -3,6 +3,8 @@
 #include "container_window.h"
 #include "text.h"
 
+#include <toolkit/failures.h>
+
 #include <algorithm>
 
 namespace toolkit::win32 {
@@ -83,9 +85,7 @@ void ImagePeer::controlChanged(Control&) {
             release();
             bitmap_ = createCanvasDib(nullptr, picture->Width(), picture->Height(), bits_);
             if (bitmap_ == nullptr)
-                throw std::runtime_error("no memory for a picture of " +
-                                         std::to_string(picture->Width()) + "x" +
-                                         std::to_string(picture->Height()) + " pixels");
+                throw WindowSystemRefusal::pictureMemory(picture->Width(), picture->Height());
             width_ = picture->Width();
             height_ = picture->Height();
         }

@@ -3,8 +3,9 @@
 #include "container_window.h"
 #include "text.h"
 
+#include <toolkit/failures.h>
+
 #include <algorithm>
-#include <stdexcept>
 
 namespace toolkit::win32 {
 
@@ -16,8 +17,7 @@ NativeControl::NativeControl(Control& control, ContainerWindow& container,
                             b.left, b.top, b.width(), b.height(), container.hwnd(), nullptr,
                             context.instance, nullptr);
     if (hwnd_ == nullptr)
-        throw std::runtime_error("the system refused to create a control (error " +
-                                 std::to_string(GetLastError()) + ")");
+        throw WindowSystemRefusal::control(GetLastError());
     // Later controls stack above earlier ones.
     SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     container.addNative(*this);

@@ -70,6 +70,11 @@ public:
     // The desktop's picture, given before it is first asked for; without one it is a plain
     // backdrop of the pane's size.
     void setDesktop(Canvas picture) { givenDesktop_ = std::move(picture); }
+    // No picture of the desktop can be had, for this reason: the backdrop stands in, with the
+    // program's line for it.
+    void failDesktop(DesktopFailure failure) { desktopFailure_ = std::move(failure); }
+    // The line the stand-in backdrop shows, each time one was drawn.
+    const std::vector<std::string>& desktopNotices() const { return desktopNotices_; }
 
     // Source text to the user's language; a text it lacks is shown as it is. Empty (the
     // default): the user reads the program's source language.
@@ -101,6 +106,9 @@ public:
 
 private:
     Canvas takeDesktop() override;
+
+    std::optional<DesktopFailure> desktopFailure_;
+    std::vector<std::string> desktopNotices_;
 
     struct Due {
         Millis at;

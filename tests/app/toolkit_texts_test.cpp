@@ -1,0 +1,127 @@
+#include <app/english_texts.h>
+#include <app/toolkit_texts.h>
+#include <app/unit1.h>
+#include <serial/fake/fake_ports.h>
+#include <toolkit/application.h>
+#include <toolkit/headless/headless_platform.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using toolkit::DesktopFailure;
+using toolkit::WindowSystemRefusal;
+
+// The toolkit's facts in English, word for word as the end-to-end tests and the manual
+// show them.
+struct ToolkitTexts : ::testing::Test {
+    toolkit::headless::HeadlessPlatform platform;
+    std::unique_ptr<toolkit::Application> app;
+
+    void SetUp() override {
+        const auto english = englishTexts();
+        platform.setCatalogue({english.begin(), english.end()});
+        app = std::make_unique<toolkit::Application>(platform);
+    }
+};
+
+DesktopFailure failure(DesktopFailure::Kind kind) {
+    DesktopFailure f;
+    f.kind = kind;
+    return f;
+}
+
+TEST_F(ToolkitTexts, EachReasonForNoDesktopPictureSaysWhatWouldHelp) {
+    using Kind = DesktopFailure::Kind;
+    DesktopFailure offscreen = failure(Kind::NotADesktop);
+    offscreen.platform = "offscreen";
+    DesktopFailure wrongSize = failure(Kind::WrongSizeFromXServer);
+    wrongSize.width = 640;
+    wrongSize.height = 480;
+    wrongSize.screenWidth = 1920;
+    wrongSize.screenHeight = 1080;
+    const struct {
+        DesktopFailure failure;
+        std::string says;
+    } cases[] = {
+        {offscreen, "the \"offscreen\" display platform cannot read the screen; run deskcar on "
+                    "a desktop"},
+        {failure(Kind::NoScreen), "there is no screen"},
+        {failure(Kind::NothingFromXServer), "the X server returned nothing"},
+        {wrongSize, "the X server returned 640x480 pixels for a 1920x1080 screen"},
+        {failure(Kind::NoSessionBus),
+         "no session bus to reach the screenshot portal; start deskcar from the desktop"},
+        {failure(Kind::NoPortal), "no screenshot portal answers; install xdg-desktop-portal and "
+                                  "your desktop's portal backend"},
+        {failure(Kind::PortalTurnedDown),
+         "the screenshot portal turned the request down; check the desktop's portal backend"},
+        {failure(Kind::NotAllowed), "the screenshot was not allowed; allow deskcar screenshots "
+                                    "in the desktop's privacy settings"},
+        {failure(Kind::PortalFailed), "the screenshot portal could not take the screenshot"},
+        {failure(Kind::PortalNoAnswer),
+         "the screenshot portal did not answer in time; restart the desktop's portal"},
+        {failure(Kind::PortalPictureUnreadable),
+         "the screenshot portal's picture could not be read"},
+        {failure(Kind::PortalNoPicture), "the screenshot portal gave no picture"},
+    };
+    for (const auto& c : cases) {
+        const std::string notice = "No picture of the desktop: " + c.says + ".";
+        EXPECT_EQ(texts::desktopFailure(*app, c.failure), notice);
+        // No detail from the system: standard error says just the same.
+        EXPECT_EQ(texts::desktopFailureLine(*app, c.failure), notice);
+    }
+}
+
+TEST_F(ToolkitTexts, StandardErrorAddsWhatTheSystemSaid) {
+    DesktopFailure noPortal = failure(DesktopFailure::Kind::NoPortal);
+    noPortal.detail = "org.freedesktop.DBus.Error.ServiceUnknown";
+    EXPECT_EQ(texts::desktopFailure(*app, noPortal),
+              "No picture of the desktop: no screenshot portal answers; install "
+              "xdg-desktop-portal and your desktop's portal backend.");
+    EXPECT_EQ(texts::desktopFailureLine(*app, noPortal),
+              "No picture of the desktop: no screenshot portal answers; install "
+              "xdg-desktop-portal and your desktop's portal backend. "
+              "(org.freedesktop.DBus.Error.ServiceUnknown)");
+
+    platform.setCatalogue({});
+    EXPECT_EQ(texts::desktopFailureLine(*app, noPortal),
+              "無法取得桌面的畫面：沒有任何螢幕截圖入口回應；請安裝 xdg-desktop-portal 和你的桌面"
+              "所用的入口後端。（org.freedesktop.DBus.Error.ServiceUnknown）");
+}
+
+// The English is the toolkit's own for any other catcher, word for word.
+TEST_F(ToolkitTexts, WhatTheWindowSystemRefusedIsSaidAsTheToolkitSaysIt) {
+    for (const WindowSystemRefusal& refusal :
+         {WindowSystemRefusal::window(1400), WindowSystemRefusal::control(8),
+          WindowSystemRefusal::pictureMemory(1280, 1024)})
+        EXPECT_EQ(texts::windowSystemRefusal(*app, refusal), refusal.what());
+    EXPECT_EQ(texts::windowSystemRefusal(*app, WindowSystemRefusal::pictureMemory(1280, 1024)),
+              "no memory for a picture of 1280x1024 pixels");
+
+    platform.setCatalogue({});
+    EXPECT_EQ(texts::windowSystemRefusal(*app, WindowSystemRefusal::window(1400)),
+              "系統拒絕建立視窗（錯誤 1400）");
+}
+
+// The window tells the toolkit its words before the picture is taken: the stand-in picture
+// shows the line, standard error says it once with the system's words, in the user's language.
+TEST(DesktopMissing, TheWindowSaysWhyOnThePictureAndOnStandardError) {
+    serial::fake::FakePorts ports;
+    toolkit::headless::HeadlessPlatform platform;
+    DesktopFailure refused = failure(DesktopFailure::Kind::NotAllowed);
+    refused.detail = "response 2";
+    platform.failDesktop(refused);
+    auto app = std::make_unique<toolkit::Application>(platform);
+    testing::internal::CaptureStderr();
+    app->CreateForm<TForm1>(ports);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "deskcar: 無法取得桌面的畫面：螢幕截圖未獲允許；請在桌面的隱私權設定中允許 deskcar "
+              "截圖。（response 2）\n");
+    EXPECT_EQ(platform.desktopNotices(),
+              (std::vector<std::string>{"無法取得桌面的畫面：螢幕截圖未獲允許；請在桌面的隱私權"
+                                        "設定中允許 deskcar 截圖。"}));
+}
+
+} // namespace
