@@ -135,6 +135,10 @@ drive() { # phone options
 
     # The replay that says which places are reachable is the program's own car code; the
     # screen must also agree with what the keys mean, whatever that code says.
+    # These checks say which way the car went; how far is the replay's to judge. A late drive
+    # timer skips ticks, and each skipped tick of a turn is 5 degrees less: under load a 360 ms
+    # turn at speed 3 came out 65 degrees for 90 (5 of its 18 ticks skipped), so a heading
+    # is held to within 40 degrees, a turn to at least half its nominal angle.
     car_x=512 car_y=384 car_heading=0
     car_after_leg 1 "after the handshake the car stands at 512,384 pointing up"
     car_after_leg 2 "speed 1, 4 held 360 ms: the car reversed about 6 steps" 1:0:6
@@ -144,12 +148,12 @@ drive() { # phone options
     car_after_leg 3 "speed 2, 1 held with 2, then 3: the car drove an S towards the upper left" \
         -1:0:5 -1:-5:9 -1:0:5 -1:5:9 -1:0:3
     check "the S took it up and to the left, and pointing about up again" \
-        test $((car_x < x2 - 40 && car_y < y2 - 150 && $(heading_off "$car_heading" 0) <= 15)) == 1
+        test $((car_x < x2 - 40 && car_y < y2 - 150 && $(heading_off "$car_heading" 0) <= 40)) == 1
     local x3=$car_x y3=$car_y
     car_after_leg 4 "speed 3, 4 held, with 3 for a while: the car reversed in a curve" \
         1:0:10 1:5:18 1:0:10
     check "reversing while turning with 3 left it pointing about left, further right and down" \
-        test $((car_x > x3 + 100 && car_y > y3 + 100 && $(heading_off "$car_heading" 90) <= 15)) == 1
+        test $((car_x > x3 + 100 && car_y > y3 + 100 && $(heading_off "$car_heading" 90) <= 40)) == 1
     check_route_end
     # The phone gone, its port hangs up: deskcar says so.
     check "the phone's going is told in a box" wait_for 30 box_open
