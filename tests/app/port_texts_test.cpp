@@ -1,4 +1,5 @@
-#include <app/english_texts.h>
+#include "english_app_fixture.h"
+
 #include <app/port_texts.h>
 #include <toolkit/application.h>
 #include <toolkit/headless/headless_platform.h>
@@ -16,16 +17,7 @@ using serial::SkippedDirectory;
 
 // The serial ports' facts in English, word for word as the end-to-end tests and the manual
 // show them.
-struct PortTexts : ::testing::Test {
-    toolkit::headless::HeadlessPlatform platform;
-    std::unique_ptr<toolkit::Application> app;
-
-    void SetUp() override {
-        const auto english = englishTexts();
-        platform.setCatalogue({english.begin(), english.end()});
-        app = std::make_unique<toolkit::Application>(platform);
-    }
-};
+using PortTexts = EnglishAppFixture;
 
 const Process modemManager{812, "ModemManager"};
 const Process minicom{900, "minicom"};

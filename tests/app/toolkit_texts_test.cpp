@@ -1,4 +1,5 @@
-#include <app/english_texts.h>
+#include "english_app_fixture.h"
+
 #include <app/toolkit_texts.h>
 #include <app/unit1.h>
 #include <serial/fake/fake_ports.h>
@@ -16,16 +17,7 @@ using toolkit::WindowSystemRefusal;
 
 // The toolkit's facts in English, word for word as the end-to-end tests and the manual
 // show them.
-struct ToolkitTexts : ::testing::Test {
-    toolkit::headless::HeadlessPlatform platform;
-    std::unique_ptr<toolkit::Application> app;
-
-    void SetUp() override {
-        const auto english = englishTexts();
-        platform.setCatalogue({english.begin(), english.end()});
-        app = std::make_unique<toolkit::Application>(platform);
-    }
-};
+using ToolkitTexts = EnglishAppFixture;
 
 DesktopFailure failure(DesktopFailure::Kind kind) {
     DesktopFailure f;
