@@ -71,8 +71,10 @@ box_says() { # TEXT NAME: the open box is the one the toolkit draws for TEXT
     same_picture "$work/$2.png" "$work/$2-reference.png"
 }
 
-printf '%s\n' "expect AT+CMER=3,2 $handshake_wait_ms" "wait 500" "press 1" "wait 1500" "quit" \
-    >"$work/script.txt"
+# 1 and 2 held drive the car in a circle about 230 pixels across, so that it stays on the pane
+# (where a screenshot can see it move) however long the link takes to drop on a busy machine.
+printf '%s\n' "expect AT+CMER=3,2 $handshake_wait_ms" "wait 500" "press 1" "press 2" "wait 1500" \
+    "quit" >"$work/script.txt"
 start_phone "$work/script.txt"
 start_bridge
 start_deskcar
@@ -117,9 +119,10 @@ shot "$work/3-selector-back.png"
 check "the selector is back" \
     not same_area "$work/3-selector-back.png" "$work/background.png" $selector_area
 
-# Reconnect: the phone back, picked again by its name. The car left the pane at the top:
-# reversing brings it back.
-printf '%s\n' "expect AT+CMER=3,2 $handshake_wait_ms" "wait 300" "press 4" "wait 3000" >"$work/script.txt"
+# Reconnect: the phone back, picked again by its name. It holds 4 until it is ended: its going
+# would hang up, and stop the car, while the screenshots that must see the car move are taken.
+printf '%s\n' "expect AT+CMER=3,2 $handshake_wait_ms" "wait 300" "press 4" "wait 600000" \
+    >"$work/script.txt"
 start_phone "$work/script.txt"
 pick_port 1
 click_go
