@@ -134,11 +134,10 @@ drive() { # phone options
     shoot_legs 4
 
     # The replay that says which places are reachable is the program's own car code; the
-    # screen must also agree with what the keys mean, whatever that code says.
-    # These checks say which way the car went; how far is the replay's to judge. A late drive
-    # timer skips ticks, and each skipped tick of a turn is 5 degrees less: under load a 360 ms
-    # turn at speed 3 came out 65 degrees for 90 (5 of its 18 ticks skipped), so a heading
-    # is held to within 40 degrees, a turn to at least half its nominal angle.
+    # checks beside it say, whatever that code says, which way the keys took the car on
+    # screen, and leave how far to the replay. A late drive timer skips ticks, each 5 degrees
+    # of a turn: under load a 360 ms turn at speed 3 came out 65 degrees for 90 (5 of its 18
+    # ticks skipped), so a heading is held to within 40 degrees of the nominal.
     car_x=512 car_y=384 car_heading=0
     car_after_leg 1 "after the handshake the car stands at 512,384 pointing up"
     car_after_leg 2 "speed 1, 4 held 360 ms: the car reversed about 6 steps" 1:0:6
