@@ -37,6 +37,9 @@ Canvas& Canvas::operator=(Canvas&& other) noexcept {
         rows_ = std::move(other.rows_);
         ownRows_ = std::move(other.ownRows_);
         ownRowCount_ = std::exchange(other.ownRowCount_, 0);
+        ownTop_ = other.ownTop_;
+        ownBottom_ = other.ownBottom_;
+        uniform_ = std::exchange(other.uniform_, false);
         spareRows_ = std::move(other.spareRows_);
         other.rows_.clear();
         other.ownRows_.clear();
@@ -50,8 +53,10 @@ Canvas& Canvas::operator=(Canvas&& other) noexcept {
 void Canvas::SetSize(int width, int height, Color fill) {
     width = std::max(width, 0);
     height = std::max(height, 0);
-    replacePicture(width, height,
-                   std::vector<Color>(static_cast<std::size_t>(width) * height, fill));
+    replacePicture(width, height, std::vector<Color>(static_cast<std::size_t>(width), fill));
+    uniform_ = true;
+    for (int y = 0; y < height_; ++y)
+        rows_[y] = picture_->data();
 }
 
 std::vector<Color> Canvas::Pixels() const {
@@ -61,6 +66,7 @@ std::vector<Color> Canvas::Pixels() const {
     return pixels;
 }
 
+// pixels: the whole picture, or one row if the caller then makes the canvas uniform.
 void Canvas::replacePicture(int width, int height, std::vector<Color> pixels) {
     if (width != width_)
         spareRows_.clear();
@@ -72,6 +78,7 @@ void Canvas::replacePicture(int width, int height, std::vector<Color> pixels) {
 
 void Canvas::adoptPixels(std::vector<Color> pixels) {
     picture_ = std::make_shared<std::vector<Color>>(std::move(pixels));
+    uniform_ = false;
     rows_.resize(height_);
     for (int y = 0; y < height_; ++y)
         rows_[y] = picture_->data() + static_cast<std::size_t>(y) * width_;
@@ -97,7 +104,13 @@ void Canvas::sharePicture(const Canvas& source) {
     ownRowCount_ = 0;
     // Dropping the old picture here, before anything else is allocated, is the point.
     picture_ = source.picture_;
+    uniform_ = source.uniform_;
     rows_ = source.rows_;
+}
+
+Color* Canvas::spreadPicture(int y) {
+    adoptPixels(Pixels());
+    return rows_[y];
 }
 
 Color* Canvas::takeOwnRow(int y) {
@@ -111,13 +124,15 @@ Color* Canvas::takeOwnRow(int y) {
     std::copy_n(rows_[y], width_, row.get());
     rows_[y] = row.get();
     ownRows_[y] = std::move(row);
+    ownTop_ = ownRowCount_ == 0 ? y : std::min(ownTop_, y);
+    ownBottom_ = ownRowCount_ == 0 ? y + 1 : std::max(ownBottom_, y + 1);
     ++ownRowCount_;
     return rows_[y];
 }
 
 void Canvas::giveBackRow(int y) {
     spareRows_.push_back(std::move(ownRows_[y]));
-    rows_[y] = picture_->data() + static_cast<std::size_t>(y) * width_;
+    rows_[y] = picture_->data() + (uniform_ ? 0 : static_cast<std::size_t>(y) * width_);
     --ownRowCount_;
 }
 
@@ -185,16 +200,26 @@ void Canvas::BlockCopy(int x, int y, int width, int height, const Canvas& source
         // just restored stay this canvas's own: the next drawing near them would take them
         // back at the cost of a whole row.
         if (picture_ == source.picture_ && ownRowCount_ > 0) {
-            for (int y = 0; y < height_; ++y) {
-                if (ownRows_[y] != nullptr && (y < stale.top || y >= stale.bottom))
+            const int top = ownTop_;
+            const int bottom = ownBottom_;
+            ownTop_ = bottom;
+            ownBottom_ = top;
+            for (int y = top; y < bottom; ++y) {
+                if (ownRows_[y] == nullptr)
+                    continue;
+                if (y < stale.top || y >= stale.bottom) {
                     giveBackRow(y);
+                } else {
+                    ownTop_ = std::min(ownTop_, y);
+                    ownBottom_ = std::max(ownBottom_, y + 1);
+                }
             }
         }
     } else {
         if (partialRestore_ && source.whole() && source.width_ == width_ &&
             source.height_ == height_ && source.picture_ != nullptr) {
             sharePicture(source);
-        } else if (picture_.use_count() == 1) {
+        } else if (picture_.use_count() == 1 && !uniform_) {
             copyRows(dest, source, 0, 0);
         } else {
             // Row by row into a shared picture would take every row: one new picture instead.

@@ -28,6 +28,16 @@ TEST(Canvas, OutsideTheBitmapWritesAreIgnoredAndReadsGiveZero) {
         EXPECT_EQ(p, 0x123456u);
 }
 
+TEST(Canvas, AWriteChangesOnlyItsPixel) {
+    for (auto [x, y] : {std::pair{0, 0}, {3, 2}, {1, 1}}) {
+        Canvas c(4, 3, 0x123456);
+        c.SetPixel(x, y, 0xFFFFFF);
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(c.Pixel(i, j), i == x && j == y ? 0xFFFFFFu : 0x123456u) << i << "," << j;
+    }
+}
+
 TEST(Canvas, BlockCopyCopiesExactlyItsRectangle) {
     const Canvas source = patterned(10, 8, 0);
     Canvas dest(12, 9, 0xABCDEF);

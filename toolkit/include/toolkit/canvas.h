@@ -94,10 +94,11 @@ private:
         ++generation_;
     }
     Color* writableRow(int y) {
-        if (ownRows_[y] == nullptr && picture_.use_count() > 1)
-            return takeOwnRow(y);
+        if (ownRows_[y] == nullptr && (uniform_ || picture_.use_count() > 1))
+            return uniform_ ? spreadPicture(y) : takeOwnRow(y);
         return rows_[y];
     }
+    Color* spreadPicture(int y);
     Color* takeOwnRow(int y);
     void giveBackRow(int y);
     // Whether every row is still in the picture, which another canvas may then share.
@@ -122,6 +123,12 @@ private:
     std::vector<Color*> rows_;
     std::vector<Row> ownRows_;
     int ownRowCount_ = 0;
+    // The own rows lie in [ownTop_, ownBottom_) when there are any.
+    int ownTop_ = 0;
+    int ownBottom_ = 0;
+    // A canvas given a size holds one row of its colour for all of them until it is written
+    // to: a full-screen one is often replaced whole, or shared, before that.
+    bool uniform_ = false;
     // Rows given back, kept for the next ones taken: a pane takes and gives back a few rows
     // on every frame.
     std::vector<Row> spareRows_;
