@@ -6,7 +6,8 @@ namespace {
 
 // The car is a third of the instructions of a frame, one table lookup after another: AVX2
 // gathers eight of them at once, and a blend keeps the pane's pixels where the mask is clear.
-const bool hasAvx2 = __builtin_cpu_supports("avx2");
+// Static initialisation may run before the runtime has looked at the processor.
+const bool hasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 
 [[gnu::target("avx2")]] int drawRunAvx2(toolkit::Color* row, const std::uint16_t* at, int n,
                                         const toolkit::Color* mask, const toolkit::Color* shown) {

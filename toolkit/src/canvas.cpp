@@ -102,7 +102,7 @@ void Canvas::sharePicture(const Canvas& source) {
             spareRows_.push_back(std::move(ownRows_[y]));
     }
     ownRowCount_ = 0;
-    // Dropping the old picture here, before anything else is allocated, is the point.
+    // Frees the old picture if this canvas held it alone.
     picture_ = source.picture_;
     uniform_ = source.uniform_;
     rows_ = source.rows_;
