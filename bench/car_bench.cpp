@@ -71,7 +71,7 @@ void BM_DrawCarFrame(benchmark::State& state) {
         s.car.DrawCar(*s.pane, 512 + 10 * (step & 1), 384, angle);
         ++step;
     }
-    benchmark::DoNotOptimize(s.pane->GetCanvas().Pixels().data());
+    benchmark::DoNotOptimize(s.pane->GetCanvas().ScanLine(0));
 }
 
 // The first frame at an angle, which also works out what the angle's frames share. A car
@@ -93,7 +93,7 @@ void BM_DrawCarFirstAtAngle(benchmark::State& state) {
         fresh->DrawCar(*s.pane, 512 + 10 * (step & 1), 384, angle);
         ++step;
     }
-    benchmark::DoNotOptimize(s.pane->GetCanvas().Pixels().data());
+    benchmark::DoNotOptimize(s.pane->GetCanvas().ScanLine(0));
 }
 
 void BM_FullPaneCopy(benchmark::State& state) {
@@ -104,7 +104,7 @@ void BM_FullPaneCopy(benchmark::State& state) {
         pane.BlockCopy(0, 0, paneWidth, paneHeight, snapshot, 0, 0);
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(pane.Pixels().data());
+    benchmark::DoNotOptimize(pane.ScanLine(0));
 }
 
 void BM_TwoBoxCopy(benchmark::State& state) {
@@ -116,7 +116,7 @@ void BM_TwoBoxCopy(benchmark::State& state) {
         pane.BlockCopy(456, 318, box, box, carBox, 0, 0);
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(pane.Pixels().data());
+    benchmark::DoNotOptimize(pane.ScanLine(0));
 }
 
 BENCHMARK(BM_DrawCarFrame)

@@ -1,11 +1,12 @@
-// deskcar's launcher: starts the program with glibc backing its allocations with 2 MiB pages.
+// deskcar's launcher: starts the program with glibc keeping large blocks out of its heap.
 //
-// Start-up fills half a dozen full-screen pictures one after another (the X server's reply to
-// the grab, its image, the snapshot, the two panes, the window's copy), and the first touch of
-// every fresh 4 KiB page faults: on a virtual machine that alone costs 12-15 ms a picture, most
-// of the time to the first frame. glibc reads its tunables only when a process starts, and the
-// program itself loads Qt before its first line runs, so this small launcher, which loads
-// nothing, sets the tunable and becomes the program.
+// glibc serves a block from the heap once it is smaller than the largest block freed so far,
+// and the heap gives back little of what is freed. Start-up frees the X server's 5 MB reply to
+// the grab of the desktop, and the pictures and buffers allocated after it then stayed in the
+// heap for good: about a megabyte of the program's peak memory. A fixed threshold keeps every
+// block over 128 KiB in memory of its own, returned when freed. glibc reads its tunables only
+// when a process starts, and the program itself loads Qt before its first line runs, so this
+// small launcher, which loads nothing, sets the tunable and becomes the program.
 
 #include <unistd.h>
 
@@ -31,9 +32,9 @@ std::string directoryOfSelf() {
 } // namespace
 
 int main(int, char** argv) {
-    constexpr const char* tunable = "glibc.malloc.hugetlb=1";
+    constexpr const char* tunable = "glibc.malloc.mmap_threshold=131072";
     const char* current = std::getenv("GLIBC_TUNABLES");
-    if (current == nullptr || std::strstr(current, "glibc.malloc.hugetlb") == nullptr) {
+    if (current == nullptr || std::strstr(current, "glibc.malloc.mmap_threshold") == nullptr) {
         const std::string value =
             current == nullptr || *current == '\0' ? tunable : std::string(current) + ":" + tunable;
         setenv("GLIBC_TUNABLES", value.c_str(), 1);

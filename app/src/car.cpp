@@ -1,3 +1,4 @@
+#include "draw_run.h"
 #include "turned_sprite.h"
 
 #include <app/car.h>
@@ -21,7 +22,7 @@ int clampTo(long long value, int lo, int hi) {
 template <bool lampsOff>
 void drawRun(toolkit::Color* row, const std::uint16_t* at, int n, const toolkit::Color* mask,
              const toolkit::Color* colors) {
-    for (int k = 0; k < n; ++k) {
+    for (int k = drawRunWide(row, at, n, mask, lampsOff ? mask : colors); k < n; ++k) {
         const toolkit::Color shown = mask[at[k]];
         if (shown != 0)
             row[k] = lampsOff ? shown : colors[at[k]];

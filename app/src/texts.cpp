@@ -149,8 +149,6 @@ constexpr std::array entries{
     // %1: the system's error number.
     Entry{Id::WindowRefused, "系統拒絕建立視窗（錯誤 %1）"},
     Entry{Id::ControlRefused, "系統拒絕建立控制項（錯誤 %1）"},
-    // %1x%2: the picture's size.
-    Entry{Id::NoMemoryForPicture, "記憶體不足，無法容納 %1x%2 像素的圖片"},
 };
 
 constexpr bool inIdOrder() {

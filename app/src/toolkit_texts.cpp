@@ -58,14 +58,11 @@ std::string windowSystemRefusal(const toolkit::Application& app,
                                 const WindowSystemRefusal& refusal) {
     switch (refusal.kind()) {
     case WindowSystemRefusal::Kind::Window:
-        return text(app, Id::WindowRefused, {std::to_string(refusal.error())});
+        break;
     case WindowSystemRefusal::Kind::Control:
         return text(app, Id::ControlRefused, {std::to_string(refusal.error())});
-    case WindowSystemRefusal::Kind::PictureMemory:
-        break;
     }
-    return text(app, Id::NoMemoryForPicture,
-                {std::to_string(refusal.width()), std::to_string(refusal.height())});
+    return text(app, Id::WindowRefused, {std::to_string(refusal.error())});
 }
 
 } // namespace texts

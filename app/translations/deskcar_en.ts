@@ -412,10 +412,5 @@
         <comment>The program cannot show itself; %1 is the system's error number.</comment>
         <translation>the system refused to create a control (error %1)</translation>
     </message>
-    <message>
-        <source>記憶體不足，無法容納 %1x%2 像素的圖片</source>
-        <comment>The program cannot show itself; %1x%2 is the picture's size.</comment>
-        <translation>no memory for a picture of %1x%2 pixels</translation>
-    </message>
 </context>
 </TS>

@@ -86,11 +86,8 @@ TEST_F(ToolkitTexts, StandardErrorAddsWhatTheSystemSaid) {
 // The English is the toolkit's own for any other catcher, word for word.
 TEST_F(ToolkitTexts, WhatTheWindowSystemRefusedIsSaidAsTheToolkitSaysIt) {
     for (const WindowSystemRefusal& refusal :
-         {WindowSystemRefusal::window(1400), WindowSystemRefusal::control(8),
-          WindowSystemRefusal::pictureMemory(1280, 1024)})
+         {WindowSystemRefusal::window(1400), WindowSystemRefusal::control(8)})
         EXPECT_EQ(texts::windowSystemRefusal(*app, refusal), refusal.what());
-    EXPECT_EQ(texts::windowSystemRefusal(*app, WindowSystemRefusal::pictureMemory(1280, 1024)),
-              "no memory for a picture of 1280x1024 pixels");
 
     platform.setCatalogue({});
     EXPECT_EQ(texts::windowSystemRefusal(*app, WindowSystemRefusal::window(1400)),

@@ -104,7 +104,6 @@ enum class Id {
     // What the window system refused the program, as the toolkit tells it.
     WindowRefused,
     ControlRefused,
-    NoMemoryForPicture,
 };
 
 // The text as the program holds it, before translation.

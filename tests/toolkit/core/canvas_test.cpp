@@ -28,6 +28,16 @@ TEST(Canvas, OutsideTheBitmapWritesAreIgnoredAndReadsGiveZero) {
         EXPECT_EQ(p, 0x123456u);
 }
 
+TEST(Canvas, AWriteChangesOnlyItsPixel) {
+    for (auto [x, y] : {std::pair{0, 0}, {3, 2}, {1, 1}}) {
+        Canvas c(4, 3, 0x123456);
+        c.SetPixel(x, y, 0xFFFFFF);
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(c.Pixel(i, j), i == x && j == y ? 0xFFFFFFu : 0x123456u) << i << "," << j;
+    }
+}
+
 TEST(Canvas, BlockCopyCopiesExactlyItsRectangle) {
     const Canvas source = patterned(10, 8, 0);
     Canvas dest(12, 9, 0xABCDEF);
@@ -94,6 +104,45 @@ TEST(Canvas, PartialRestoreAlwaysEqualsAFullRestore) {
             plain.BlockCopy(x0, y0, 8, 8, overlay, 0, 0);
         }
     }
+}
+
+// A pane restored from a full-screen picture on every frame holds the rows near its drawing,
+// not a second picture; neither side ever sees the other's writes.
+TEST(Canvas, APaneSharesItsPictureAndHoldsOnlyTheRowsDrawnOnIt) {
+    Canvas background = patterned(64, 48, 0x2B);
+    const std::vector<Color> picture = background.Pixels();
+    Canvas pane(64, 48);
+    pane.BlockCopy(0, 0, 64, 48, background, 0, 0);
+    EXPECT_EQ(pane.OwnRowCount(), 0);
+    EXPECT_EQ(pane.Pixels(), picture);
+
+    for (int frame = 0; frame < 30; ++frame) {
+        pane.BlockCopy(0, 0, 64, 48, background, 0, 0);
+        const int top = frame % 40;
+        Canvas expected = patterned(64, 48, 0x2B);
+        for (int y = top; y < top + 5; ++y) {
+            pane.ScanLineToWrite(y)[frame] = 0xFF00FF;
+            expected.SetPixel(frame, y, 0xFF00FF);
+        }
+        pane.MarkWritten(Rect{frame, top, frame + 1, top + 5});
+        ASSERT_EQ(pane.Pixels(), expected.Pixels()) << "frame " << frame;
+        // This drawing's rows and the last one's, restored but kept for the next.
+        ASSERT_GE(pane.OwnRowCount(), 5) << "frame " << frame;
+        ASSERT_LE(pane.OwnRowCount(), 10) << "frame " << frame;
+    }
+    EXPECT_EQ(background.Pixels(), picture);
+
+    background.SetPixel(3, 4, 0x123456);
+    EXPECT_EQ(pane.Pixel(3, 4), picture[4 * 64 + 3]);
+    pane.BlockCopy(0, 0, 64, 48, background, 0, 0);
+    EXPECT_EQ(pane.Pixel(3, 4), 0x123456u);
+
+    // Copies and moves keep the pictures they were given.
+    Canvas copy = pane;
+    Canvas moved = std::move(pane);
+    copy.SetPixel(0, 0, 0x1);
+    EXPECT_EQ(moved.Pixels(), background.Pixels());
+    EXPECT_EQ(copy.Pixel(0, 0), 0x1u);
 }
 
 TEST(Canvas, ReportsTheAreaChangedSinceItWasLastTaken) {

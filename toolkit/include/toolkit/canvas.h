@@ -3,6 +3,7 @@
 #include <toolkit/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace toolkit {
@@ -14,6 +15,12 @@ namespace toolkit {
 // - the area that differs from the canvas it was last restored from: a block copy of the
 //   whole canvas from that same, unchanged source copies only that area. The result is the
 //   same as a full copy, so callers may restore a whole pane on every frame at no cost.
+//
+// A block copy of a whole canvas of the same size shares the source's picture instead of
+// copying it; each side then copies a row of its own only when it writes that row, and a
+// restore from the same source gives rows that match it again back to the shared picture. A
+// pane over a full-screen picture so holds the rows around what was drawn on it, not a second
+// full-screen picture.
 class Canvas {
 public:
     Canvas() = default;
@@ -31,12 +38,12 @@ public:
     Color Pixel(int x, int y) const {
         if (x < 0 || y < 0 || x >= width_ || y >= height_)
             return 0;
-        return pixels_[static_cast<std::size_t>(y) * width_ + x];
+        return rows_[y][x];
     }
     void SetPixel(int x, int y, Color color) {
         if (x < 0 || y < 0 || x >= width_ || y >= height_)
             return;
-        pixels_[static_cast<std::size_t>(y) * width_ + x] = color;
+        writableRow(y)[x] = color;
         touch(x, y);
     }
 
@@ -51,20 +58,24 @@ public:
     Rect TakeChangedArea();
     Rect ChangedArea() const { return changed_; }
 
-    const Color* ScanLine(int y) const {
-        return pixels_.data() + static_cast<std::size_t>(y) * width_;
-    }
-    const std::vector<Color>& Pixels() const { return pixels_; }
+    const Color* ScanLine(int y) const { return rows_[y]; }
+    // All rows, one after another: a copy, for comparing whole pictures.
+    std::vector<Color> Pixels() const;
 
     // Drawing many pixels at once, at a fraction of SetPixel's cost: write row y (0 <= y <
     // Height()) through ScanLineToWrite, then report the area written with MarkWritten, which
     // records it as SetPixel records each pixel. Unreported writes go unseen by repaints and
     // restores.
-    Color* ScanLineToWrite(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+    Color* ScanLineToWrite(int y) { return writableRow(y); }
     void MarkWritten(const Rect& area) { markWritten(area.intersected(Bounds())); }
 
-    // Turns the partial restore off, for checking that it never changes a picture.
+    // Turns the partial restore and the sharing off, for checking that they never change a
+    // picture: every whole copy then copies every pixel.
     void SetPartialRestore(bool on) { partialRestore_ = on; }
+
+    // The rows this canvas holds apart from its shared picture (for measuring what sharing
+    // saves).
+    int OwnRowCount() const { return ownRowCount_; }
 
 private:
     static void widen(Rect& area, int x, int y) {
@@ -82,15 +93,45 @@ private:
         widen(changed_, x, y);
         ++generation_;
     }
+    Color* writableRow(int y) {
+        if (ownRows_[y] == nullptr && (uniform_ || picture_.use_count() > 1))
+            return uniform_ ? spreadPicture(y) : takeOwnRow(y);
+        return rows_[y];
+    }
+    Color* spreadPicture(int y);
+    Color* takeOwnRow(int y);
+    void giveBackRow(int y);
+    // Whether every row is still in the picture, which another canvas may then share.
+    bool whole() const { return ownRowCount_ == 0; }
     void markWritten(const Rect& area);
     void replacePicture(int width, int height, std::vector<Color> pixels);
+    void adoptPixels(std::vector<Color> pixels);
+    void newPicture();
+    void sharePicture(const Canvas& source);
     void copyRows(const Rect& dest, const Canvas& source, int sx, int sy);
 
     static std::uint64_t nextId();
 
+    using Row = std::unique_ptr<Color[]>;
+
     int width_ = 0;
     int height_ = 0;
-    std::vector<Color> pixels_;
+    // The picture, maybe shared with other canvases copied whole from this one or it from
+    // them; nobody writes to it while it is shared.
+    std::shared_ptr<std::vector<Color>> picture_;
+    // Where each row's pixels are: in the picture, or in the row of its own in ownRows_.
+    std::vector<Color*> rows_;
+    std::vector<Row> ownRows_;
+    int ownRowCount_ = 0;
+    // The own rows lie in [ownTop_, ownBottom_) when there are any.
+    int ownTop_ = 0;
+    int ownBottom_ = 0;
+    // A canvas given a size holds one row of its colour for all of them until it is written
+    // to: a full-screen one is often replaced whole, or shared, before that.
+    bool uniform_ = false;
+    // Rows given back, kept for the next ones taken: a pane takes and gives back a few rows
+    // on every frame.
+    std::vector<Row> spareRows_;
 
     // An empty rectangle that any touched pixel widens.
     static constexpr Rect none{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};

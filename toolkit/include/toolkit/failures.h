@@ -43,28 +43,20 @@ public:
         // error: the system's error number.
         Window,
         Control,
-        // width x height: the picture's size.
-        PictureMemory,
     };
 
     static WindowSystemRefusal window(unsigned long error);
     static WindowSystemRefusal control(unsigned long error);
-    static WindowSystemRefusal pictureMemory(int width, int height);
 
     Kind kind() const { return kind_; }
     unsigned long error() const { return error_; }
-    int width() const { return width_; }
-    int height() const { return height_; }
 
 private:
-    WindowSystemRefusal(const std::string& what, Kind kind, unsigned long error, int width,
-                        int height)
-        : std::runtime_error(what), kind_(kind), error_(error), width_(width), height_(height) {}
+    WindowSystemRefusal(const std::string& what, Kind kind, unsigned long error)
+        : std::runtime_error(what), kind_(kind), error_(error) {}
 
     Kind kind_;
     unsigned long error_;
-    int width_;
-    int height_;
 };
 
 } // namespace toolkit

@@ -54,10 +54,12 @@ void ImagePeer::paintEvent(QPaintEvent* event) {
         return;
     QPainter painter(this);
     const QRect bounds(0, 0, picture->Width(), picture->Height());
+    int widest = 0;
     for (const QRect& r : event->region()) {
         const QRect part = r & bounds;
         if (part.isEmpty())
             continue;
+        widest = std::max(widest, part.width());
         if (band_.width() < part.width())
             band_ = QImage(part.width(), bandRows, QImage::Format_RGB32);
         for (int top = part.top(); top <= part.bottom(); top += bandRows) {
@@ -66,6 +68,10 @@ void ImagePeer::paintEvent(QPaintEvent* event) {
             painter.drawImage(QPoint(part.left(), top), band_, QRect(0, 0, part.width(), rows));
         }
     }
+    // The first paint of a whole pane leaves a band of its width; the car's frames after it
+    // need a fraction of that.
+    if (band_.width() > 2 * widest)
+        band_ = QImage();
 }
 
 } // namespace toolkit::qt

@@ -3,8 +3,6 @@
 #include "container_window.h"
 #include "text.h"
 
-#include <toolkit/failures.h>
-
 #include <algorithm>
 
 namespace toolkit::win32 {
@@ -49,81 +47,58 @@ ImagePeer::ImagePeer(Image& image, ContainerWindow& container) : GraphicPeer(ima
     image.SetPeer(this);
 }
 
-ImagePeer::~ImagePeer() {
-    release();
-}
-
-void ImagePeer::release() {
-    if (bitmap_ != nullptr)
-        DeleteObject(bitmap_);
-    bitmap_ = nullptr;
-    bits_ = nullptr;
-    width_ = height_ = 0;
-}
-
-void ImagePeer::copy(const Canvas& picture, const Rect& area) {
-    const Rect clip = area.intersected(picture.Bounds()).intersected(Rect{0, 0, width_, height_});
-    for (int y = clip.top; y < clip.bottom; ++y) {
-        const Color* from = picture.ScanLine(y) + clip.left;
-        std::uint32_t* to = bits_ + static_cast<std::size_t>(y) * width_ + clip.left;
-        for (int x = clip.width(); x > 0; --x)
-            *to++ = dibPixel(*from++);
-    }
+const Canvas* ImagePeer::shownPicture() const {
+    auto* image = static_cast<Image*>(control_);
+    return image != nullptr && image->Visible() ? image->Picture() : nullptr;
 }
 
 void ImagePeer::controlChanged(Control&) {
-    auto* image = static_cast<Image*>(control_);
-    if (image == nullptr)
-        return;
-    // Bounds, visibility or a whole new picture: nothing says which, and none of them comes
-    // with every frame, so take the whole picture again.
-    const Canvas* picture = image->Visible() ? image->Picture() : nullptr;
-    if (picture == nullptr || picture->Width() == 0 || picture->Height() == 0) {
-        release();
-    } else {
-        if (picture->Width() != width_ || picture->Height() != height_) {
-            release();
-            bitmap_ = createCanvasDib(nullptr, picture->Width(), picture->Height(), bits_);
-            if (bitmap_ == nullptr)
-                throw WindowSystemRefusal::pictureMemory(picture->Width(), picture->Height());
-            width_ = picture->Width();
-            height_ = picture->Height();
-        }
-        copy(*picture, picture->Bounds());
-    }
-    container_.invalidate(image->BoundsRect());
+    if (control_ != nullptr)
+        container_.invalidate(control_->BoundsRect());
 }
 
 void ImagePeer::repaint(Control&, const Rect& area) {
-    auto* image = static_cast<Image*>(control_);
-    if (image == nullptr || !image->Visible() || image->Picture() == nullptr)
-        return;
-    const Canvas& picture = *image->Picture();
-    if (picture.Width() != width_ || picture.Height() != height_) {
-        controlChanged(*image);
-        return;
-    }
-    GdiFlush();
-    copy(picture, area);
-    invalidate(area);
+    if (shownPicture() != nullptr)
+        invalidate(area);
 }
 
 void ImagePeer::paint(HDC dc, const RECT& area) {
-    if (control_ == nullptr || !control_->Visible() || bitmap_ == nullptr)
+    const Canvas* picture = shownPicture();
+    if (picture == nullptr)
         return;
     const Rect bounds = control_->BoundsRect();
-    const int width = std::min(bounds.width(), width_);
-    const int height = std::min(bounds.height(), height_);
-    const Rect shown = Rect::ofSize(bounds.left, bounds.top, width, height)
-                           .intersected(Rect{area.left, area.top, area.right, area.bottom});
+    const Rect shown =
+        Rect::ofSize(bounds.left, bounds.top, std::min(bounds.width(), picture->Width()),
+                     std::min(bounds.height(), picture->Height()))
+            .intersected(Rect{area.left, area.top, area.right, area.bottom});
     if (shown.empty())
         return;
-    HDC source = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(source, bitmap_);
-    BitBlt(dc, shown.left, shown.top, shown.width(), shown.height(), source,
-           shown.left - bounds.left, shown.top - bounds.top, SRCCOPY);
-    SelectObject(source, old);
-    DeleteDC(source);
+    // Rows converted at a time: a car's box in one or two bands, a whole pane through 320 KB.
+    constexpr int bandRows = 64;
+    const int width = shown.width();
+    const std::size_t needed = static_cast<std::size_t>(width) * bandRows;
+    // The first paint of a whole pane would otherwise leave a band of its width for good.
+    if (band_.size() < needed || band_.size() > 2 * needed)
+        band_.assign(needed, 0);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    for (int top = shown.top; top < shown.bottom; top += bandRows) {
+        const int rows = std::min(bandRows, shown.bottom - top);
+        for (int j = 0; j < rows; ++j) {
+            const Color* from =
+                picture->ScanLine(top - bounds.top + j) + (shown.left - bounds.left);
+            std::uint32_t* to = band_.data() + static_cast<std::size_t>(j) * width;
+            for (int x = 0; x < width; ++x)
+                to[x] = dibPixel(from[x]);
+        }
+        info.bmiHeader.biHeight = -rows; // a negative height: the first row is the top one
+        SetDIBitsToDevice(dc, shown.left, top, static_cast<DWORD>(width), static_cast<DWORD>(rows),
+                          0, 0, 0, static_cast<UINT>(rows), band_.data(), &info, DIB_RGB_COLORS);
+    }
 }
 
 LabelPeer::LabelPeer(Label& label, ContainerWindow& container) : GraphicPeer(label, container) {

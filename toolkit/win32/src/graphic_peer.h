@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace toolkit::win32 {
 
@@ -34,25 +35,20 @@ protected:
     ContainerWindow& container_;
 };
 
-// An image: a DIB section holds what the control shows, and a repaint copies into it and
-// redraws only the area the canvas reports changed. A hidden image keeps no DIB (the desktop
-// snapshot and the sprites stay hidden for the whole run).
+// An image: painting converts the rows of the canvas it shows, a band at a time, straight
+// onto the window's off-screen buffer, and a repaint redraws only the area the canvas reports
+// changed. It keeps no copy of the picture: a pane is a whole screen.
 class ImagePeer final : public GraphicPeer {
 public:
     ImagePeer(Image& image, ContainerWindow& container);
-    ~ImagePeer() override;
     void controlChanged(Control& control) override;
     void repaint(Control& control, const Rect& area) override;
     void paint(HDC dc, const RECT& area) override;
 
 private:
-    void release();
-    void copy(const Canvas& picture, const Rect& area);
+    const Canvas* shownPicture() const;
 
-    HBITMAP bitmap_ = nullptr;
-    std::uint32_t* bits_ = nullptr;
-    int width_ = 0;
-    int height_ = 0;
+    std::vector<std::uint32_t> band_;
 };
 
 class LabelPeer final : public GraphicPeer {
