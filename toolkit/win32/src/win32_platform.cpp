@@ -28,23 +28,29 @@ constexpr wchar_t boxTitle[] = L"deskcar";
 
 // The screen's pixels from 0,0, as the screen's device context holds them before any window
 // of the program is shown, at least the pane. Whatever lies beyond the screen stays black.
+// They cross in bands: a DIB of the whole screen beside the canvas would be the program's
+// largest moment of memory.
 Canvas takeSnapshot(int paneWidth, int paneHeight) {
+    constexpr int bandRows = 64;
     const int width = std::max(paneWidth, GetSystemMetrics(SM_CXSCREEN));
     const int height = std::max(paneHeight, GetSystemMetrics(SM_CYSCREEN));
     Canvas canvas(width, height);
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     std::uint32_t* pixels = nullptr;
-    HBITMAP bitmap = createCanvasDib(screen, width, height, pixels);
+    HBITMAP bitmap = createCanvasDib(screen, width, std::min(height, bandRows), pixels);
     if (bitmap != nullptr) {
         HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-        GdiFlush();
-        for (int y = 0; y < height; ++y) {
-            Color* line = canvas.ScanLineToWrite(y);
-            const std::uint32_t* from = pixels + static_cast<std::size_t>(y) * width;
-            for (int x = 0; x < width; ++x)
-                line[x] = canvasPixel(from[x]);
+        for (int top = 0; top < height; top += bandRows) {
+            const int rows = std::min(bandRows, height - top);
+            BitBlt(memory, 0, 0, width, rows, screen, 0, top, SRCCOPY);
+            GdiFlush();
+            for (int y = 0; y < rows; ++y) {
+                Color* line = canvas.ScanLineToWrite(top + y);
+                const std::uint32_t* from = pixels + static_cast<std::size_t>(y) * width;
+                for (int x = 0; x < width; ++x)
+                    line[x] = canvasPixel(from[x]);
+            }
         }
         canvas.MarkWritten(canvas.Bounds());
         SelectObject(memory, old);
