@@ -9,8 +9,9 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb-cursor0
     # Finding the serial devices present; compiling the English catalogue.
     libudev-dev qt6-l10n-tools
-    # The virtual phone finds deskcar's window through the X protocol library.
-    libxcb1-dev
+    # The X protocol library: the virtual phone finds deskcar's window through it, and deskcar
+    # takes the desktop's picture through it and its shared-memory part.
+    libxcb1-dev libxcb-shm0-dev
     # Traditional Chinese for the port selector's placeholder text, and sans faces close to the
     # ones the window's design names.
     fonts-noto-cjk fonts-dejavu-core fonts-liberation

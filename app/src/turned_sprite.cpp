@@ -80,7 +80,8 @@ TurnedSprite::TurnedSprite(const CarBox& box) : box_(box), rows_(static_cast<std
         const int from = std::max(inU.begin, inV.begin);
         const int to = std::max(from, std::min(inU.end, inV.end));
 
-        rows_[j] = Row{from, to, at_.size()};
+        rows_[j] = Row{static_cast<std::uint16_t>(from), static_cast<std::uint16_t>(to),
+                       static_cast<std::uint32_t>(at_.size())};
         for (int i = from; i < to; ++i)
             at_.push_back(static_cast<std::uint16_t>(static_cast<int>(u(i)) * Sprite::Height +
                                                      static_cast<int>(v(i))));

@@ -23,10 +23,11 @@ public:
     const std::uint16_t* SpriteAt(int j) const { return at_.data() + rows_[j].first; }
 
 private:
+    // Eight bytes: a car that has turned full circle keeps one for each row of 181 boxes.
     struct Row {
-        int from = 0;
-        int to = 0;
-        std::size_t first = 0;
+        std::uint16_t from = 0;
+        std::uint16_t to = 0;
+        std::uint32_t first = 0;
     };
     CarBox box_;
     std::vector<Row> rows_;

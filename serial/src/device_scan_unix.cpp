@@ -101,8 +101,16 @@ ScannedDevices scanSerialDevices() {
     if (!context)
         return scanned;
     UdevPtr<udev_enumerate> enumerate(udev_enumerate_new(context.get()));
-    if (!enumerate || udev_enumerate_add_match_subsystem(enumerate.get(), "tty") < 0 ||
-        udev_enumerate_scan_devices(enumerate.get()) < 0)
+    if (!enumerate || udev_enumerate_add_match_subsystem(enumerate.get(), "tty") < 0)
+        return scanned;
+    // Only these kinds can be a phone's port. Naming them spares libudev a walk through sysfs
+    // for each of the 64 virtual consoles, which every machine has: that walk was most of the
+    // listing's time.
+    for (const char* kind : {"ttyACM*", "ttyUSB*", "rfcomm*", "ttyS*"}) {
+        if (udev_enumerate_add_match_sysname(enumerate.get(), kind) < 0)
+            return scanned;
+    }
+    if (udev_enumerate_scan_devices(enumerate.get()) < 0)
         return scanned;
 
     // Kind, then number: ttyACM0 before ttyACM1 before ttyUSB0 before rfcomm0.

@@ -15,6 +15,13 @@ Canvas::Canvas(int width, int height, Color fill) {
     SetSize(width, height, fill);
 }
 
+Canvas::Canvas(int width, int height, std::vector<Color> pixels) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    pixels.resize(static_cast<std::size_t>(width) * height);
+    replacePicture(width, height, std::move(pixels));
+}
+
 Canvas::Canvas(const Canvas& other) : partialRestore_(other.partialRestore_) {
     replacePicture(other.width_, other.height_, other.Pixels());
 }

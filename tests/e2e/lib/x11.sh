@@ -119,10 +119,11 @@ not() { ! "$@"; }
 
 # -noreset keeps the root window's background after the last client leaves, so the known
 # desktop set before the program starts is still there when it takes its snapshot.
-start_x() { # WIDTHxHEIGHT; sets DISPLAY and xvfb_pid
+start_x() { # WIDTHxHEIGHT [XVFB-OPTION...]; sets DISPLAY and xvfb_pid
     local size=$1
+    shift
     : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -noreset -nolisten tcp 3>"$work/display" \
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -noreset -nolisten tcp "$@" 3>"$work/display" \
         2>"$work/xvfb.log" &
     xvfb_pid=$!
     pids+=("$xvfb_pid")

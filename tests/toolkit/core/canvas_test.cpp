@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 using toolkit::Canvas;
 using toolkit::Color;
@@ -36,6 +37,26 @@ TEST(Canvas, AWriteChangesOnlyItsPixel) {
             for (int i = 0; i < 4; ++i)
                 EXPECT_EQ(c.Pixel(i, j), i == x && j == y ? 0xFFFFFFu : 0x123456u) << i << "," << j;
     }
+}
+
+// A picture handed over whole (the desktop's, converted once) is the canvas's own: read in
+// place, all of it news to a repaint, and shared and written like any other picture.
+TEST(Canvas, TakesOverAWholePicture) {
+    std::vector<Color> pixels(4 * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<Color>(i + 1);
+    Canvas picture(4, 3, pixels);
+    EXPECT_EQ(picture.Pixels(), pixels);
+    EXPECT_EQ(picture.Pixel(3, 2), 12u);
+    EXPECT_EQ(picture.TakeChangedArea(), (Rect{0, 0, 4, 3}));
+
+    Canvas pane(4, 3);
+    pane.BlockCopy(0, 0, 4, 3, picture, 0, 0);
+    picture.SetPixel(2, 1, 0xABCDEF);
+    pane.SetPixel(0, 0, 0x123456);
+    EXPECT_EQ(pane.Pixel(2, 1), 7u);
+    EXPECT_EQ(picture.Pixel(0, 0), 1u);
+    EXPECT_EQ(picture.Pixel(2, 1), 0xABCDEFu);
 }
 
 TEST(Canvas, BlockCopyCopiesExactlyItsRectangle) {

@@ -9,6 +9,7 @@
 #   - on a 1024x768 screen with a scale factor asked for: still 1280x1024 device pixels at 0,0;
 #   - there, under a window manager (openbox, if installed): not moved, clamped or maximised;
 #     it has the focus, and Alt+F4 closes it through the form;
+#   - on a server that shares no memory with its clients: the snapshot is still exact;
 #   - without X (the offscreen platform): one line on standard error and a plain picture.
 # Usage: backend_e2e.sh PATH_TO_qt_backend_probe [FOLDER_FOR_SCREENSHOTS]
 set -euo pipefail
@@ -139,6 +140,18 @@ if command -v openbox >/dev/null; then
 else
     echo "skipped: the window manager case (openbox is not installed)"
 fi
+stop_x
+
+# --- A server that shares no memory with its clients, as one across a network -------------
+start_x 1280x1024 -extension MIT-SHM
+check "the server without shared memory shows the background" set_background "$work/bg.png"
+start_probe
+check "the window appears without shared memory" wait_for 30 window_viewable "$title"
+check "the snapshot taken over the connection is the background, pixel for pixel" \
+    same_picture "$work/bg.png" "$work/desktop.ppm"
+check "and paints its pixels there" wait_for 30 marker_shown
+xdotool mousemove 36 28 click 1
+check "\"Exit\" ends it there" wait_for 30 ended "$probe_pid"
 stop_x
 
 # --- No X server --------------------------------------------------------------------------

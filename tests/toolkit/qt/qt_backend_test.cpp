@@ -123,14 +123,15 @@ TEST_F(QtBackendTest, GraphicControlsLieBeneathWindowedOnesEachKindInCreationOrd
 
 TEST_F(QtBackendTest, AnImagePaintsItsCanvasPixels) {
     auto* image = form->Create<Image>(form);
-    image->SetBounds(10, 20, 4, 130);
+    // Wide enough that a paint converts it a band of rows at a time: the last row is in the
+    // third band.
+    image->SetBounds(10, 20, 400, 130);
     image->GetCanvas().SetPixel(1, 1, rgb(0x12, 0x34, 0x56));
-    // Below the first band of rows that a paint converts at a time.
     image->GetCanvas().SetPixel(2, 129, rgb(0x65, 0x43, 0x21));
     runLoop();
 
     auto& widget = widgetOf<ImagePeer>(*image);
-    EXPECT_EQ(widget.geometry(), QRect(10, 20, 4, 130));
+    EXPECT_EQ(widget.geometry(), QRect(10, 20, 400, 130));
     // Every channel apart, so a swapped byte order shows.
     const auto painted = [&widget](int x, int y) { return widget.grab().toImage().pixel(x, y); };
     EXPECT_EQ(painted(1, 1), qRgb(0x12, 0x34, 0x56));

@@ -25,6 +25,8 @@ class Canvas {
 public:
     Canvas() = default;
     Canvas(int width, int height, Color fill = clBlack);
+    // Takes over a whole picture, its rows one after another (width x height pixels).
+    Canvas(int width, int height, std::vector<Color> pixels);
     Canvas(const Canvas& other);
     Canvas& operator=(const Canvas& other);
     Canvas(Canvas&& other) noexcept;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace toolkit::qt {
 
@@ -41,16 +43,22 @@ void copyToImage(const Canvas& canvas, const Rect& area, QImage& image) {
 
 Canvas toCanvas(const QImage& image) {
     const QImage rgb32 = image.convertToFormat(QImage::Format_RGB32);
-    Canvas canvas(rgb32.width(), rgb32.height());
-    // Row by row into the canvas's memory: a full-screen picture is over a million pixels.
-    for (int y = 0; y < rgb32.height(); ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
-        Color* to = canvas.ScanLineToWrite(y);
-        const int done = swapRedBlueRow(from, to, rgb32.width(), false);
-        toColorRow(from + done, to + done, rgb32.width() - done);
+    return canvasFromRgbRows(rgb32.constBits(), rgb32.width(), rgb32.height(),
+                             rgb32.bytesPerLine());
+}
+
+Canvas canvasFromRgbRows(const uchar* bits, int width, int height, qsizetype stride) {
+    // Row by row into the picture the canvas then takes over: a full-screen picture is over a
+    // million pixels, and a canvas written row by row would first spread its colour over all
+    // of them.
+    std::vector<Color> pixels(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(bits + y * stride);
+        Color* to = pixels.data() + static_cast<std::size_t>(y) * width;
+        const int done = swapRedBlueRow(from, to, width, false);
+        toColorRow(from + done, to + done, width - done);
     }
-    canvas.MarkWritten(canvas.Bounds());
-    return canvas;
+    return Canvas(width, height, std::move(pixels));
 }
 
 namespace {

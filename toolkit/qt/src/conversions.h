@@ -34,6 +34,8 @@ void copyToImage(const Canvas& canvas, const Rect& area, QImage& image);
 
 // Any image as a canvas of its size.
 Canvas toCanvas(const QImage& image);
+// Rows of 32-bit 0x??RRGGBB pixels, `stride` bytes apart, as a canvas of their size.
+Canvas canvasFromRgbRows(const uchar* bits, int width, int height, qsizetype stride);
 
 // The nearest face Debian offers for one of the program's fonts, with a Traditional Chinese
 // face behind it for the characters the Latin faces lack while the program shows its Chinese

@@ -2,6 +2,7 @@
 
 #include "conversions.h"
 #include "screenshot_portal.h"
+#include "x11_grab.h"
 
 #include <QDBusConnection>
 #include <QFont>
@@ -12,6 +13,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace toolkit::qt {
 
@@ -76,6 +78,10 @@ DesktopSnapshot throughPortal(QSize pane) {
 }
 
 DesktopSnapshot fromXServer(QScreen& screen) {
+    const qreal ratio = screen.devicePixelRatio();
+    if (std::optional<Canvas> picture = grabX11Root(
+            QRect(screen.geometry().topLeft() * ratio, screen.geometry().size() * ratio)))
+        return {std::move(picture), {}};
     const QPixmap grab = screen.grabWindow(0);
     const QSize expected = screen.geometry().size() * screen.devicePixelRatio();
     if (grab.isNull() || grab.size().isEmpty())

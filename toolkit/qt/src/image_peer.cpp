@@ -11,8 +11,9 @@ namespace toolkit::qt {
 
 namespace {
 
-// Rows converted at a time: a car's box in one or two bands, a whole pane through 320 KB.
-constexpr int bandRows = 64;
+// Pixels converted at a time: a car's box in one band, a whole pane through 80 KB, 16 rows at
+// a time.
+constexpr int bandPixels = 20480;
 
 } // namespace
 
@@ -54,13 +55,12 @@ void ImagePeer::paintEvent(QPaintEvent* event) {
         return;
     QPainter painter(this);
     const QRect bounds(0, 0, picture->Width(), picture->Height());
-    int widest = 0;
     for (const QRect& r : event->region()) {
         const QRect part = r & bounds;
         if (part.isEmpty())
             continue;
-        widest = std::max(widest, part.width());
-        if (band_.width() < part.width())
+        const int bandRows = std::clamp(bandPixels / part.width(), 1, part.height());
+        if (band_.width() < part.width() || band_.height() < bandRows)
             band_ = QImage(part.width(), bandRows, QImage::Format_RGB32);
         for (int top = part.top(); top <= part.bottom(); top += bandRows) {
             const int rows = std::min(bandRows, part.bottom() + 1 - top);
@@ -68,10 +68,6 @@ void ImagePeer::paintEvent(QPaintEvent* event) {
             painter.drawImage(QPoint(part.left(), top), band_, QRect(0, 0, part.width(), rows));
         }
     }
-    // The first paint of a whole pane leaves a band of its width; the car's frames after it
-    // need a fraction of that.
-    if (band_.width() > 2 * widest)
-        band_ = QImage();
 }
 
 } // namespace toolkit::qt

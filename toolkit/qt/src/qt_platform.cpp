@@ -81,7 +81,13 @@ struct QtPlatform::Impl {
         if (auto* existing = dynamic_cast<FormWindow*>(form.Peer()))
             return *existing;
         auto* window = new FormWindow(form, guard);
+        // A line edit (an edit's, an editable combo box's) lays its text out in the
+        // application's font before it takes its own: lent the form's, that font is not
+        // loaded, a face and its fallbacks, only to be dropped.
+        const QFont messageFont = QApplication::font();
+        QApplication::setFont(toQFont(form.Font()));
         createControlWidgets(form, *window, guard);
+        QApplication::setFont(messageFont);
         windows.emplace_back(window);
         return *window;
     }

@@ -73,13 +73,14 @@ void ImagePeer::paint(HDC dc, const RECT& area) {
             .intersected(Rect{area.left, area.top, area.right, area.bottom});
     if (shown.empty())
         return;
-    // Rows converted at a time: a car's box in one or two bands, a whole pane through 320 KB.
-    constexpr int bandRows = 64;
+    // Pixels converted at a time: a car's box in one band, a whole pane through 80 KB, 16 rows
+    // at a time.
+    constexpr int bandPixels = 20480;
     const int width = shown.width();
+    const int bandRows = std::clamp(bandPixels / width, 1, shown.height());
     const std::size_t needed = static_cast<std::size_t>(width) * bandRows;
-    // The first paint of a whole pane would otherwise leave a band of its width for good.
-    if (band_.size() < needed || band_.size() > 2 * needed)
-        band_.assign(needed, 0);
+    if (band_.size() < needed)
+        band_.resize(needed);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
