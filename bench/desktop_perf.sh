@@ -10,7 +10,10 @@
 #     the virtual phone's own share and peak RSS while it drives deskcar;
 #   - start to first frame, warm: bench/first_frame_watch.cpp spawns the program and polls a
 #     rectangle of the screen every 2 ms until it shows what the program settles on (the car
-#     and the bubble; the idle window's colour); one cold run first, then RUNS warm ones;
+#     and the bubble; the idle window's colour); one cold run first, then RUNS warm ones, in
+#     each of ROUNDS rounds that take the programs in turn, so that a machine's drift reaches
+#     them alike; with BEFORE=BUILD_DIR an earlier build's deskcar takes its turn too, and its
+#     median is printed beside this one's, to set a change beside what it changed;
 #   - peak RSS: VmHWM from /proc/PID/status after the drive (after the idling for the
 #     baseline);
 #   - with INSTRUCTIONS=1, instructions per frame under callgrind (the same drive, deskcar and
@@ -24,6 +27,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 runs=${RUNS:-10}
+rounds=${ROUNDS:-1}
 samples=${SAMPLES:-5}
 sample_seconds=${SAMPLE_SECONDS:-5}
 instruction_seconds=${INSTRUCTION_SECONDS:-20}
@@ -166,8 +170,12 @@ wait_for 5 not window_viewable idle_qt_window || true
 
 # --- Start to first frame -----------------------------------------------------------------
 # Around the car at 512,384, clear of the controls; the bubble's right end is in it.
-"$watch" 482 320 60 130 "$runs" -- "$deskcar" >"$work/start-deskcar.txt"
-"$watch" 482 320 60 130 "$runs" -- "$idle" >"$work/start-idle.txt"
+before=${BEFORE:+$(cd "$BEFORE" && pwd)/app/deskcar}
+for ((round = 0; round < rounds; ++round)); do
+    "$watch" 482 320 60 130 "$runs" -- "$deskcar" >>"$work/start-deskcar.txt"
+    [[ -z $before ]] || "$watch" 482 320 60 130 "$runs" -- "$before" >>"$work/start-before.txt"
+    "$watch" 482 320 60 130 "$runs" -- "$idle" >>"$work/start-idle.txt"
+done
 # median, min and max of the warm runs
 summary() { awk '/^run / {print $3}' "$1" | sort -n | awk '{v[NR] = $1} END {
     m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
@@ -175,7 +183,7 @@ summary() { awk '/^run / {print $3}' "$1" | sort -n | awk '{v[NR] = $1} END {
 read -r start_med start_min start_max <<<"$(summary "$work/start-deskcar.txt")"
 read -r idle_start_med idle_start_min idle_start_max <<<"$(summary "$work/start-idle.txt")"
 
-fresh_buffer=$(awk '/^fresh buffer:/ {print $3}' "$work/start-deskcar.txt")
+fresh_buffer=$(awk '/^fresh buffer:/ {print $3; exit}' "$work/start-deskcar.txt")
 
 # --- Instructions per frame, under callgrind ------------------------------------------------
 # Everything the process ran over the measured seconds (Qt, Xlib and the C library included),
@@ -247,7 +255,7 @@ row() { printf '%-46s %10s %12s %12s %8s\n' "$@"; }
 echo
 echo "deskcar $(git -C "$root" describe --always --dirty 2>/dev/null || echo '?'), $build"
 echo "Xvfb 1280x1024x24; $(nproc) cores; load: $(cut -d' ' -f1-3 /proc/loadavg);" \
-    "CPU: medians of $samples samples of $sample_seconds s; warm starts: $runs"
+    "CPU: medians of $samples samples of $sample_seconds s; warm starts: $runs in each of $rounds rounds"
 echo "pixels changed on screen in 0.3 s of driving: $moved"
 echo "CPU samples, deskcar: $drive_samples; the floor: $floor_samples"
 row figure goal deskcar baseline ratio
@@ -266,6 +274,11 @@ row "start to first frame, warm median, ms (idle)" "<= 1.5x" "$start_med" "$idle
     "$(ratio "$start_med" "$idle_start_med")"
 row "  fastest - slowest warm run (ms)" - "$start_min-$start_max" \
     "$idle_start_min-$idle_start_max" -
+if [[ -n $before ]]; then
+    read -r before_med _ <<<"$(summary "$work/start-before.txt")"
+    row "  the earlier build's warm median, ms (earlier)" - "$start_med" "$before_med" \
+        "$(ratio "$start_med" "$before_med")"
+fi
 row "  filling a fresh 5 MB buffer here (ms)" - "$fresh_buffer" - -
 row "peak RSS, VmHWM, MB (idle)" "<= 1.5x" "$(mb "$drive_rss")" "$(mb "$idle_rss")" \
     "$(ratio "$drive_rss" "$idle_rss")"

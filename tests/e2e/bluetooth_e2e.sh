@@ -131,5 +131,5 @@ check "the phone reports 4 pressed" wait_for 30 grep -q '"key":"4","pressed":tru
 sleep 0.3
 check "the car drives again" screen_changes
 exit_deskcar
-check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
+check "\"Exit\" ends deskcar with status 0" exits_with 0 "$deskcar_pid"
 finish

@@ -89,7 +89,7 @@ check "its glyphs span the width of six Chinese characters" \
 
 click_exit
 check "\"Exit\" ends the program" wait_for 30 ended "$deskcar_pid"
-check "with status 0" test "$(exit_status "$deskcar_pid")" == 0
+check "with status 0" exits_with 0 "$deskcar_pid"
 
 # --- The same window where no font has Chinese characters -----------------------------------
 # Only the sans faces: what the placeholder turns into without a Chinese font.
@@ -139,7 +139,7 @@ xdotool key space
 check "Space right after start does not end it" not wait_for 2 ended "$deskcar_pid"
 xdotool key ctrl+q
 check "Ctrl+Q ends it" wait_for 30 ended "$deskcar_pid"
-check "with status 0 too" test "$(exit_status "$deskcar_pid")" == 0
+check "with status 0 too" exits_with 0 "$deskcar_pid"
 
 if [[ -n $keep ]]; then
     mkdir -p "$keep"

@@ -119,7 +119,7 @@ handshake() {
     check "the selector is gone after the third command" \
         same_area "$work/3-driving.png" "$work/background.png" $selector_area
     exit_deskcar
-    check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
+    check "\"Exit\" ends deskcar with status 0" exits_with 0 "$deskcar_pid"
 }
 
 # How far apart two headings are, in angle indices, the short way round.
@@ -158,7 +158,7 @@ drive() { # phone options
     check "the phone's going is told in a box" wait_for 30 box_open
     close_box || true
     exit_deskcar
-    check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
+    check "\"Exit\" ends deskcar with status 0" exits_with 0 "$deskcar_pid"
 }
 
 # The text deskcar shows when the phone's end of the line hangs up.
@@ -231,7 +231,7 @@ phone_vanishes() {
     # Ended by a signal, deskcar lets the port go: a new one connects to the same phone at once.
     kill -TERM "$deskcar_pid"
     check "SIGTERM ends deskcar" wait_for 30 ended "$deskcar_pid"
-    check "through its ordinary close, with status 0" test "$(exit_status "$deskcar_pid")" == 0
+    check "through its ordinary close, with status 0" exits_with 0 "$deskcar_pid"
     start_deskcar
     pick_port 0
     click_go
@@ -239,12 +239,12 @@ phone_vanishes() {
         wait_for 30 handshakes_are 2
     check "with no box (the port was not left busy)" not box_open
     exit_deskcar
-    check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
+    check "\"Exit\" ends deskcar with status 0" exits_with 0 "$deskcar_pid"
     check "the phone played its script through the second handshake" \
         test "$(events expect_matched | grep -c '"line":5')" == 1
     kill -TERM "$phone_pid"
     check "the phone ends on SIGTERM" wait_for 30 ended "$phone_pid"
-    check "with status 0" test "$(exit_status "$phone_pid")" == 0
+    check "with status 0" exits_with 0 "$phone_pid"
 }
 
 # What a Chinese user is told when the phone's end of the line hangs up.
@@ -280,7 +280,7 @@ phone_vanishes_chinese() {
     check "and is not the English box" \
         not same_picture "$work/lost-box.png" "$work/english-box.png"
     exit_deskcar
-    check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
+    check "\"Exit\" ends deskcar with status 0" exits_with 0 "$deskcar_pid"
 }
 
 unopenable_port() {
@@ -316,7 +316,7 @@ connected, or map COM5 to its serial device in ~/.config/deskcar/ports."
     click_go
     check "then COM1 connects and the handshake runs" wait_for 30 has_command "$cmer"
     exit_deskcar
-    check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
+    check "\"Exit\" ends deskcar with status 0" exits_with 0 "$deskcar_pid"
 }
 
 case $scenario in

@@ -138,5 +138,5 @@ check "the car drove up the pane" test $((top_before - top_after)) -gt 40
 
 xdotool mousemove 36 20 click 1
 check "\"Exit\" ends deskcar" wait_for 30 ended "$deskcar_pid"
-check "with status 0" test "$(exit_status "$deskcar_pid")" == 0
+check "with status 0" exits_with 0 "$deskcar_pid"
 finish

@@ -106,7 +106,7 @@ xdotool mousemove 36 20 click 1
 check "deskcar ends" wait_for 30 ended "$deskcar_pid"
 kill -TERM "$phone_pid"
 check "the phone ends" wait_for 30 ended "$phone_pid"
-check "the phone ends with status 0" test "$(exit_status "$phone_pid")" == 0
+check "the phone ends with status 0" exits_with 0 "$phone_pid"
 authority=${address#http://}
 authority=${authority%%/*}
 port_open() { (exec 5<>"/dev/tcp/${authority%:*}/${authority#*:}") 2>/dev/null; }

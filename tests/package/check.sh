@@ -180,7 +180,7 @@ check "the first frame shows the desktop's picture with the car on it" wait_for 
 
 pick_com1_and_go
 check "the installed phone gets the handshake and quits" wait_for 30 ended "$phone_pid"
-check "the phone's script succeeded" test "$(exit_status "$phone_pid")" == 0
+check "the phone's script succeeded" exits_with 0 "$phone_pid"
 # The phone's quitting hangs its port up, which deskcar tells in a box: close it first.
 box_window() { xdotool search --onlyvisible --name '^deskcar$' 2>/dev/null | head -1 || true; }
 box_open() { [[ -n $(box_window) ]]; }
@@ -189,7 +189,7 @@ xdotool windowfocus --sync "$(box_window)" key Return || true
 sleep 0.3
 xdotool mousemove 36 20 click 1
 check "\"Exit\" ends deskcar" wait_for 30 ended "$deskcar_pid"
-check "deskcar's exit status is 0" test "$(exit_status "$deskcar_pid")" == 0
+check "deskcar's exit status is 0" exits_with 0 "$deskcar_pid"
 stop_x
 
 # --- Removed ---------------------------------------------------------------------------------

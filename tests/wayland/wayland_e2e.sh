@@ -97,7 +97,7 @@ check "outside the controls the screen is the headless first frame, pixel for pi
 check "no stand-in picture was needed" not grep -qi 'no picture' "$work/portal-stderr.txt"
 check "the portal's picture file is gone" test -z "$(new_pictures)"
 check "\"Exit\" ends deskcar" exit_deskcar
-check "with status 0" test "$(exit_status "$deskcar_pid")" == 0
+check "with status 0" exits_with 0 "$deskcar_pid"
 
 # --- A larger output ------------------------------------------------------------------------
 swaymsg output HEADLESS-1 mode 1920x1080 bg "$work/wide.png" fill >/dev/null

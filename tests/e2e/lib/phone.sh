@@ -181,5 +181,5 @@ check_route_end() {
         check "the phone received the speed $speed command" has_command "$(speed_command $speed)"
     done
     check "the phone's script ran to its end" wait_for "$hang_s" ended "$phone_pid"
-    check "the phone's script succeeded" test "$(exit_status "$phone_pid")" == 0
+    check "the phone's script succeeded" exits_with 0 "$phone_pid"
 }

@@ -202,8 +202,12 @@ ended() { # PID
     [[ $state == Z* ]]
 }
 
-exit_status() { # PID
+# Whether PID, once ended, exited with STATUS; says the status it had if not. It waits in this
+# shell: the subshell of a command substitution cannot wait for this shell's children.
+exits_with() { # STATUS PID
     local status=0
-    wait "$1" || status=$?
-    echo "$status"
+    wait "$2" || status=$?
+    [[ $status == "$1" ]] && return 0
+    echo "exit status $status, not $1" >&2
+    return 1
 }

@@ -55,7 +55,7 @@ check "the placeholder is drawn in lime on black" \
 
 xdotool mousemove 44 28 click 1
 check "\"Exit\" ends the program" wait_for 30 ended "$deskcar_pid"
-check "with status 0" test "$(exit_status "$deskcar_pid")" == 0
+check "with status 0" exits_with 0 "$deskcar_pid"
 
 if [[ -n ${DESKCAR_E2E_KEEP:-} ]]; then
     mkdir -p "$DESKCAR_E2E_KEEP"

@@ -111,7 +111,7 @@ handshake() {
     check "the selector is gone after the third command" \
         same_area "$work/driving.png" "$work/background.png" $selector_area
     exit_deskcar
-    check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
+    check "\"Exit\" ends deskcar with status 0" exits_with 0 "$deskcar_pid"
 }
 
 drive() {
@@ -135,7 +135,7 @@ drive() {
     check "it says that the phone on COM1 hung up" starts_with "$text" "The phone on COM1 hung up"
     close_box
     exit_deskcar
-    check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
+    check "\"Exit\" ends deskcar with status 0" exits_with 0 "$deskcar_pid"
 }
 
 
@@ -166,7 +166,7 @@ unopenable_port() {
     click_go
     check "then COM1 connects and the handshake runs" wait_for "$hang_s" has_command "$cmer"
     exit_deskcar
-    check "\"Exit\" ends deskcar with status 0" test "$(exit_status "$deskcar_pid")" == 0
+    check "\"Exit\" ends deskcar with status 0" exits_with 0 "$deskcar_pid"
 }
 
 case $scenario in

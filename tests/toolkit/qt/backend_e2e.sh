@@ -95,7 +95,7 @@ check "a timer moves the square across the pane" wait_for 30 square_moving
 xdotool mousemove 36 28 click 1
 check "\"Exit\" reaches its handler" wait_for 30 said "Exit"
 check "the program ends" wait_for 30 ended "$probe_pid"
-check "it ends with status 0" test "$(exit_status "$probe_pid")" == 0
+check "it ends with status 0" exits_with 0 "$probe_pid"
 check "the close handler ran once" said_times OnClose 1
 if [[ -n $keep ]]; then
     mkdir -p "$keep"
@@ -134,7 +134,7 @@ if command -v openbox >/dev/null; then
     check "it has the keyboard focus" wait_for 30 is_active
     xdotool key alt+F4
     check "Alt+F4 ends it" wait_for 30 ended "$probe_pid"
-    check "it ends with status 0" test "$(exit_status "$probe_pid")" == 0
+    check "it ends with status 0" exits_with 0 "$probe_pid"
     check "through the form's close handler, once" said_times OnClose 1
     kill "$wm_pid"
 else

@@ -159,27 +159,32 @@ void ContainerWindow::paint() {
     const int height = area.bottom - area.top;
     if (control_ != nullptr && width > 0 && height > 0) {
         // Everything is drawn off screen first and shown in one copy, so a frame never
-        // flickers through the background.
+        // flickers through the background. A band of rows at a time: a whole window's paint
+        // would otherwise hold a second full-screen picture while it lasts.
+        constexpr int bandPixels = 65536;
+        const int bandRows = std::clamp(bandPixels / width, 1, height);
         HDC buffer = CreateCompatibleDC(dc);
-        HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+        HBITMAP bitmap = CreateCompatibleBitmap(dc, width, bandRows);
         HGDIOBJ old = SelectObject(buffer, bitmap);
-        SetViewportOrgEx(buffer, -area.left, -area.top, nullptr);
-
         HBRUSH background = CreateSolidBrush(control_->Color());
-        FillRect(buffer, &area, background);
-        DeleteObject(background);
-        if (auto* panel = dynamic_cast<Panel*>(control_)) {
-            RECT edge{0, 0, panel->Width(), panel->Height()};
-            for (int i = 0; i < panel->BevelWidth(); ++i) {
-                DrawEdge(buffer, &edge, BDR_RAISEDINNER, BF_RECT);
-                InflateRect(&edge, -1, -1);
+        for (LONG top = area.top; top < area.bottom; top += bandRows) {
+            const RECT band{area.left, top, area.right,
+                            std::min<LONG>(top + bandRows, area.bottom)};
+            SetViewportOrgEx(buffer, -band.left, -band.top, nullptr);
+            FillRect(buffer, &band, background);
+            if (auto* panel = dynamic_cast<Panel*>(control_)) {
+                RECT edge{0, 0, panel->Width(), panel->Height()};
+                for (int i = 0; i < panel->BevelWidth(); ++i) {
+                    DrawEdge(buffer, &edge, BDR_RAISEDINNER, BF_RECT);
+                    InflateRect(&edge, -1, -1);
+                }
             }
+            for (GraphicPeer* graphic : graphics_)
+                graphic->paint(buffer, band);
+            SetViewportOrgEx(buffer, 0, 0, nullptr);
+            BitBlt(dc, band.left, band.top, width, band.bottom - band.top, buffer, 0, 0, SRCCOPY);
         }
-        for (GraphicPeer* graphic : graphics_)
-            graphic->paint(buffer, area);
-
-        SetViewportOrgEx(buffer, 0, 0, nullptr);
-        BitBlt(dc, area.left, area.top, width, height, buffer, 0, 0, SRCCOPY);
+        DeleteObject(background);
         SelectObject(buffer, old);
         DeleteObject(bitmap);
         DeleteDC(buffer);
