@@ -170,10 +170,10 @@ wait_for 5 not window_viewable idle_qt_window || true
 
 # --- Start to first frame -----------------------------------------------------------------
 # Around the car at 512,384, clear of the controls; the bubble's right end is in it.
-before=${BEFORE:+$(cd "$BEFORE" && pwd)/app/deskcar}
+earlier=${BEFORE:+$(cd "$BEFORE" && pwd)/app/deskcar}
 for ((round = 0; round < rounds; ++round)); do
     "$watch" 482 320 60 130 "$runs" -- "$deskcar" >>"$work/start-deskcar.txt"
-    [[ -z $before ]] || "$watch" 482 320 60 130 "$runs" -- "$before" >>"$work/start-before.txt"
+    [[ -z $earlier ]] || "$watch" 482 320 60 130 "$runs" -- "$earlier" >>"$work/start-earlier.txt"
     "$watch" 482 320 60 130 "$runs" -- "$idle" >>"$work/start-idle.txt"
 done
 # median, min and max of the warm runs
@@ -274,10 +274,10 @@ row "start to first frame, warm median, ms (idle)" "<= 1.5x" "$start_med" "$idle
     "$(ratio "$start_med" "$idle_start_med")"
 row "  fastest - slowest warm run (ms)" - "$start_min-$start_max" \
     "$idle_start_min-$idle_start_max" -
-if [[ -n $before ]]; then
-    read -r before_med _ <<<"$(summary "$work/start-before.txt")"
-    row "  the earlier build's warm median, ms (earlier)" - "$start_med" "$before_med" \
-        "$(ratio "$start_med" "$before_med")"
+if [[ -n $earlier ]]; then
+    read -r earlier_med _ <<<"$(summary "$work/start-earlier.txt")"
+    row "  the earlier build's warm median, ms (earlier)" - "$start_med" "$earlier_med" \
+        "$(ratio "$start_med" "$earlier_med")"
 fi
 row "  filling a fresh 5 MB buffer here (ms)" - "$fresh_buffer" - -
 row "peak RSS, VmHWM, MB (idle)" "<= 1.5x" "$(mb "$drive_rss")" "$(mb "$idle_rss")" \
