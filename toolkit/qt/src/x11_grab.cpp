@@ -22,20 +22,20 @@ struct FreeReply {
 };
 template <class T> using Reply = std::unique_ptr<T, FreeReply>;
 
-struct Display {
+struct Server {
     const xcb_screen_t* screen = nullptr;
     // Over a local socket, which alone can pass the X server a file descriptor.
     bool local = false;
 };
 
-Display displayOf(xcb_connection_t* connection) {
+Server serverOf(xcb_connection_t* connection) {
     // Qt opened the display named by DISPLAY; its screen number picks the root.
     char* host = nullptr;
     int display = 0;
     int number = 0;
     if (xcb_parse_display(nullptr, &host, &display, &number) == 0)
         return {};
-    Display found;
+    Server found;
     found.local = host[0] == '\0' || std::strcmp(host, "unix") == 0;
     std::free(host);
     for (auto it = xcb_setup_roots_iterator(xcb_get_setup(connection)); it.rem != 0;
@@ -159,17 +159,17 @@ std::optional<Canvas> grabX11Root(const QRect& area) {
     if (x11 == nullptr || area.isEmpty())
         return std::nullopt;
     xcb_connection_t* connection = x11->connection();
-    const Display display = displayOf(connection);
-    if (display.screen == nullptr || !wordsOfRgb(connection, *display.screen))
+    const Server server = serverOf(connection);
+    if (server.screen == nullptr || !wordsOfRgb(connection, *server.screen))
         return std::nullopt;
     // Straight from the root: Qt's grab copies the screen to a pixmap first and the answer
     // twice more, three full-screen copies a start pays for nothing.
-    if (display.local) {
+    if (server.local) {
         if (std::optional<Canvas> picture =
-                throughSharedMemory(connection, display.screen->root, area))
+                throughSharedMemory(connection, server.screen->root, area))
             return picture;
     }
-    return throughSocket(connection, display.screen->root, area);
+    return throughSocket(connection, server.screen->root, area);
 }
 
 } // namespace toolkit::qt
