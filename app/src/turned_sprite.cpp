@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -60,11 +61,17 @@ TurnedSprite::TurnedSprite(const CarBox& box) : box_(box), rows_(static_cast<std
     const double invS = s != 0 ? 1 / s : 0;
     const double invC = c != 0 ? 1 / c : 0;
 
-    at_.reserve(static_cast<std::size_t>(W) * static_cast<std::size_t>(box.H));
-    for (int j = 0; j < box.H; ++j) {
+    // Row j's part of its pixels' u and v: (j + minY)·s and (j + minY)·c.
+    const auto rowTerms = [&](int j) {
         const double row = static_cast<double>(j) + minY;
-        const double rowS = row * s;
-        const double rowC = row * c;
+        return std::pair{row * s, row * c};
+    };
+    // The runs first, then the positions in one block of exactly their size: kept for the life
+    // of the car, the table takes no room for the box's corners, nor leaves a hole in the heap
+    // where a block for them was.
+    std::uint32_t count = 0;
+    for (int j = 0; j < box.H; ++j) {
+        const auto [rowS, rowC] = rowTerms(j);
         const auto u = [&](int i) { return colC[i] + rowS; };
         const auto v = [&](int i) { return rowC - colS[i]; };
         // A guess at the column where u or v crosses t; with no slope, one that decides at once.
@@ -79,15 +86,17 @@ TurnedSprite::TurnedSprite(const CarBox& box) : box_(box), rows_(static_cast<std
         const Span inV = between(0, W, v, s <= 0, -1.0, Sprite::Height, nearV);
         const int from = std::max(inU.begin, inV.begin);
         const int to = std::max(from, std::min(inU.end, inV.end));
-
-        rows_[j] = Row{static_cast<std::uint16_t>(from), static_cast<std::uint16_t>(to),
-                       static_cast<std::uint32_t>(at_.size())};
-        for (int i = from; i < to; ++i)
-            at_.push_back(static_cast<std::uint16_t>(static_cast<int>(u(i)) * Sprite::Height +
-                                                     static_cast<int>(v(i))));
+        rows_[j] = Row{static_cast<std::uint16_t>(from), static_cast<std::uint16_t>(to), count};
+        count += static_cast<std::uint32_t>(to - from);
     }
-    // Kept for the life of the car, so without the room the box's corners would need.
-    at_.shrink_to_fit();
+    at_.resize(count);
+    for (int j = 0; j < box.H; ++j) {
+        const auto [rowS, rowC] = rowTerms(j);
+        std::uint16_t* at = at_.data() + rows_[j].first;
+        for (int i = rows_[j].from; i < rows_[j].to; ++i)
+            *at++ = static_cast<std::uint16_t>(static_cast<int>(colC[i] + rowS) * Sprite::Height +
+                                               static_cast<int>(rowC - colS[i]));
+    }
 }
 
 bool TurnedSprite::MadeFrom(float c, float s) const {
