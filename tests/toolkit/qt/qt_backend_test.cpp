@@ -384,6 +384,27 @@ TEST_F(QtBackendTest, MessageBoxesCarryTheIconOfTheirKind) {
                                                      QMessageBox::Critical}));
 }
 
+// The form's controls are made while its font stands in for the application's; a message box
+// shown after them still has the desktop's.
+TEST_F(QtBackendTest, MessageBoxesKeepTheDesktopsFontAfterTheFormsControlsAreMade) {
+    form->SetFont(Font{"Arial Black", -20, false, clWindowText});
+    form->Create<Edit>(form);
+    const QFont desktop = QApplication::font();
+    std::optional<QFont> boxFont;
+    runLoop([&] {
+        QTimer::singleShot(0, [&boxFont] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            boxFont = box->font();
+            box->accept();
+        });
+        app.ShowMessage("text", MessageKind::Information);
+    });
+    EXPECT_EQ(QApplication::font(), desktop);
+    ASSERT_TRUE(boxFont);
+    EXPECT_EQ(*boxFont, desktop);
+}
+
 TEST(UserLanguage, ChineseIsTheFirstLanguageOfAChineseUser) {
     struct Case {
         QStringList languages;

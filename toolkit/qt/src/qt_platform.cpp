@@ -27,6 +27,18 @@ namespace toolkit::qt {
 
 namespace {
 
+// The application's font, set to another while this lives.
+class LentApplicationFont {
+public:
+    explicit LentApplicationFont(const QFont& font) { QApplication::setFont(font); }
+    ~LentApplicationFont() { QApplication::setFont(kept_); }
+    LentApplicationFont(const LentApplicationFont&) = delete;
+    LentApplicationFont& operator=(const LentApplicationFont&) = delete;
+
+private:
+    const QFont kept_ = QApplication::font();
+};
+
 // Ends every running event loop as the program's exception is caught. exit() rather than
 // quit(): quit() would first ask every window to close, which runs the program's close handler
 // as if the user had closed the window. With no loop running there is nothing to end.
@@ -81,13 +93,14 @@ struct QtPlatform::Impl {
         if (auto* existing = dynamic_cast<FormWindow*>(form.Peer()))
             return *existing;
         auto* window = new FormWindow(form, guard);
-        // A line edit (an edit's, an editable combo box's) lays its text out in the
-        // application's font before it takes its own: lent the form's, that font is not
-        // loaded, a face and its fallbacks, only to be dropped.
-        const QFont messageFont = QApplication::font();
-        QApplication::setFont(toQFont(form.Font()));
-        createControlWidgets(form, *window, guard);
-        QApplication::setFont(messageFont);
+        {
+            // A line edit (an edit's, an editable combo box's) lays its text out in the
+            // application's font before it takes its own: lent the form's, that font is not
+            // loaded, a face and its fallbacks, only to be dropped. Given back however the
+            // making ends: message boxes keep the desktop's font.
+            const LentApplicationFont lent(toQFont(form.Font()));
+            createControlWidgets(form, *window, guard);
+        }
         windows.emplace_back(window);
         return *window;
     }
