@@ -60,12 +60,16 @@ void ImagePeer::paintEvent(QPaintEvent* event) {
         if (part.isEmpty())
             continue;
         const int bandRows = std::clamp(bandPixels / part.width(), 1, part.height());
-        if (band_.width() < part.width() || band_.height() < bandRows)
-            band_ = QImage(part.width(), bandRows, QImage::Format_RGB32);
+        const std::size_t needed = static_cast<std::size_t>(part.width()) * bandRows;
+        // Grown, never made anew: a car's two boxes reach the paint as parts of many shapes.
+        if (band_.size() < needed)
+            band_.resize(needed);
+        QImage band(reinterpret_cast<uchar*>(band_.data()), part.width(), bandRows,
+                    static_cast<qsizetype>(part.width()) * 4, QImage::Format_RGB32);
         for (int top = part.top(); top <= part.bottom(); top += bandRows) {
             const int rows = std::min(bandRows, part.bottom() + 1 - top);
-            copyToImage(*picture, Rect{part.left(), top, part.right() + 1, top + rows}, band_);
-            painter.drawImage(QPoint(part.left(), top), band_, QRect(0, 0, part.width(), rows));
+            copyToImage(*picture, Rect{part.left(), top, part.right() + 1, top + rows}, band);
+            painter.drawImage(QPoint(part.left(), top), band, QRect(0, 0, part.width(), rows));
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <vector>
 
 namespace toolkit::qt {
 
@@ -24,7 +25,8 @@ private:
     void syncOpacity();
     const Canvas* shownPicture() const;
 
-    QImage band_;
+    // Converted pixels on their way to the screen, a band of rows at a time.
+    std::vector<QRgb> band_;
 };
 
 } // namespace toolkit::qt
