@@ -34,25 +34,28 @@ Canvas takeSnapshot(int paneWidth, int paneHeight) {
     constexpr int bandRows = 64;
     const int width = std::max(paneWidth, GetSystemMetrics(SM_CXSCREEN));
     const int height = std::max(paneHeight, GetSystemMetrics(SM_CYSCREEN));
-    Canvas canvas(width, height);
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     std::uint32_t* pixels = nullptr;
     HBITMAP bitmap = createCanvasDib(screen, width, std::min(height, bandRows), pixels);
+    Canvas canvas(width, height);
     if (bitmap != nullptr) {
+        // Into the picture the canvas then takes over: one written row by row would first
+        // spread its colour over all of it.
+        std::vector<Color> picture(static_cast<std::size_t>(width) * height);
         HGDIOBJ old = SelectObject(memory, bitmap);
         for (int top = 0; top < height; top += bandRows) {
             const int rows = std::min(bandRows, height - top);
             BitBlt(memory, 0, 0, width, rows, screen, 0, top, SRCCOPY);
             GdiFlush();
             for (int y = 0; y < rows; ++y) {
-                Color* line = canvas.ScanLineToWrite(top + y);
+                Color* line = picture.data() + static_cast<std::size_t>(top + y) * width;
                 const std::uint32_t* from = pixels + static_cast<std::size_t>(y) * width;
                 for (int x = 0; x < width; ++x)
                     line[x] = canvasPixel(from[x]);
             }
         }
-        canvas.MarkWritten(canvas.Bounds());
+        canvas = Canvas(width, height, std::move(picture));
         SelectObject(memory, old);
         DeleteObject(bitmap);
     }
