@@ -200,6 +200,15 @@ bool Win32Device::clearError(std::uint32_t& errors, CommStatus& status) {
 bool Win32Device::modemStatus(std::uint32_t& bits) {
     if (!usable())
         return false;
+    // With no modem lines the link is up for as long as the device is: report what a virtual
+    // serial port reports, so that callers that check CTS or DSR keep the link.
+    constexpr std::uint32_t virtualLines = ModemCtsOn | ModemDsrOn;
+    // A device without the lines does not grow them while it is open, and asking again costs
+    // a round trip to the server on every poll under Wine.
+    if (noModemLines_) {
+        bits = virtualLines;
+        return true;
+    }
     DWORD lines = 0;
     if (GetCommModemStatus(handle_, &lines)) {
         bits = lines;
@@ -207,9 +216,8 @@ bool Win32Device::modemStatus(std::uint32_t& bits) {
     }
     if (!meansNoModemLines(GetLastError()))
         return failed();
-    // With no modem lines the link is up for as long as the device is: report what a virtual
-    // serial port reports, so that callers that check CTS or DSR keep the link.
-    bits = ModemCtsOn | ModemDsrOn;
+    noModemLines_ = true;
+    bits = virtualLines;
     return true;
 }
 

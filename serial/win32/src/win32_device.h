@@ -40,6 +40,7 @@ private:
 
     HANDLE handle_;
     Gone gone_ = Gone::No;
+    bool noModemLines_ = false;
     std::uint32_t writeTimeout_ = 100;
 };
 

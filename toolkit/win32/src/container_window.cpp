@@ -2,6 +2,7 @@
 
 #include "graphic_peer.h"
 #include "native_control.h"
+#include "paint_buffer.h"
 #include "text.h"
 
 #include <toolkit/failures.h>
@@ -157,15 +158,13 @@ void ContainerWindow::paint() {
     const RECT area = ps.rcPaint;
     const int width = area.right - area.left;
     const int height = area.bottom - area.top;
-    if (control_ != nullptr && width > 0 && height > 0) {
-        // Everything is drawn off screen first and shown in one copy, so a frame never
-        // flickers through the background. A band of rows at a time: a whole window's paint
-        // would otherwise hold a second full-screen picture while it lasts.
-        constexpr int bandPixels = 65536;
-        const int bandRows = std::clamp(bandPixels / width, 1, height);
-        HDC buffer = CreateCompatibleDC(dc);
-        HBITMAP bitmap = CreateCompatibleBitmap(dc, width, bandRows);
-        HGDIOBJ old = SelectObject(buffer, bitmap);
+    // Everything is drawn off screen first and shown in one copy, so a frame never flickers
+    // through the background.
+    const int bandRows = PaintBuffer::bandRows(width, height);
+    HDC buffer = control_ != nullptr && width > 0 && height > 0 && context_.paintBuffer != nullptr
+                     ? context_.paintBuffer->band(dc, width, bandRows)
+                     : nullptr;
+    if (buffer != nullptr) {
         HBRUSH background = CreateSolidBrush(control_->Color());
         for (LONG top = area.top; top < area.bottom; top += bandRows) {
             const RECT band{area.left, top, area.right,
@@ -185,9 +184,6 @@ void ContainerWindow::paint() {
             BitBlt(dc, band.left, band.top, width, band.bottom - band.top, buffer, 0, 0, SRCCOPY);
         }
         DeleteObject(background);
-        SelectObject(buffer, old);
-        DeleteObject(bitmap);
-        DeleteDC(buffer);
     }
     EndPaint(hwnd_, &ps);
 }

@@ -6,10 +6,13 @@
 
 namespace toolkit::win32 {
 
+class PaintBuffer;
+
 // What every window of the backend needs from the platform.
 struct PeerContext {
     HINSTANCE instance = nullptr;
     CoreGuard* guard = nullptr;
+    PaintBuffer* paintBuffer = nullptr;
 };
 
 } // namespace toolkit::win32

@@ -1,6 +1,7 @@
 #include "container_window.h"
 #include "graphic_peer.h"
 #include "native_control.h"
+#include "paint_buffer.h"
 #include "peer_context.h"
 #include "text.h"
 
@@ -70,6 +71,7 @@ struct Win32Platform::Impl {
     Impl() {
         context.instance = GetModuleHandleW(nullptr);
         context.guard = &guard;
+        context.paintBuffer = &paintBuffer;
         ContainerWindow::registerClass(context.instance);
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
@@ -196,6 +198,7 @@ struct Win32Platform::Impl {
     }
 
     PeerContext context;
+    PaintBuffer paintBuffer;
     // Ends the innermost loop (a message box's included) and, through run's check of
     // pending(), the main one.
     CoreGuard guard{[] { PostQuitMessage(1); }};
