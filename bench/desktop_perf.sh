@@ -13,7 +13,8 @@
 #     and the bubble; the idle window's colour); one cold run first, then RUNS warm ones, in
 #     each of ROUNDS rounds that take the programs in turn, so that a machine's drift reaches
 #     them alike; with BEFORE=BUILD_DIR an earlier build's deskcar takes its turn too, and its
-#     median is printed beside this one's, to set a change beside what it changed;
+#     median is printed beside this one's, to set a change beside what it changed; the idle
+#     window with one push button takes its turn as well, for what showing any text costs;
 #   - peak RSS: VmHWM from /proc/PID/status after the drive (after the idling for the
 #     baseline);
 #   - with INSTRUCTIONS=1, instructions per frame under callgrind (the same drive, deskcar and
@@ -103,8 +104,7 @@ start_drive() { # SECONDS-TO-WAIT PROGRAM...
         # Under valgrind the window shows long before its controls answer, and on a busy
         # machine the list may open after the click meant for its row: try again.
         sleep 15
-        local attempt
-        for attempt in 1 2 3; do
+        for _ in 1 2 3; do
             xdotool mousemove "${combo_at[@]}" click 1
             sleep 5
             xdotool mousemove 400 "$list_row_y" click 1
@@ -175,6 +175,7 @@ for ((round = 0; round < rounds; ++round)); do
     "$watch" 482 320 60 130 "$runs" -- "$deskcar" >>"$work/start-deskcar.txt"
     [[ -z $earlier ]] || "$watch" 482 320 60 130 "$runs" -- "$earlier" >>"$work/start-earlier.txt"
     "$watch" 482 320 60 130 "$runs" -- "$idle" >>"$work/start-idle.txt"
+    "$watch" 482 320 60 130 "$runs" -- "$idle" button >>"$work/start-button.txt"
 done
 # median, min and max of the warm runs
 summary() { awk '/^run / {print $3}' "$1" | sort -n | awk '{v[NR] = $1} END {
@@ -182,6 +183,7 @@ summary() { awk '/^run / {print $3}' "$1" | sort -n | awk '{v[NR] = $1} END {
     printf "%.1f %.1f %.1f", m, v[1], v[NR]}'; }
 read -r start_med start_min start_max <<<"$(summary "$work/start-deskcar.txt")"
 read -r idle_start_med idle_start_min idle_start_max <<<"$(summary "$work/start-idle.txt")"
+read -r button_start_med _ <<<"$(summary "$work/start-button.txt")"
 
 fresh_buffer=$(awk '/^fresh buffer:/ {print $3; exit}' "$work/start-deskcar.txt")
 
@@ -279,6 +281,8 @@ if [[ -n $earlier ]]; then
     row "  the earlier build's warm median, ms (earlier)" - "$start_med" "$earlier_med" \
         "$(ratio "$start_med" "$earlier_med")"
 fi
+row "  the idle window with one button, ms (idle)" - "$button_start_med" "$idle_start_med" \
+    "$(ratio "$button_start_med" "$idle_start_med")"
 row "  filling a fresh 5 MB buffer here (ms)" - "$fresh_buffer" - -
 row "peak RSS, VmHWM, MB (idle)" "<= 1.5x" "$(mb "$drive_rss")" "$(mb "$idle_rss")" \
     "$(ratio "$drive_rss" "$idle_rss")"

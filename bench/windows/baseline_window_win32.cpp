@@ -4,7 +4,10 @@
 // drive, repainting the car's old and new boxes (131x131) 50 times a second from a picture and
 // nothing else.
 //
-// Usage: baseline_window_win32.exe idle|floor
+// With "button" the idle window also holds one push button with a caption, where a start-up
+// watcher looks: what any window that shows text pays on top of the idle window's start.
+//
+// Usage: baseline_window_win32.exe idle|floor|button
 #include <windows.h>
 
 #include <algorithm>
@@ -108,6 +111,9 @@ int main(int argc, char** argv) {
     HWND hwnd = CreateWindowExW(0, wc.lpszClassName,
                                 floor ? L"floor_win32_window" : L"idle_win32_window", WS_POPUP, 0,
                                 0, paneWidth, paneHeight, nullptr, nullptr, wc.hInstance, nullptr);
+    if (argc > 1 && std::strcmp(argv[1], "button") == 0)
+        CreateWindowExW(0, L"BUTTON", L"Go !!", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 482, 372, 60,
+                        25, hwnd, nullptr, wc.hInstance, nullptr);
     ShowWindow(hwnd, SW_SHOW);
     UpdateWindow(hwnd);
     if (floor)

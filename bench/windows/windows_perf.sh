@@ -9,6 +9,7 @@
 #     message, timer and paint;
 #   - start to first frame, warm: bench/first_frame_watch.cpp spawns the program and polls a
 #     rectangle of the screen until it shows the first frame; one cold run first, then RUNS;
+#     the idle window with one push button too, for what showing any text costs;
 #   - the real intervals of the 10 and 20 ms timers, p50 and p99 (timer_intervals);
 #   - peak memory: VmHWM of the process after the drive (under Wine: the process that runs
 #     the program, its working set and Wine's own libraries together);
@@ -150,6 +151,8 @@ wait_for 10 not window_viewable idle_win32_window || true
 "$watch" 482 320 60 130 "$runs" -- "$root/tests/wine/wine_run.sh" "$exe" >"$work/start-wine.txt"
 "$watch" 482 320 60 130 "$runs" -- "$root/tests/wine/wine_run.sh" "$baseline" idle \
     >"$work/start-idle.txt"
+"$watch" 482 320 60 130 "$runs" -- "$root/tests/wine/wine_run.sh" "$baseline" button \
+    >"$work/start-button.txt"
 start_median() { awk '/^run / {print $3}' "$1" | median; }
 
 read_timer() { # FILE INTERVAL FIELD
@@ -181,6 +184,9 @@ if [[ ${SERVER_CALLS:-0} == 1 ]]; then
 fi
 row "start to first frame, warm median, ms (idle)" "<= 1.5x" "$wine_start" "$idle_start" \
     "$(ratio "$wine_start" "$idle_start")" "$linux_start" "$(ratio "$wine_start" "$linux_start")"
+button_start=$(start_median "$work/start-button.txt")
+row "  the idle window with one button, ms (idle)" - "$button_start" "$idle_start" \
+    "$(ratio "$button_start" "$idle_start")" - -
 row "peak memory, VmHWM, MB (idle)" "<= 1.5x" "$(mb "$wine_rss")" "$(mb "$idle_rss")" \
     "$(ratio "$wine_rss" "$idle_rss")" "$(mb "$linux_rss")" "$(ratio "$wine_rss" "$linux_rss")"
 for interval in 10 20; do
