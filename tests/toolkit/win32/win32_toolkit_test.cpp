@@ -2,17 +2,48 @@
 // and closing, in real time.
 #include <toolkit/application.h>
 #include <toolkit/form.h>
+#include <toolkit/image.h>
 #include <toolkit/timer.h>
 #include <toolkit/win32/win32_platform.h>
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
 using toolkit::Object;
+
+// What the window shows of its client area, as 0x00BBGGRR colours row after row.
+std::vector<toolkit::Color> shown(HWND window, int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC dc = GetDC(window);
+    HDC memory = CreateCompatibleDC(dc);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, dc, 0, 0, SRCCOPY);
+    GdiFlush();
+    std::vector<toolkit::Color> pixels(static_cast<std::size_t>(width) * height);
+    const auto* from = static_cast<const std::uint32_t*>(bits);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = toolkit::rgb((from[i] >> 16) & 0xFF, (from[i] >> 8) & 0xFF, from[i] & 0xFF);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, dc);
+    return pixels;
+}
 
 // The open box of this program, found by its title.
 HWND openBox() {
@@ -138,6 +169,54 @@ TEST_F(Win32Toolkit, ProcessMessagesRunsDueTicksNestedInAHandler) {
     app.Run();
     EXPECT_EQ(outer, 1);
     EXPECT_GE(nested, 5);
+}
+
+TEST_F(Win32Toolkit, PaintsOfEveryShapeShowThePicturePixelForPixel) {
+    // Larger than one off-screen band, so whole paints go through in several; the paints after
+    // the first take shapes that the band kept from the last one cannot hold.
+    constexpr int width = 400;
+    constexpr int height = 300;
+    form->SetBounds(0, 0, width, height);
+    form->SetCaption("paint shapes");
+    auto* image = form->Create<toolkit::Image>(form);
+    image->SetBounds(0, 0, width, height);
+    toolkit::Canvas& canvas = image->GetCanvas();
+    int generation = 0;
+    const auto draw = [&](const toolkit::Rect& area) {
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x)
+                canvas.SetPixel(x, y,
+                                toolkit::rgb((x + generation) & 0xFF, y & 0xFF, (x ^ y) & 0xFF));
+    };
+    draw(canvas.Bounds());
+    // The window's first paint shows all of it; each repaint after it then covers just its area.
+    canvas.TakeChangedArea();
+    const std::vector<toolkit::Rect> repaints{{37, 0, 57, height},
+                                              {0, 120, width, 130},
+                                              {0, 0, width, height},
+                                              {150, 90, 250, 190},
+                                              {width - 1, height - 1, width, height}};
+    std::vector<std::string> mismatches;
+    const auto compare = [&](const std::string& after) {
+        const std::vector<toolkit::Color> screen =
+            shown(FindWindowW(L"DeskcarContainer", L"paint shapes"), width, height);
+        if (screen != canvas.Pixels())
+            mismatches.push_back(after);
+    };
+    std::size_t next = 0;
+    timer(50, [&](Object*) {
+        compare(next == 0 ? "the first paint" : "repaint " + std::to_string(next));
+        if (next == repaints.size()) {
+            app.Terminate();
+            return;
+        }
+        ++generation;
+        draw(repaints[next++]);
+        image->Repaint();
+    });
+    app.Run();
+    EXPECT_EQ(next, repaints.size());
+    EXPECT_EQ(mismatches, std::vector<std::string>{});
 }
 
 } // namespace
