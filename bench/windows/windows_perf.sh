@@ -22,6 +22,9 @@
 #   one in the run's scratch folder, whose first start then includes making it.
 #   DESKCAR_EXE, LINUX_DESKCAR: other builds of the two programs to measure (an earlier one,
 #   to set a change beside it).
+#   BEFORE_EXE: an earlier deskcar.exe that drives too, in turns with this one (ROUNDS drives
+#   each, the median of their medians printed side by side), to set a change beside what it
+#   changed: the machine's drift reaches both alike.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -125,6 +128,19 @@ drive linux "$linux_deskcar"
 linux_cpu=$cpu linux_rss=$rss
 drive wine "$root/tests/wine/wine_run.sh" "$exe"
 wine_cpu=$cpu wine_server_cpu=$server_cpu wine_rss=$rss
+if [[ -n ${BEFORE_EXE:-} ]]; then
+    turns_now=("$wine_cpu") turns_before=()
+    for ((round = 0; round < ${ROUNDS:-3}; ++round)); do
+        drive before "$root/tests/wine/wine_run.sh" "$BEFORE_EXE"
+        turns_before+=("$cpu")
+        ((round == 0)) || {
+            drive again "$root/tests/wine/wine_run.sh" "$exe"
+            turns_now+=("$cpu")
+        }
+    done
+    now_cpu=$(printf '%s\n' "${turns_now[@]}" | median)
+    before_cpu=$(printf '%s\n' "${turns_before[@]}" | median)
+fi
 
 # The floor of a drive, and the idle window, under Wine.
 "$root/tests/wine/wine_run.sh" "$baseline" floor 2>/dev/null &
@@ -176,6 +192,11 @@ echo "CPU: medians of $samples samples of $sample_seconds s; warm starts: $runs;
 row figure goal deskcar.exe baseline ratio Linux Wine/Lx
 row "CPU % of one core, driving 50 fps (floor)" "<= 1.5x" "$wine_cpu" "$floor_cpu" \
     "$(ratio "$wine_cpu" "$floor_cpu")" "$linux_cpu" "$(ratio "$wine_cpu" "$linux_cpu")"
+if [[ -n ${BEFORE_EXE:-} ]]; then
+    row "  in turns with the earlier build (earlier)" - "$now_cpu" "$before_cpu" \
+        "$(ratio "$now_cpu" "$before_cpu")" - -
+    echo "  (its drives: ${turns_now[*]}; the earlier build's: ${turns_before[*]})"
+fi
 row "  wineserver's CPU % meanwhile (floor)" "not raised" "$wine_server_cpu" \
     "$floor_server_cpu" "$(ratio "$wine_server_cpu" "$floor_server_cpu")" - -
 if [[ ${SERVER_CALLS:-0} == 1 ]]; then
