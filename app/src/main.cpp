@@ -8,13 +8,13 @@
 
 #include <deskcar/version.h>
 
-#include <iostream>
+#include <cstdio>
 
 int main(int argc, char** argv) {
     const CommandLine commandLine = readCommandLine(argc, argv);
     if (!commandLine.run) {
-        std::cout << commandLine.out;
-        std::cerr << commandLine.err;
+        std::fputs(commandLine.out.c_str(), stdout);
+        std::fputs(commandLine.err.c_str(), stderr);
         return commandLine.exitCode;
     }
     // Qt gets the program's name only: its own options (a style sheet, a platform, a
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     toolkit::qt::QtPlatform platform(qtArgc, argv, {deskcar::AppId, "deskcar"});
     const auto english = assets::embedded::englishCatalogue();
     if (!platform.useEnglishUnlessChinese(english.data(), english.size()))
-        std::cerr << "deskcar: the English texts are damaged; the Chinese ones are shown\n";
+        std::fputs("deskcar: the English texts are damaged; the Chinese ones are shown\n", stderr);
     serial::TermiosPorts wired;
     serial::BluezPorts ports(wired);
     return runDeskcar(platform, ports);

@@ -7,13 +7,20 @@
 
 #include <toolkit/application.h>
 
-#include <iostream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 TForm1* Form1 = nullptr;
 
 namespace {
+
+// A line on standard error, for whoever started the program from a terminal. Through stdio:
+// the program's only use of iostreams would set up their streams and locale at every start,
+// some 400 KB of the C++ library's pages, for lines that are seldom written.
+void tell(const std::string& line) {
+    std::fprintf(stderr, "deskcar: %s\n", line.c_str());
+}
 
 struct Speed {
     char key;
@@ -70,13 +77,13 @@ texts::Id lossText(phone::Loss reason) {
 TForm1::TForm1(toolkit::Component* Owner, serial::SerialPorts& ports) : toolkit::Form(Owner) {
     // Told as the ports first look there, which the design's port list already does.
     ports.OnPassedOver = [this](const serial::SkippedDirectory& skipped) {
-        std::cerr << "deskcar: " << texts::skippedDirectory(App(), skipped) << "\n";
+        tell(texts::skippedDirectory(App(), skipped));
     };
     // Told as the desktop's picture is taken, which the first message box may already do. The
     // user may have started the program from a menu and never see standard error: the picture
     // that stands in says why too.
     App().SetDesktopMissing([&app = App()](const toolkit::DesktopFailure& failure) {
-        std::cerr << "deskcar: " << texts::desktopFailureLine(app, failure) << "\n";
+        tell(texts::desktopFailureLine(app, failure));
         return texts::desktopFailure(app, failure);
     });
     buildFromDesign(ports);

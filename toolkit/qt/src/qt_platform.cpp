@@ -20,7 +20,7 @@
 #include <QStyleFactory>
 #include <QThread>
 #include <QTranslator>
-#include <iostream>
+#include <cstdio>
 #include <vector>
 
 namespace toolkit::qt {
@@ -107,9 +107,10 @@ struct QtPlatform::Impl {
 
     void warnIfScaled(const QWidget& window) {
         if (window.devicePixelRatioF() != 1.0)
-            std::cerr << name().toStdString() << ": the display scales windows by "
-                      << window.devicePixelRatioF()
-                      << "; the picture will not be pixel for pixel\n";
+            std::fprintf(stderr,
+                         "%s: the display scales windows by %g; the picture will not be pixel "
+                         "for pixel\n",
+                         name().toStdString().c_str(), window.devicePixelRatioF());
     }
 
     // Message boxes' title, and the program's name on standard error.
