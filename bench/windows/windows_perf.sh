@@ -130,13 +130,14 @@ drive wine "$root/tests/wine/wine_run.sh" "$exe"
 wine_cpu=$cpu wine_server_cpu=$server_cpu wine_rss=$rss
 if [[ -n ${BEFORE_EXE:-} ]]; then
     turns_now=("$wine_cpu") turns_before=()
+    # This build has just driven: the turns go earlier, this, earlier, ...
     for ((round = 0; round < ${ROUNDS:-3}; ++round)); do
-        drive before "$root/tests/wine/wine_run.sh" "$BEFORE_EXE"
-        turns_before+=("$cpu")
-        ((round == 0)) || {
+        if ((round > 0)); then
             drive again "$root/tests/wine/wine_run.sh" "$exe"
             turns_now+=("$cpu")
-        }
+        fi
+        drive before "$root/tests/wine/wine_run.sh" "$BEFORE_EXE"
+        turns_before+=("$cpu")
     done
     now_cpu=$(printf '%s\n' "${turns_now[@]}" | median)
     before_cpu=$(printf '%s\n' "${turns_before[@]}" | median)

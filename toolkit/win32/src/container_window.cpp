@@ -166,12 +166,13 @@ void ContainerWindow::paint() {
                      : nullptr;
     if (buffer != nullptr) {
         HBRUSH background = CreateSolidBrush(control_->Color());
+        const auto* panel = dynamic_cast<const Panel*>(control_);
         for (LONG top = area.top; top < area.bottom; top += bandRows) {
             const RECT band{area.left, top, area.right,
                             std::min<LONG>(top + bandRows, area.bottom)};
             SetViewportOrgEx(buffer, -band.left, -band.top, nullptr);
             FillRect(buffer, &band, background);
-            if (auto* panel = dynamic_cast<Panel*>(control_)) {
+            if (panel != nullptr) {
                 RECT edge{0, 0, panel->Width(), panel->Height()};
                 for (int i = 0; i < panel->BevelWidth(); ++i) {
                     DrawEdge(buffer, &edge, BDR_RAISEDINNER, BF_RECT);
