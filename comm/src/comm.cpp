@@ -273,12 +273,17 @@ void TComm::ProcTimer(toolkit::Object*) {
     if (linkLoss_ != LinkLoss::None && !raiseLinkLost())
         return;
     App().ProcessMessages();
-    if (eventMask_ != 0)
+    // Messages are processed again only after a handler has run: with none, the queue was
+    // emptied a moment ago, and asking again costs a round trip to the window system (Wine
+    // takes one to its server for every look at an empty queue).
+    if (eventMask_ != 0 && OnModemStateChange) {
         ModemStateChange(eventMask_);
-    App().ProcessMessages();
-    if (errorMask_ != 0)
+        App().ProcessMessages();
+    }
+    if (errorMask_ != 0 && OnReceiveError) {
         ReceiveError(errorMask_);
-    App().ProcessMessages();
+        App().ProcessMessages();
+    }
 }
 
 void TComm::GetModemState() {

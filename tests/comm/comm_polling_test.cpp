@@ -117,6 +117,40 @@ TEST_F(CommPolling, TickStepsInOrder) {
     EXPECT_EQ(comm->ReadCommError(), 0u);
 }
 
+TEST_F(CommPolling, MessagesAreProcessedAgainOnlyAfterAHandlerRan) {
+    struct Case {
+        const char* name;
+        bool modemHandler;
+        bool errorHandler;
+        std::uint32_t errors;
+        int turns;
+    };
+    const Case cases[] = {
+        {"no handlers", false, false, serial::ErrorFrame, 1},
+        {"a modem handler", true, false, serial::ErrorFrame, 2},
+        {"both handlers", true, true, serial::ErrorFrame, 3},
+        {"an error handler and no errors", false, true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int handled = 0;
+        comm->OnModemStateChange = nullptr;
+        comm->OnReceiveError = nullptr;
+        if (c.modemHandler)
+            comm->OnModemStateChange = [&](toolkit::Object*, std::uint32_t) { ++handled; };
+        if (c.errorHandler)
+            comm->OnReceiveError = [&](toolkit::Object*, std::uint32_t) { ++handled; };
+        openQuietly();
+        com1.modemBits = serial::ModemDsrOn;
+        com1.errors = c.errors;
+        const int before = platform.messageTurns();
+        platform.advance(10);
+        EXPECT_EQ(platform.messageTurns() - before, c.turns);
+        EXPECT_EQ(handled, c.turns - 1);
+        comm->SetPortOpen(false);
+    }
+}
+
 TEST_F(CommPolling, AReadInTheReceiveHandlerReplacesTheErrorsOfTheTick) {
     bool errorEvent = false;
     comm->SetRThreshold(1);

@@ -111,6 +111,7 @@ void HeadlessPlatform::advance(Millis ms) {
 }
 
 void HeadlessPlatform::processMessages() {
+    ++messageTurns_;
     advanceTo(now_);
 }
 

@@ -90,6 +90,9 @@ public:
     // How deep dispatched messages have run inside one another so far: 1 when none has run
     // inside another (a handler that processes messages or opens a box lets them in).
     int deepestNesting() const { return deepestNesting_; }
+    // How often the program has asked for its pending messages: on a desktop each time is a
+    // call into the window system.
+    int messageTurns() const { return messageTurns_; }
 
     // Platform
     void timerChanged(Timer& timer) override;
@@ -142,6 +145,7 @@ private:
     bool terminated_ = false;
     int nesting_ = 0;
     int deepestNesting_ = 0;
+    int messageTurns_ = 0;
 };
 
 } // namespace toolkit::headless
