@@ -6,10 +6,13 @@
 #   - CPU while driving at 50 frames a second (speed 3, the phone holding 1 and then 2, so the
 #     car circles): utime + stime from /proc/PID/stat, as a share of one core, the median of
 #     SAMPLES samples of SAMPLE_SECONDS; the wineserver's share beside it, as it carries every
-#     message, timer and paint;
+#     message, timer and paint; deskcar.exe and the floor take ROUNDS turns each (3 by
+#     default), so that the machine's drift over the minutes reaches both alike, and each
+#     figure is the median of its turns' medians, the turns printed beneath;
 #   - start to first frame, warm: bench/first_frame_watch.cpp spawns the program and polls a
-#     rectangle of the screen until it shows the first frame; one cold run first, then RUNS;
-#     the idle window with one push button too, for what showing any text costs;
+#     rectangle of the screen until it shows the first frame; one cold run first, then RUNS,
+#     in each of ROUNDS rounds that take the programs in turn; the idle window with one push
+#     button too, for what showing any text costs;
 #   - the real intervals of the 10 and 20 ms timers, p50 and p99 (timer_intervals);
 #   - peak memory: VmHWM of the process after the drive (under Wine: the process that runs
 #     the program, its working set and Wine's own libraries together);
@@ -22,15 +25,16 @@
 #   one in the run's scratch folder, whose first start then includes making it.
 #   DESKCAR_EXE, LINUX_DESKCAR: other builds of the two programs to measure (an earlier one,
 #   to set a change beside it).
-#   BEFORE_EXE: an earlier deskcar.exe that drives too, in turns with this one (ROUNDS drives
-#   each, the median of their medians printed side by side), to set a change beside what it
-#   changed: the machine's drift reaches both alike.
+#   BEFORE_EXE: an earlier deskcar.exe that drives too, in each turn after this one (the
+#   median of its turns' medians printed beside this one's), to set a change beside what it
+#   changed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 runs=${RUNS:-5}
 samples=${SAMPLES:-5}
 sample_seconds=${SAMPLE_SECONDS:-5}
+rounds=${ROUNDS:-3}
 
 cmake --preset release >/dev/null
 cmake --build --preset release --target deskcar deskcar-phone first_frame_watch timer_intervals >&2
@@ -124,36 +128,41 @@ drive() { # NAME PROGRAM...: sets cpu, server_cpu, rss
     wait "$phone_pid" 2>/dev/null || true
 }
 
+floor_turn() { # sets floor_cpu, floor_server_cpu
+    "$root/tests/wine/wine_run.sh" "$baseline" floor 2>/dev/null &
+    local pid=$!
+    pids+=("$pid")
+    wait_for 15 window_viewable floor_win32_window
+    sleep 1
+    read -r floor_cpu floor_server_cpu <<<"$(cpu_medians "$pid" "$(our_wineserver)")"
+    server_calls "$(our_wineserver)" floor
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    wait_for 10 not window_viewable floor_win32_window || true
+}
+
 drive linux "$linux_deskcar"
 linux_cpu=$cpu linux_rss=$rss
-drive wine "$root/tests/wine/wine_run.sh" "$exe"
-wine_cpu=$cpu wine_server_cpu=$server_cpu wine_rss=$rss
-if [[ -n ${BEFORE_EXE:-} ]]; then
-    turns_now=("$wine_cpu") turns_before=()
-    # This build has just driven: the turns go earlier, this, earlier, ...
-    for ((round = 0; round < ${ROUNDS:-3}; ++round)); do
-        if ((round > 0)); then
-            drive again "$root/tests/wine/wine_run.sh" "$exe"
-            turns_now+=("$cpu")
-        fi
+turns_now=() turns_server=() turns_rss=() turns_before=() turns_floor=() turns_floor_server=()
+for ((round = 0; round < rounds; ++round)); do
+    drive wine "$root/tests/wine/wine_run.sh" "$exe"
+    turns_now+=("$cpu") turns_server+=("$server_cpu") turns_rss+=("$rss")
+    if [[ -n ${BEFORE_EXE:-} ]]; then
         drive before "$root/tests/wine/wine_run.sh" "$BEFORE_EXE"
         turns_before+=("$cpu")
-    done
-    now_cpu=$(printf '%s\n' "${turns_now[@]}" | median)
-    before_cpu=$(printf '%s\n' "${turns_before[@]}" | median)
-fi
+    fi
+    floor_turn
+    turns_floor+=("$floor_cpu") turns_floor_server+=("$floor_server_cpu")
+done
+medians() { printf '%s\n' "$@" | median; }
+wine_cpu=$(medians "${turns_now[@]}")
+wine_server_cpu=$(medians "${turns_server[@]}")
+wine_rss=$(medians "${turns_rss[@]}")
+floor_cpu=$(medians "${turns_floor[@]}")
+floor_server_cpu=$(medians "${turns_floor_server[@]}")
+[[ -z ${BEFORE_EXE:-} ]] || before_cpu=$(medians "${turns_before[@]}")
 
-# The floor of a drive, and the idle window, under Wine.
-"$root/tests/wine/wine_run.sh" "$baseline" floor 2>/dev/null &
-floor_pid=$!
-pids+=("$floor_pid")
-wait_for 15 window_viewable floor_win32_window
-sleep 1
-read -r floor_cpu floor_server_cpu <<<"$(cpu_medians "$floor_pid" "$(our_wineserver)")"
-server_calls "$(our_wineserver)" floor
-kill "$floor_pid"
-wait "$floor_pid" 2>/dev/null || true
-wait_for 10 not window_viewable floor_win32_window || true
+# The idle window, under Wine.
 "$root/tests/wine/wine_run.sh" "$baseline" idle 2>/dev/null &
 idle_pid=$!
 pids+=("$idle_pid")
@@ -164,12 +173,15 @@ kill "$idle_pid"
 wait "$idle_pid" 2>/dev/null || true
 wait_for 10 not window_viewable idle_win32_window || true
 
-"$watch" 482 320 60 130 "$runs" -- "$linux_deskcar" >"$work/start-linux.txt"
-"$watch" 482 320 60 130 "$runs" -- "$root/tests/wine/wine_run.sh" "$exe" >"$work/start-wine.txt"
-"$watch" 482 320 60 130 "$runs" -- "$root/tests/wine/wine_run.sh" "$baseline" idle \
-    >"$work/start-idle.txt"
-"$watch" 482 320 60 130 "$runs" -- "$root/tests/wine/wine_run.sh" "$baseline" button \
-    >"$work/start-button.txt"
+for ((round = 0; round < rounds; ++round)); do
+    "$watch" 482 320 60 130 "$runs" -- "$linux_deskcar" >>"$work/start-linux.txt"
+    "$watch" 482 320 60 130 "$runs" -- "$root/tests/wine/wine_run.sh" "$exe" \
+        >>"$work/start-wine.txt"
+    "$watch" 482 320 60 130 "$runs" -- "$root/tests/wine/wine_run.sh" "$baseline" idle \
+        >>"$work/start-idle.txt"
+    "$watch" 482 320 60 130 "$runs" -- "$root/tests/wine/wine_run.sh" "$baseline" button \
+        >>"$work/start-button.txt"
+done
 start_median() { awk '/^run / {print $3}' "$1" | median; }
 
 read_timer() { # FILE INTERVAL FIELD
@@ -188,15 +200,17 @@ echo
 echo "deskcar $(git describe --always --dirty 2>/dev/null || echo '?'): deskcar.exe under" \
     "$(/usr/lib/wine/wine64 --version 2>/dev/null || echo Wine) beside Win32 baseline windows" \
     "and the Linux build; Xvfb 1280x1024x24; $(nproc) cores; load: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "CPU: medians of $samples samples of $sample_seconds s; warm starts: $runs;" \
+echo "CPU: medians of $samples samples of $sample_seconds s, in $rounds turns;" \
+    "warm starts: $runs in each of $rounds rounds;" \
     "baseline: the Win32 floor window for CPU, the idle Win32 window for start and memory"
 row figure goal deskcar.exe baseline ratio Linux Wine/Lx
 row "CPU % of one core, driving 50 fps (floor)" "<= 1.5x" "$wine_cpu" "$floor_cpu" \
     "$(ratio "$wine_cpu" "$floor_cpu")" "$linux_cpu" "$(ratio "$wine_cpu" "$linux_cpu")"
+echo "  (turns, deskcar.exe: ${turns_now[*]}; the floor: ${turns_floor[*]})"
 if [[ -n ${BEFORE_EXE:-} ]]; then
-    row "  in turns with the earlier build (earlier)" - "$now_cpu" "$before_cpu" \
-        "$(ratio "$now_cpu" "$before_cpu")" - -
-    echo "  (its drives: ${turns_now[*]}; the earlier build's: ${turns_before[*]})"
+    row "  the earlier build, in the same turns (earlier)" - "$wine_cpu" "$before_cpu" \
+        "$(ratio "$wine_cpu" "$before_cpu")" - -
+    echo "  (its turns: ${turns_before[*]})"
 fi
 row "  wineserver's CPU % meanwhile (floor)" "not raised" "$wine_server_cpu" \
     "$floor_server_cpu" "$(ratio "$wine_server_cpu" "$floor_server_cpu")" - -
