@@ -7,7 +7,8 @@
 #     2, so the car circles on screen): utime + stime from /proc/PID/stat, as a share of one
 #     core, the median of SAMPLES samples of SAMPLE_SECONDS each, against the floor window's
 #     median taken the same way; the X server's share over the same samples beside each, and
-#     the virtual phone's own share and peak RSS while it drives deskcar;
+#     the virtual phone's own share and peak RSS while it drives deskcar; deskcar and the
+#     floor take ROUNDS turns each, and each figure is the median of its turns' medians;
 #   - start to first frame, warm: bench/first_frame_watch.cpp spawns the program and polls a
 #     rectangle of the screen every 2 ms until it shows what the program settles on (the car
 #     and the bubble; the idle window's colour); one cold run first, then RUNS warm ones, in
@@ -131,31 +132,47 @@ stop_drive() { # PID of deskcar, which "Exit" ends
     wait_for 5 not test -L "$XDG_RUNTIME_DIR/deskcar/ports/COM1" || true
 }
 
-# --- deskcar, driving ----------------------------------------------------------------------
-start_drive 20 "$deskcar"
-deskcar_pid=$program_pid
-sleep 1
-shot "$work/drive1.png"
-sleep 0.3
-shot "$work/drive2.png"
-moved=$(compare -metric AE "$work/drive1.png" "$work/drive2.png" null: 2>&1 || true)
-read -r drive_cpu xvfb_drive_cpu phone_cpu <<<"$(cpu_medians "$deskcar_pid" "$xvfb_pid" "$phone_pid")"
-drive_samples=$(samples_of "$deskcar_pid")
-drive_rss=$(peak_rss_kb "$deskcar_pid")
-phone_rss=$(peak_rss_kb "$phone_pid")
-stop_drive "$deskcar_pid"
-
-# --- The floor: two boxes repainted at 50 fps -----------------------------------------------
-"$floor" &
-floor_pid=$!
-pids+=("$floor_pid")
-wait_for 10 window_viewable floor_qt_window
-sleep 1
-read -r floor_cpu xvfb_floor_cpu <<<"$(cpu_medians "$floor_pid" "$xvfb_pid")"
-floor_samples=$(samples_of "$floor_pid")
-kill "$floor_pid"
-wait "$floor_pid" 2>/dev/null || true
-wait_for 5 not window_viewable floor_qt_window || true
+# --- deskcar driving, and the floor: two boxes repainted at 50 fps, in turns ---------------
+floor_turn() { # sets floor_cpu, xvfb_floor_cpu, floor_samples
+    "$floor" &
+    local pid=$!
+    pids+=("$pid")
+    wait_for 10 window_viewable floor_qt_window
+    sleep 1
+    read -r floor_cpu xvfb_floor_cpu <<<"$(cpu_medians "$pid" "$xvfb_pid")"
+    floor_samples=$(samples_of "$pid")
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    wait_for 5 not window_viewable floor_qt_window || true
+}
+turns=() turns_xvfb=() turns_phone=() turns_rss=() turns_phone_rss=()
+turns_floor=() turns_xvfb_floor=()
+for ((round = 0; round < rounds; ++round)); do
+    start_drive 20 "$deskcar"
+    deskcar_pid=$program_pid
+    sleep 1
+    if ((round == 0)); then
+        shot "$work/drive1.png"
+        sleep 0.3
+        shot "$work/drive2.png"
+        moved=$(compare -metric AE "$work/drive1.png" "$work/drive2.png" null: 2>&1 || true)
+    fi
+    read -r cpu xvfb_cpu phone_turn_cpu <<<"$(cpu_medians "$deskcar_pid" "$xvfb_pid" "$phone_pid")"
+    drive_samples=$(samples_of "$deskcar_pid")
+    turns+=("$cpu") turns_xvfb+=("$xvfb_cpu") turns_phone+=("$phone_turn_cpu")
+    turns_rss+=("$(peak_rss_kb "$deskcar_pid")") turns_phone_rss+=("$(peak_rss_kb "$phone_pid")")
+    stop_drive "$deskcar_pid"
+    floor_turn
+    turns_floor+=("$floor_cpu") turns_xvfb_floor+=("$xvfb_floor_cpu")
+done
+medians() { printf '%s\n' "$@" | median; }
+drive_cpu=$(medians "${turns[@]}")
+xvfb_drive_cpu=$(medians "${turns_xvfb[@]}")
+phone_cpu=$(medians "${turns_phone[@]}")
+drive_rss=$(medians "${turns_rss[@]}")
+phone_rss=$(medians "${turns_phone_rss[@]}")
+floor_cpu=$(medians "${turns_floor[@]}")
+xvfb_floor_cpu=$(medians "${turns_xvfb_floor[@]}")
 
 # --- The idle window ----------------------------------------------------------------------
 "$idle" &
@@ -257,9 +274,11 @@ row() { printf '%-46s %10s %12s %12s %8s\n' "$@"; }
 echo
 echo "deskcar $(git -C "$root" describe --always --dirty 2>/dev/null || echo '?'), $build"
 echo "Xvfb 1280x1024x24; $(nproc) cores; load: $(cut -d' ' -f1-3 /proc/loadavg);" \
-    "CPU: medians of $samples samples of $sample_seconds s; warm starts: $runs in each of $rounds rounds"
+    "CPU: medians of $samples samples of $sample_seconds s, in $rounds turns;" \
+    "warm starts: $runs in each of $rounds rounds"
 echo "pixels changed on screen in 0.3 s of driving: $moved"
-echo "CPU samples, deskcar: $drive_samples; the floor: $floor_samples"
+echo "CPU samples of the last turn, deskcar: $drive_samples; the floor: $floor_samples"
+echo "CPU turns, deskcar: ${turns[*]}; the floor: ${turns_floor[*]}"
 row figure goal deskcar baseline ratio
 row "CPU % of one core, driving 50 fps (floor)" "<= 1.5x" "$drive_cpu" "$floor_cpu" \
     "$(ratio "$drive_cpu" "$floor_cpu")"
