@@ -134,16 +134,10 @@ stop_drive() { # PID of deskcar, which "Exit" ends
 
 # --- deskcar driving, and the floor: two boxes repainted at 50 fps, in turns ---------------
 floor_turn() { # sets floor_cpu, xvfb_floor_cpu, floor_samples
-    "$floor" &
-    local pid=$!
-    pids+=("$pid")
-    wait_for 10 window_viewable floor_qt_window
-    sleep 1
-    read -r floor_cpu xvfb_floor_cpu <<<"$(cpu_medians "$pid" "$xvfb_pid")"
-    floor_samples=$(samples_of "$pid")
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
-    wait_for 5 not window_viewable floor_qt_window || true
+    open_window floor_qt_window "$floor"
+    read -r floor_cpu xvfb_floor_cpu <<<"$(cpu_medians "$window_pid" "$xvfb_pid")"
+    floor_samples=$(samples_of "$window_pid")
+    close_window floor_qt_window
 }
 turns=() turns_xvfb=() turns_phone=() turns_rss=() turns_phone_rss=()
 turns_floor=() turns_xvfb_floor=()
@@ -165,7 +159,6 @@ for ((round = 0; round < rounds; ++round)); do
     floor_turn
     turns_floor+=("$floor_cpu") turns_xvfb_floor+=("$xvfb_floor_cpu")
 done
-medians() { printf '%s\n' "$@" | median; }
 drive_cpu=$(medians "${turns[@]}")
 xvfb_drive_cpu=$(medians "${turns_xvfb[@]}")
 phone_cpu=$(medians "${turns_phone[@]}")
@@ -175,15 +168,10 @@ floor_cpu=$(medians "${turns_floor[@]}")
 xvfb_floor_cpu=$(medians "${turns_xvfb_floor[@]}")
 
 # --- The idle window ----------------------------------------------------------------------
-"$idle" &
-idle_pid=$!
-pids+=("$idle_pid")
-wait_for 10 window_viewable idle_qt_window
+open_window idle_qt_window "$idle"
 sleep "$sample_seconds"
-idle_rss=$(peak_rss_kb "$idle_pid")
-kill "$idle_pid"
-wait "$idle_pid" 2>/dev/null || true
-wait_for 5 not window_viewable idle_qt_window || true
+idle_rss=$(peak_rss_kb "$window_pid")
+close_window idle_qt_window
 
 # --- Start to first frame -----------------------------------------------------------------
 # Around the car at 512,384, clear of the controls; the bubble's right end is in it.

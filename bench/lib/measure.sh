@@ -1,12 +1,14 @@
 # shellcheck shell=bash
-# What the desktop benches measure of a process, from /proc. Source after start_work; set
-# `samples` and `sample_seconds` first.
+# What the desktop benches measure of a process, from /proc, and the baseline windows they
+# measure beside deskcar. Source after tests/e2e/lib/x11.sh and start_work; set `samples` and
+# `sample_seconds` first.
 
 ticks_per_second=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; } # utime + stime, after "(comm)"
 peak_rss_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
 median() { sort -n | awk '{v[NR] = $1} END {if (NR == 0) {print "-"; exit}
     printf "%.2f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+medians() { printf '%s\n' "$@" | median; } # of its arguments
 # Samples the percent of one core each PID used, `samples` times over `sample_seconds`, all
 # PIDs over the same seconds, into $work/cpu-PID.txt (one sample a line); prints the medians
 # in the PIDs' order.
@@ -30,4 +32,22 @@ cpu_medians() { # PID...
         median <"$work/cpu-$pid.txt"
         echo -n ' '
     done
+}
+
+# Starts a baseline window, PROGRAM..., and waits until its window NAME shows and has settled;
+# sets window_pid.
+open_window() { # NAME PROGRAM...
+    local name=$1
+    shift
+    "$@" 2>/dev/null &
+    window_pid=$!
+    pids+=("$window_pid")
+    wait_for 15 window_viewable "$name"
+    sleep 1
+}
+# Ends the window open_window started and waits until the screen no longer shows it.
+close_window() { # NAME
+    kill "$window_pid"
+    wait "$window_pid" 2>/dev/null || true
+    wait_for 10 not window_viewable "$1" || true
 }

@@ -129,16 +129,10 @@ drive() { # NAME PROGRAM...: sets cpu, server_cpu, rss
 }
 
 floor_turn() { # sets floor_cpu, floor_server_cpu
-    "$root/tests/wine/wine_run.sh" "$baseline" floor 2>/dev/null &
-    local pid=$!
-    pids+=("$pid")
-    wait_for 15 window_viewable floor_win32_window
-    sleep 1
-    read -r floor_cpu floor_server_cpu <<<"$(cpu_medians "$pid" "$(our_wineserver)")"
+    open_window floor_win32_window "$root/tests/wine/wine_run.sh" "$baseline" floor
+    read -r floor_cpu floor_server_cpu <<<"$(cpu_medians "$window_pid" "$(our_wineserver)")"
     server_calls "$(our_wineserver)" floor
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
-    wait_for 10 not window_viewable floor_win32_window || true
+    close_window floor_win32_window
 }
 
 drive linux "$linux_deskcar"
@@ -154,7 +148,6 @@ for ((round = 0; round < rounds; ++round)); do
     floor_turn
     turns_floor+=("$floor_cpu") turns_floor_server+=("$floor_server_cpu")
 done
-medians() { printf '%s\n' "$@" | median; }
 wine_cpu=$(medians "${turns_now[@]}")
 wine_server_cpu=$(medians "${turns_server[@]}")
 wine_rss=$(medians "${turns_rss[@]}")
@@ -163,15 +156,10 @@ floor_server_cpu=$(medians "${turns_floor_server[@]}")
 [[ -z ${BEFORE_EXE:-} ]] || before_cpu=$(medians "${turns_before[@]}")
 
 # The idle window, under Wine.
-"$root/tests/wine/wine_run.sh" "$baseline" idle 2>/dev/null &
-idle_pid=$!
-pids+=("$idle_pid")
-wait_for 15 window_viewable idle_win32_window
+open_window idle_win32_window "$root/tests/wine/wine_run.sh" "$baseline" idle
 sleep "$sample_seconds"
-idle_rss=$(peak_rss_kb "$idle_pid")
-kill "$idle_pid"
-wait "$idle_pid" 2>/dev/null || true
-wait_for 10 not window_viewable idle_win32_window || true
+idle_rss=$(peak_rss_kb "$window_pid")
+close_window idle_win32_window
 
 for ((round = 0; round < rounds; ++round)); do
     "$watch" 482 320 60 130 "$runs" -- "$linux_deskcar" >>"$work/start-linux.txt"
