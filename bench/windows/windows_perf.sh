@@ -17,9 +17,10 @@
 #   - peak memory: VmHWM of the process after the drive (under Wine: the process that runs
 #     the program, its working set and Wine's own libraries together);
 #   - with SERVER_CALLS=1, the wineserver's requests a second while deskcar.exe drives and
-#     while the floor runs, after the CPU samples: its read() calls under strace over
-#     SAMPLE_SECONDS (each request is one read of the client's pipe; strace slows the
-#     server, so no CPU figure is taken meanwhile); SERVER_CALLS_OUT=DIR keeps strace's tables.
+#     while the floor runs, after the CPU samples of each turn: its read() calls under strace
+#     over SAMPLE_SECONDS (each request is one read of the client's pipe; strace slows the
+#     server, so no CPU figure is taken meanwhile), the median of the turns;
+#     SERVER_CALLS_OUT=DIR keeps strace's tables of the last turn.
 # Usage: bench/windows/windows_perf.sh   (builds the release and windows-release presets)
 #   WINEPREFIX: a prefix to use (made with wineboot if it does not exist); by default a fresh
 #   one in the run's scratch folder, whose first start then includes making it.
@@ -82,15 +83,16 @@ press 2
 wait 600000
 SCRIPT
 
-# The wineserver's read() calls a second over SAMPLE_SECONDS, into $work/server-NAME.txt.
+# The wineserver's read() calls a second over SAMPLE_SECONDS, a line a turn added to
+# $work/server-NAME.txt.
 server_calls() { # SERVER-PID NAME
     [[ ${SERVER_CALLS:-0} == 1 ]] || return 0
     timeout -s INT "$sample_seconds" strace -c -p "$1" -o "$work/strace-$2.txt" 2>/dev/null || true
-    awk -v s="$sample_seconds" '$NF == "read" {printf "%.0f", $4 / s}' "$work/strace-$2.txt" \
-        >"$work/server-$2.txt"
+    awk -v s="$sample_seconds" '$NF == "read" {printf "%.0f\n", $4 / s}' "$work/strace-$2.txt" \
+        >>"$work/server-$2.txt"
     [[ -z ${SERVER_CALLS_OUT:-} ]] || cp "$work/strace-$2.txt" "$SERVER_CALLS_OUT/"
 }
-server_rate() { cat "$work/server-$1.txt" 2>/dev/null || echo -; }
+server_rate() { median 2>/dev/null <"$work/server-$1.txt" || echo -; }
 
 drive() { # NAME PROGRAM...: sets cpu, server_cpu, rss
     local name=$1
