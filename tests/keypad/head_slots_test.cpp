@@ -1,0 +1,40 @@
+// Places for request heads: the bound that keeps slow or silent connections from keeping the page out.
+#include <gtest/gtest.h>
+#include <phone_web/head_slots.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace phone_web {
+namespace {
+
+TEST(HeadSlots, ANewcomerIsLetInAndTheOldestOfItsAddressOrOfAllMakesWay) {
+    HeadSlots slots(2, 4);
+    const struct {
+        std::uint64_t id;
+        const char* address;
+        std::optional<std::uint64_t> evicted;
+    } steps[] = {
+        {1, "10.0.0.9", std::nullopt},
+        {2, "10.0.0.9", std::nullopt},
+        {3, "10.0.0.9", 1}, // its address is full: its own oldest goes
+        {4, "10.0.0.5", std::nullopt},
+        {5, "10.0.0.6", std::nullopt},
+        {6, "10.0.0.7", 2}, // all are full: the oldest of all goes
+        {7, "10.0.0.5", 3}, // and again, whatever its address
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(slots.take(step.id, step.address), step.evicted) << step.id;
+    }
+    EXPECT_EQ(slots.size(), 4u);
+    slots.release(4);
+    slots.release(4);
+    EXPECT_EQ(slots.take(8, "10.0.0.8"), std::nullopt) << "a place freed is taken";
+    EXPECT_EQ(slots.take(9, "10.0.0.5"), 5u) << "10.0.0.5's own is gone: the oldest of all";
+}
+
+} // namespace
+} // namespace phone_web
+
