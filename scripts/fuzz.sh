@@ -25,6 +25,7 @@ run() {
         -artifact_prefix="$out/findings/$name/")
     # comm_receive keeps one headless backend for all its runs; see fuzz/README.md.
     [[ $name == comm_receive ]] && options+=(-detect_leaks=0)
+    [[ -f fuzz/corpus/$name.dict ]] && options+=(-dict="fuzz/corpus/$name.dict")
     mkdir -p "$out/corpus/$name" "$out/findings/$name"
     if [[ -d fuzz/corpus/$name ]]; then
         cp fuzz/corpus/"$name"/* "$out/corpus/$name/"
