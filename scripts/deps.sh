@@ -25,6 +25,8 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev openbox)
     # locales: localedef and its sources, to make a Latin-1 locale for the keypad page's tests.
     packages+=(locales)
+    # The keypad's tests play the page's side of its protocol with libcrypto's HMAC-SHA256.
+    packages+=(libssl-dev)
     # The Debian package's check: cpack's dependency list (dpkg-shlibdeps and file), the
     # package's linters, man to find the installed pages, and the icons' SVG renderer.
     packages+=(dpkg-dev file lintian appstream desktop-file-utils man-db librsvg2-bin)

@@ -146,11 +146,10 @@ TEST(RequestHead, RefusesBytesAboveAsciiInNamesUnderALatin1Locale) {
     }
 }
 
-TEST(RequestGuard, ServesThePageAndItsWebSocketOnlyUnderTheSecretHostAndOrigin) {
-    WebSecret secret("S3cr3t-S3cr3t_S3cr3t00");
-    RequestGuard guard(secret);
+TEST(RequestGuard, ServesThePageAndItsWebSocketOnlyAtTheirPathsHostAndOrigin) {
+    RequestGuard guard;
     const std::string authority = "192.168.1.20:8080";
-    const std::string page = "/" + secret.text();
+    const std::string page = "/";
     const std::string upgradeOnly = "Upgrade: websocket\r\nConnection: keep-alive, Upgrade\r\n";
     const std::string version = "Sec-WebSocket-Version: 13\r\n";
     const std::string upgrade =
@@ -173,14 +172,14 @@ TEST(RequestGuard, ServesThePageAndItsWebSocketOnlyUnderTheSecretHostAndOrigin) 
     } cases[] = {
         {"GET " + page + " HTTP/1.1", host, V::Page},
         {"GET " + page + " HTTP/1.0", host, V::Page},
-        {"GET " + page + "/keys HTTP/1.1", host + upgrade + origin, V::Keys},
-        {"GET / HTTP/1.1", host, V::Forbidden},
+        {"GET /keys HTTP/1.1", host + upgrade + origin, V::Keys},
         {"GET /favicon.ico HTTP/1.1", host, V::Forbidden},
         {"GET /S3cr3t-S3cr3t_S3cr3t01 HTTP/1.1", host, V::Forbidden},
-        {"GET " + page + "/ HTTP/1.1", host, V::Forbidden},
-        {"GET " + page + "?x HTTP/1.1", host, V::Forbidden},
-        {"GET " + page + "/../etc/passwd HTTP/1.1", host, V::Forbidden},
-        {"GET /keys HTTP/1.1", host + upgrade + origin, V::Forbidden},
+        {"GET // HTTP/1.1", host, V::Forbidden},
+        {"GET /?x HTTP/1.1", host, V::Forbidden},
+        {"GET /../etc/passwd HTTP/1.1", host, V::Forbidden},
+        {"GET /keys/ HTTP/1.1", host + upgrade + origin, V::Forbidden},
+        {"GET /x/keys HTTP/1.1", host + upgrade + origin, V::Forbidden},
         {"POST " + page + " HTTP/1.1", host, V::Forbidden},
         {"HEAD " + page + " HTTP/1.1", host, V::Forbidden},
         {"GET http://192.168.1.20:8080" + page + " HTTP/1.1", host, V::Forbidden},
@@ -189,31 +188,30 @@ TEST(RequestGuard, ServesThePageAndItsWebSocketOnlyUnderTheSecretHostAndOrigin) 
         {"GET " + page + " HTTP/1.1", host + host, V::Forbidden},
         {"GET " + page + " HTTP/1.1", host + "Content-Length: 3\r\n", V::Forbidden},
         {"GET " + page + " HTTP/1.1", host + upgrade + origin, V::Forbidden},
-        {"GET " + page + "/keys HTTP/1.1", host, V::Forbidden},
-        {"GET " + page + "/keys HTTP/1.1", host + upgrade, V::Forbidden},
-        {"GET " + page + "/keys HTTP/1.1", host + upgrade + "Origin: http://evil.example\r\n",
+        {"GET /keys HTTP/1.1", host, V::Forbidden},
+        {"GET /keys HTTP/1.1", host + upgrade, V::Forbidden},
+        {"GET /keys HTTP/1.1", host + upgrade + "Origin: http://evil.example\r\n", V::Forbidden},
+        {"GET /keys HTTP/1.1", host + upgrade + "Origin: null\r\n", V::Forbidden},
+        {"GET /keys HTTP/1.1", host + upgrade + origin + "Origin: http://evil.example\r\n",
          V::Forbidden},
-        {"GET " + page + "/keys HTTP/1.1", host + upgrade + "Origin: null\r\n", V::Forbidden},
-        {"GET " + page + "/keys HTTP/1.1",
-         host + upgrade + origin + "Origin: http://evil.example\r\n", V::Forbidden},
-        {"GET " + page + "/keys HTTP/1.1",
-         host + "Upgrade: h2c\r\nConnection: Upgrade\r\n" + origin, V::Forbidden},
-        {"GET " + page + "/keys HTTP/1.0", host + upgrade + origin, V::Forbidden},
-        // Under the secret, but not a WebSocket handshake as RFC 6455 has it.
-        {"GET " + page + "/keys HTTP/1.1", host + upgradeOnly + version + origin, V::BadRequest},
-        {"GET " + page + "/keys HTTP/1.1", host + keyed("x") + origin, V::BadRequest},
-        {"GET " + page + "/keys HTTP/1.1",
+        {"GET /keys HTTP/1.1", host + "Upgrade: h2c\r\nConnection: Upgrade\r\n" + origin,
+         V::Forbidden},
+        {"GET /keys HTTP/1.0", host + upgrade + origin, V::Forbidden},
+        // At the WebSocket's path, but not a handshake as RFC 6455 has it.
+        {"GET /keys HTTP/1.1", host + upgradeOnly + version + origin, V::BadRequest},
+        {"GET /keys HTTP/1.1", host + keyed("x") + origin, V::BadRequest},
+        {"GET /keys HTTP/1.1",
          host + upgrade + "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" + origin,
          V::BadRequest},
-        {"GET " + page + "/keys HTTP/1.1",
+        {"GET /keys HTTP/1.1",
          host + upgradeOnly + "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" + origin,
          V::BadRequest},
-        {"GET " + page + "/keys HTTP/1.1",
+        {"GET /keys HTTP/1.1",
          host + upgradeOnly + "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" +
              "Sec-WebSocket-Version: 8\r\n" + origin,
          V::BadRequest},
-        // A key without the secret is still only forbidden.
-        {"GET /keys HTTP/1.1", host + keyed("x") + origin, V::Forbidden},
+        // A broken key from another origin is only forbidden.
+        {"GET /keys HTTP/1.1", host + keyed("x"), V::Forbidden},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(judge(c.line, c.fields), c.verdict) << c.line << "\n" << c.fields;

@@ -43,7 +43,7 @@ QByteArray acceptFor(const std::string& key) {
 WebServer::WebServer(phone_tool::VirtualPhone& phone, std::string portName, WebSecret secret,
                      phone_tool::JsonLog& log, QObject* parent)
     : QObject(parent), phone_(phone), portName_(std::move(portName)), secret_(std::move(secret)),
-      guard_(secret_), log_(log) {
+      log_(log) {
     clock_.start();
     tcp_.setMaxPendingConnections(maxPendingConnections);
     connect(&tcp_, &QTcpServer::newConnection, this, &WebServer::acceptConnections);
@@ -167,6 +167,14 @@ void WebServer::readHead(QTcpSocket* socket) {
     }
     const std::string authority =
         ListenAddress::authority(socket->localAddress(), socket->localPort()).toStdString();
+    // This server still takes the secret at the head of the path: what follows it is judged
+    // as the guard judges a path.
+    const std::string_view target = parsed.head.target;
+    const bool underSecret = target.size() > WebSecret::textLength &&
+                             secret_.matches(target.substr(1, WebSecret::textLength));
+    const std::string_view rest =
+        underSecret ? target.substr(1 + WebSecret::textLength) : std::string_view("/x");
+    parsed.head.target = rest.empty() ? "/" : rest == "/keys" ? "/keys" : "/x";
     switch (guard_.judge(parsed.head, authority)) {
     case RequestGuard::Verdict::Forbidden:
         refuseRequest(socket, "403 Forbidden");
@@ -298,6 +306,7 @@ void WebServer::controllerMessage(const WebSocketReader::Message& message) {
         outcome = session_->receive(message.payload, nowUs());
         break;
     case Kind::Close:
+    case Kind::Fragment:
         return;
     }
     if (!controller_) {
