@@ -19,14 +19,14 @@ packages=(
     # The virtual phone's keypad page for smartphones: a WebSocket client for its tests, its QR
     # code, and JSON for its messages.
     qt6-websockets-dev libqrencode-dev nlohmann-json3-dev
+    # HMAC-SHA256 for the headless backend and the core without Qt (OpenSSL's libcrypto).
+    libssl-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
     # openbox: a window manager for the end-to-end test of the phone beside deskcar.
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev openbox)
     # locales: localedef and its sources, to make a Latin-1 locale for the keypad page's tests.
     packages+=(locales)
-    # The keypad's tests play the page's side of its protocol with libcrypto's HMAC-SHA256.
-    packages+=(libssl-dev)
     # The Debian package's check: cpack's dependency list (dpkg-shlibdeps and file), the
     # package's linters, man to find the installed pages, and the icons' SVG renderer.
     packages+=(dpkg-dev file lintian appstream desktop-file-utils man-db librsvg2-bin)

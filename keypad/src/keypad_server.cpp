@@ -162,7 +162,7 @@ void KeypadServer::readHead(ConnectionId id, Connection& connection, std::string
     case RequestHead::Status::Complete:
         break;
     }
-    switch (guard_.judge(parsed.head, connection.authority)) {
+    switch (RequestGuard::judge(parsed.head, connection.authority)) {
     case RequestGuard::Verdict::Forbidden:
         refuseRequest(id, "403 Forbidden");
         return;

@@ -30,10 +30,9 @@ bool listHas(std::string_view list, std::string_view token) {
 
 } // namespace
 
-RequestGuard::Verdict RequestGuard::judge(const RequestHead& head,
-                                          std::string_view authority) const {
+RequestGuard::Verdict RequestGuard::judge(const RequestHead& head, std::string_view authority) {
     const bool keys = head.target == "/keys";
-    if (head.method != "GET" || (!keys && head.target != "/")) {
+    if (head.method != "GET" || (head.target != "/" && !keys)) {
         return Verdict::Forbidden;
     }
     std::optional<std::string> host = head.field("host");

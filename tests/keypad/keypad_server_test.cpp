@@ -21,7 +21,7 @@ using namespace std::string_literals;
 using phone_tool::PhoneKey;
 using testing::PageSide;
 
-const std::string secretText = "TestSecret-0123456789_";
+const std::string secretText = "TestSecret-0123456789Q";
 
 struct FakeSockets : KeypadServer::Sockets {
     struct Socket {
@@ -218,8 +218,8 @@ protected:
     bool randomFails = false;
     ConnectionId nextId = 1;
     KeypadServer server{sockets,
-                        WebSecret(secretText),
-                        testing::libcryptoHmac(),
+                        *WebSecret::fromText(secretText),
+                        testing::hostHmac(),
                         [this](std::span<std::uint8_t> out) {
                             for (std::uint8_t& b : out) {
                                 b = nextRandom++;

@@ -1,7 +1,8 @@
 #include "page_side.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <toolkit/crypto.h>
+
+#include <phone_web/base64url.h>
 
 #include <nlohmann/json.hpp>
 
@@ -11,58 +12,19 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string fromBase64url(std::string_view text) {
-    std::string padded(text);
-    for (char& c : padded) {
-        c = c == '-' ? '+' : c == '_' ? '/' : c;
-    }
-    while (padded.size() % 4 != 0) {
-        padded += '=';
-    }
-    std::string bytes(padded.size(), '\0');
-    if (EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                        reinterpret_cast<const unsigned char*>(padded.data()),
-                        static_cast<int>(padded.size())) < 0) {
-        return {};
-    }
-    // EVP_DecodeBlock counts the padding's zero bytes too.
-    bytes.resize(text.size() * 6 / 8);
-    return bytes;
-}
-
 } // namespace
 
-HmacSha256 libcryptoHmac() {
+HmacSha256 hostHmac() {
     return [](std::string_view key, std::string_view message) {
-        std::array<std::uint8_t, 32> out{};
-        unsigned int length = 0;
-        HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-             reinterpret_cast<const unsigned char*>(message.data()), message.size(), out.data(),
-             &length);
-        return out;
+        return toolkit::hmacSha256(key, message);
     };
 }
 
-std::string base64url(std::string_view bytes) {
-    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                            reinterpret_cast<const unsigned char*>(bytes.data()),
-                            static_cast<int>(bytes.size()));
-    text.resize(static_cast<std::size_t>(n));
-    while (!text.empty() && text.back() == '=') {
-        text.pop_back();
-    }
-    for (char& c : text) {
-        c = c == '+' ? '-' : c == '/' ? '_' : c;
-    }
-    return text;
-}
-
-PageSide::PageSide(std::string secret) : key_(fromBase64url(secret)) {}
+PageSide::PageSide(std::string secret) : key_(base64urlDecode(secret).value_or("")) {}
 
 std::string PageSide::mac(const std::string& text) const {
-    const std::array<std::uint8_t, 32> digest = libcryptoHmac()(key_, text);
-    return base64url(std::string_view(reinterpret_cast<const char*>(digest.data()), 32));
+    const std::array<std::uint8_t, 32> digest = toolkit::hmacSha256(key_, text);
+    return base64urlEncode(std::string_view(reinterpret_cast<const char*>(digest.data()), 32));
 }
 
 std::optional<std::string> PageSide::proof(std::string_view challengeMessage) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The page's side of the keypad's wire protocol, written apart from the server's so that the
-// two check each other: the proof of the secret, and sealing and opening messages. HMAC from
-// OpenSSL's libcrypto.
+// two check each other: the proof of the secret, and sealing and opening messages, with the
+// host's HMAC.
 #include <phone_web/keypad_crypto.h>
 
 #include <cstdint>
@@ -12,9 +12,8 @@
 
 namespace phone_web::testing {
 
-// HMAC-SHA256 from libcrypto, as a platform would give it.
-HmacSha256 libcryptoHmac();
-std::string base64url(std::string_view bytes);
+// The host's HMAC-SHA256, as a shell gives it to the server.
+HmacSha256 hostHmac();
 
 class PageSide {
 public:

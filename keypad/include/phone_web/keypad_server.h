@@ -168,7 +168,6 @@ private:
     RandomBytes random_;
     Listener listener_;
     Options options_;
-    RequestGuard guard_;
     HeadSlots slots_;
     std::string page_;
     std::string screen_;

@@ -74,7 +74,7 @@ bool WebServer::listen(const QHostAddress& address, quint16 port, QString& error
 }
 
 QString WebServer::pageAddress(const QHostAddress& host) const {
-    return "http://" + ListenAddress::authority(host, tcp_.serverPort()) + '/' +
+    return "http://" + ListenAddress::authority(host, tcp_.serverPort()) + "/#" +
            QString::fromStdString(secret_.text());
 }
 
@@ -167,15 +167,7 @@ void WebServer::readHead(QTcpSocket* socket) {
     }
     const std::string authority =
         ListenAddress::authority(socket->localAddress(), socket->localPort()).toStdString();
-    // This server still takes the secret at the head of the path: what follows it is judged
-    // as the guard judges a path.
-    const std::string_view target = parsed.head.target;
-    const bool underSecret = target.size() > WebSecret::textLength &&
-                             secret_.matches(target.substr(1, WebSecret::textLength));
-    const std::string_view rest =
-        underSecret ? target.substr(1 + WebSecret::textLength) : std::string_view("/x");
-    parsed.head.target = rest.empty() ? "/" : rest == "/keys" ? "/keys" : "/x";
-    switch (guard_.judge(parsed.head, authority)) {
+    switch (RequestGuard::judge(parsed.head, authority)) {
     case RequestGuard::Verdict::Forbidden:
         refuseRequest(socket, "403 Forbidden");
         return;
