@@ -22,6 +22,8 @@ std::uint8_t opcodeOf(WebSocketReader::Kind kind) {
         return 0x9;
     case WebSocketReader::Kind::Pong:
         return 0xA;
+    case WebSocketReader::Kind::Fragment:
+        return 0x0;
     }
     return 0x1;
 }
@@ -227,6 +229,7 @@ bool WebSocketReader::readFrame(std::string_view data, std::size_t& offset,
     }
     fragments_ += payload;
     if (!fin) {
+        out.push_back(Message{Kind::Fragment, {}});
         return true;
     }
     Kind kind = *fragmentKind_;

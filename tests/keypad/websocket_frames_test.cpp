@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <phone_web/websocket_frames.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,13 +68,13 @@ TEST(WebSocketReader, ReadsWhatAClientMaySend) {
     for (bool byteByByte : {false, true}) {
         Read read = readAll(bytes + clientFrame(0x81, "after close"), byteByByte);
         EXPECT_FALSE(read.fault);
-        ASSERT_EQ(read.messages.size(), 7u) << byteByByte;
+        ASSERT_EQ(read.messages.size(), 8u) << byteByByte;
         const struct {
             Kind kind;
             std::string payload;
-        } expected[] = {{Kind::Text, "hi"},          {Kind::Ping, "p1"}, {Kind::Text, "hello"},
-                        {Kind::Binary, "\xff\x00"s}, {Kind::Text, big},  {Kind::Pong, "p2"},
-                        {Kind::Close, "bye"}};
+        } expected[] = {{Kind::Text, "hi"},    {Kind::Fragment, ""},        {Kind::Ping, "p1"},
+                        {Kind::Text, "hello"}, {Kind::Binary, "\xff\x00"s}, {Kind::Text, big},
+                        {Kind::Pong, "p2"},    {Kind::Close, "bye"}};
         for (std::size_t i = 0; i < std::size(expected); ++i) {
             EXPECT_EQ(read.messages[i].kind, expected[i].kind) << i;
             EXPECT_EQ(read.messages[i].payload, expected[i].payload) << i;
@@ -112,7 +113,10 @@ TEST(WebSocketReader, ClosesOnWhatAClientMayNotSend) {
     for (const auto& c : cases) {
         Read read = readAll(c.bytes + clientFrame(0x81, "then this"));
         EXPECT_EQ(read.fault, c.code) << c.what;
-        EXPECT_TRUE(read.messages.empty()) << c.what << ": nothing after the fault";
+        // Only the fragments that came before the fault are told.
+        EXPECT_TRUE(std::all_of(read.messages.begin(), read.messages.end(),
+                                [](const auto& m) { return m.kind == Kind::Fragment; }))
+            << c.what << ": nothing after the fault";
     }
     EXPECT_FALSE(readAll(clientFrame(0x81, "\xe2\x82\xac \xf0\x9f\x9a\x97")).fault) << "UTF-8";
 }
@@ -155,7 +159,9 @@ TEST(WebSocketReader, KeepsAtMostOneFrameBetweenReadsWhereverTheyAreCut) {
     bytes += clientFrame(0x82, std::string(limit, 'b'));
     const Read whole = readAll(bytes);
     ASSERT_FALSE(whole.fault);
-    ASSERT_EQ(whole.messages.size(), 40u * 4u + 1u);
+    // Each round: a ping, a pong, the text's unfinished first frame (told as a fragment),
+    // the text, and the last text; then the binary message.
+    ASSERT_EQ(whole.messages.size(), 40u * 5u + 1u);
 
     for (std::size_t piece : {1u, 2u, 5u, 13u, 127u, 1031u, 4096u}) {
         WebSocketReader reader(limit);
@@ -180,7 +186,9 @@ TEST(WebSocketReader, KeepsAtMostOneFrameBetweenReadsWhereverTheyAreCut) {
     reader.feed(clientFrame(0x01, "part") + clientFrame(0x88, "\x03\xe8"s) +
                     clientFrame(0x81, "late").substr(0, 3),
                 messages);
-    EXPECT_EQ(messages.size(), 1u);
+    // The unfinished text's fragment, and the Close.
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].kind, Kind::Close);
     EXPECT_EQ(reader.bufferedBytes(), 0u);
     EXPECT_EQ(reader.fragmentBytes(), 0u);
 }

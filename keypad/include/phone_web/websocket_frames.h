@@ -18,7 +18,10 @@ namespace phone_web {
 // in the bytes fed, however they are cut into reads.
 class WebSocketReader {
 public:
-    enum class Kind { Text, Binary, Ping, Pong, Close };
+    // Fragment: a frame of a text or binary message that does not end it (its payload is
+    // kept for the message), told so that a caller can count such frames: an endless message
+    // of empty fragments costs as much as any other flood.
+    enum class Kind { Text, Binary, Ping, Pong, Close, Fragment };
     struct Message {
         Kind kind;
         std::string payload; // for Close: the reason, after the code
