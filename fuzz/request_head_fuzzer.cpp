@@ -11,7 +11,6 @@
 #include <phone_web/head_slots.h>
 #include <phone_web/request_guard.h>
 #include <phone_web/request_head.h>
-#include <phone_web/web_secret.h>
 
 #include <algorithm>
 #include <map>
@@ -73,8 +72,6 @@ void checkWhole(const RequestHead::Parsed& parsed, std::string_view bytes) {
 }
 
 Judged readHead(const std::vector<std::string_view>& reads) {
-    static const phone_web::WebSecret secret(std::string(phone_web::WebSecret::textLength, 'A'));
-    static const RequestGuard guard(secret);
     std::string buffered;
     Judged judged;
     for (std::string_view read : reads) {
@@ -94,7 +91,7 @@ Judged readHead(const std::vector<std::string_view>& reads) {
         }
         checkWhole(parsed, peeked);
         judged.length = parsed.length;
-        judged.verdict = guard.judge(parsed.head, authority);
+        judged.verdict = RequestGuard::judge(parsed.head, authority);
         if (judged.verdict == RequestGuard::Verdict::Page ||
             judged.verdict == RequestGuard::Verdict::Keys) {
             const std::optional<std::string> host = parsed.head.field("host");

@@ -171,7 +171,9 @@ Read expected(std::string_view bytes) {
             fragmentKind = opcode == 1 ? Kind::Text : Kind::Binary;
         }
         fragments += payload;
-        if (fin) {
+        if (!fin) {
+            read.messages.push_back({Kind::Fragment, "", 0});
+        } else {
             if (*fragmentKind == Kind::Text && !isUtf8(fragments)) {
                 return fault(1007);
             }
@@ -210,6 +212,10 @@ void checkMessages(const Read& read) {
         case Kind::Pong:
             fuzz::check(m.payload.size() <= 125, "a control frame holds at most 125 bytes");
             break;
+        case Kind::Fragment:
+            // Told only to be counted: its bytes are the message's.
+            fuzz::check(m.payload.empty(), "a fragment is told without its payload");
+            continue;
         case Kind::Close:
             fuzz::check(i + 1 == read.messages.size(), "a Close is the last message");
             fuzz::check(m.payload.size() <= 123, "a close reason holds at most 123 bytes");

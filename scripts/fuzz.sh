@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-20}
 jobs=${FUZZ_JOBS:-2}
-targets=(request_head websocket_frames keypad_session at_interpreter script_parser phone_receive
-    comm_receive)
+targets=(request_head websocket_frames keypad_session keypad_auth at_interpreter script_parser
+    phone_receive comm_receive)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${targets[@]/%/_fuzzer}"
