@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-20}
 jobs=${FUZZ_JOBS:-2}
-targets=(request_head websocket_frames keypad_session keypad_auth at_interpreter script_parser
+targets=(request_head websocket_frames keypad_session keypad_auth keypad_server at_interpreter script_parser
     phone_receive comm_receive)
 
 cmake --preset fuzz >/dev/null
