@@ -8,6 +8,7 @@
 
 #include <phone_web/keypad_protocol.h>
 #include <phone_web/keypad_session.h>
+#include <phone_web/rate_limit.h>
 #include <phone_web/websocket_frames.h>
 
 #include <array>
@@ -129,6 +130,31 @@ void checkScreen(std::string_view bytes) {
         "the screen reads back as it was made");
 }
 
+// The rate's promise at the messages' times: in any stretch of time no more are let through
+// than the burst and the rate for its length, and one that comes after a pause long enough to
+// earn a token is let through.
+void checkRate(const std::vector<std::int64_t>& times, std::int64_t perSecond, std::int64_t burst) {
+    phone_web::RateLimit rate(perSecond, burst);
+    std::vector<std::int64_t> taken;
+    std::optional<std::int64_t> previous;
+    for (std::int64_t at : times) {
+        const bool took = rate.take(at);
+        const std::int64_t earning = (1'000'000 + perSecond - 1) / perSecond;
+        fuzz::check(took || !previous || at - *previous < earning,
+                    "a pause that earns a token lets the next one through");
+        previous = at;
+        if (!took) {
+            continue;
+        }
+        taken.push_back(at);
+        for (std::size_t first = 0; first < taken.size(); ++first) {
+            const auto within = static_cast<std::int64_t>(taken.size() - first);
+            fuzz::check(within * 1'000'000 <= burst * 1'000'000 + perSecond * (at - taken[first]),
+                        "no more than the burst and the rate are let through");
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -160,6 +186,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         times.push_back(nowUs);
         untrusted.push_back(kind == 7);
     }
+
+    checkRate(times, KeypadSession::messagesPerSecond, KeypadSession::messageBurst);
+    checkRate(times, 1 + seed % 97, 1 + (seed >> 8) % 50);
 
     auto hear = [&times, &untrusted](const std::vector<std::string_view>& reads) {
         Heard heard{};
