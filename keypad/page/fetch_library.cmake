@@ -5,7 +5,7 @@ set(why "the keypad page's HMAC library (js-sha256, pinned by keypad/page/packag
 comes from the npm registry at build time")
 if(NOT NPM)
     message(FATAL_ERROR "npm was not found: ${why}. Install Node.js with npm \
-(scripts/deps.sh), or see docs/packages.md for a build without the registry.")
+(scripts/deps.sh does), then configure again; docs/packages.md says what a build needs.")
 endif()
 file(COPY "${SOURCE}/package.json" "${SOURCE}/package-lock.json" DESTINATION "${DEST}")
 execute_process(COMMAND "${NPM}" ci --ignore-scripts --no-audit --no-fund
