@@ -195,7 +195,7 @@ function connect() {
     clearTimeout(retryTimer);
     if (socket || document.hidden) return;
     if (!secret) {
-        setLink("refused", "scan the code again: this address has no keypad code", true);
+        setLink("refused", "no keypad code: scan again", true);
         return;
     }
     setLink("connecting", "connecting\u2026", false);
@@ -240,7 +240,7 @@ function connect() {
         // 1008 before anything was sealed: the phone did not take the proof, so this address's
         // code is not the one the phone shows now (it makes a new one each time it starts).
         if (event.code === 1008 && document.body.dataset.link !== "ready") {
-            setLink("refused", "scan the code again: the keypad code has changed", true);
+            setLink("refused", "code changed: scan again", true);
             return;
         }
         setLink("connecting", "reconnecting\u2026", true);

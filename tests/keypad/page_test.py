@@ -241,7 +241,7 @@ def main():
         check("and says to scan the code again",
               other.wait_for("document.body.dataset.link === 'refused'"
                              " && document.getElementById('link').textContent"
-                             ".includes('scan the code again')"))
+                             ".includes('scan again')"))
         other.close()
         bare = browser.open(f"http://{phone.authority}/")
         check("an address without a secret does not connect at all",
