@@ -1,9 +1,12 @@
 // The keypad server on the loopback address, with a real WebSocket client, over a virtual
 // phone on a pseudo-terminal whose other side this test reads as deskcar would.
+#include <toolkit/crypto.h>
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <phone_tool/json_log.h>
 #include <phone_tool/virtual_phone.h>
+#include <phone_web/base64url.h>
 #include <phone_web/head_slots.h>
 #include <phone_web/keypad_protocol.h>
 #include <phone_web/web_secret.h>
@@ -54,19 +57,59 @@ std::string message(const char* key, bool down) {
     return R"({"key":")"s + key + R"(","down":)" + (down ? "true" : "false") + "}";
 }
 
-// A page's WebSocket: what it was sent, and how it was closed.
+// The page's side of the keypad's proof and seals, as the page computes them.
+struct PageSeal {
+    std::string challenge;
+    std::uint64_t sent = 0;
+
+    static std::string mac(const std::string& text) {
+        std::array<std::uint8_t, 32> bytes =
+            toolkit::hmacSha256(WebSecret::fromText(secretText)->bytes(), text);
+        return base64urlEncode(std::string(bytes.begin(), bytes.end()));
+    }
+    // The proof that answers the server's challenge message.
+    std::string prove(const std::string& challengeMessage) {
+        challenge = QJsonDocument::fromJson(QByteArray::fromStdString(challengeMessage))
+                        .object()
+                        .value("challenge")
+                        .toString()
+                        .toStdString();
+        return R"({"proof":")" + mac("deskcar-keypad proof\n" + challenge) + "\"}";
+    }
+    std::string seal(const std::string& inner) {
+        const std::string n = std::to_string(++sent);
+        QJsonObject outer{{"n", static_cast<qint64>(sent)},
+                          {"msg", QString::fromStdString(inner)},
+                          {"mac", QString::fromStdString(mac("deskcar-keypad page\n" + challenge +
+                                                             "\n" + n + "\n" + inner))}};
+        return QJsonDocument(outer).toJson(QJsonDocument::Compact).toStdString();
+    }
+};
+
+// A page's WebSocket: what it was sent (the inner texts of the sealed messages), and how it
+// was closed. It answers the challenge at once, as the page does.
 struct Page {
     QWebSocket socket;
+    PageSeal seal;
+    bool challenged = false;
     std::vector<QJsonObject> received;
     bool closed = false;
 
     explicit Page(const QString& origin) : socket(origin) {
         QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
-            received.push_back(QJsonDocument::fromJson(text.toUtf8()).object());
+            if (!challenged) {
+                challenged = true;
+                socket.sendTextMessage(QString::fromStdString(seal.prove(text.toStdString())));
+                return;
+            }
+            QString inner = QJsonDocument::fromJson(text.toUtf8()).object().value("msg").toString();
+            received.push_back(QJsonDocument::fromJson(inner.toUtf8()).object());
         });
         QObject::connect(&socket, &QWebSocket::disconnected, [this] { closed = true; });
     }
-    void send(const std::string& text) { socket.sendTextMessage(QString::fromStdString(text)); }
+    void send(const std::string& text) {
+        socket.sendTextMessage(QString::fromStdString(seal.seal(text)));
+    }
 };
 
 struct RawClient;
@@ -175,7 +218,7 @@ TEST_F(WebServerTest, ServesThePageAndItsWebSocketAndForbidsEverythingElse) {
     EXPECT_EQ(page.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << page.substr(0, 200);
     EXPECT_NE(page.find("Cache-Control: no-store\r\n"), std::string::npos);
     EXPECT_NE(page.find("Referrer-Policy: no-referrer\r\n"), std::string::npos);
-    EXPECT_NE(page.find("connect-src ws://" + authority_ + ";"), std::string::npos);
+    EXPECT_NE(page.find("connect-src ws://" + authority_ + "/keys;"), std::string::npos);
     EXPECT_NE(page.find("<title>deskcar phone</title>"), std::string::npos);
     EXPECT_NE(page.find("data-key=\"joy\""), std::string::npos);
 
@@ -361,6 +404,7 @@ struct RawClient {
     QTcpSocket socket;
     QByteArray received;
     bool closed = false;
+    PageSeal seal;
 
     RawClient() {
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
@@ -392,11 +436,53 @@ bool WebServerTest::rawController(RawClient& client, int receiveBuffer) {
     if (!client.connect(server_->port(), "127.0.0.1", receiveBuffer)) {
         return false;
     }
+    client.handshake(authority_);
+    // The challenge, the first frame after the handshake's answer: short and unmasked.
+    auto frameStart = [&] { return client.received.indexOf("\r\n\r\n") + 4; };
+    if (!runUntil([&] {
+            qsizetype at = frameStart();
+            return at >= 4 && client.received.size() >= at + 2 &&
+                   client.received.size() >= at + 2 + client.received[at + 1];
+        })) {
+        return false;
+    }
+    const qsizetype at = frameStart();
+    client.write(clientFrame(
+        client.seal.prove(client.received.mid(at + 2, client.received[at + 1]).toStdString())));
+    client.received.clear();
     if (receiveBuffer > 0) {
         QObject::disconnect(&client.socket, &QTcpSocket::readyRead, nullptr, nullptr);
     }
-    client.handshake(authority_);
     return runUntil([&] { return server_->hasController(); });
+}
+
+TEST_F(WebServerTest, OnlyAProvenConnectionIsHeardOrToldOfTheKeypad) {
+    std::unique_ptr<Page> owner = controller();
+    // Connections that answer the challenge with anything but the proof: closed with 1008,
+    // without a word of whether the keypad is in use, and nothing they sent is pressed.
+    PageSeal otherSecret;
+    const std::string answers[] = {
+        message("1", true),
+        R"({"proof":"j-d3NdnwVnNC9_M5D4czJOcvre_2L3w836sJBzSgAcA"})",
+        otherSecret.seal(message("1", true)),
+    };
+    for (const std::string& answer : answers) {
+        RawClient client;
+        ASSERT_TRUE(client.connect(server_->port()));
+        client.handshake(authority_);
+        ASSERT_TRUE(runUntil([&] { return client.received.contains("challenge"); }));
+        client.received.clear();
+        client.write(clientFrame(answer));
+        ASSERT_TRUE(runUntil([&] { return client.received.contains("\x88"); })) << answer;
+        QByteArray close = client.received.mid(client.received.indexOf("\x88"));
+        EXPECT_EQ(close.mid(2, 2), QByteArray("\x03\xf0", 2)) << answer;
+        EXPECT_FALSE(client.received.contains("in_use")) << answer;
+    }
+    EXPECT_EQ(reportCount(), 0u);
+    EXPECT_EQ(server_->counts().turnedAway, 0u);
+    EXPECT_FALSE(owner->closed);
+    owner->send(message("1", true));
+    ASSERT_TRUE(runUntil([&] { return reportCount() == 1; })) << "the owner is still heard";
 }
 
 TEST_F(WebServerTest, AnswersTheHandshakeAsRfc6455Has) {
@@ -414,13 +500,13 @@ TEST_F(WebServerTest, LetsGoOfTheKeysOfAControllerThatGoesQuiet) {
     // keys, sends heartbeats for a while, and then nothing.
     RawClient client;
     ASSERT_TRUE(rawController(client));
-    client.write(clientFrame(message("1", true)));
-    client.write(clientFrame(message("2", true)));
+    client.write(clientFrame(client.seal.seal(message("1", true))));
+    client.write(clientFrame(client.seal.seal(message("2", true))));
     ASSERT_TRUE(runUntil([&] { return reportCount() == 2; }));
     QElapsedTimer held;
     held.start();
     while (held.elapsed() < 2 * KeypadSession::quietLimitUs / 1000) {
-        client.write(clientFrame(KeypadProtocol::heartbeat));
+        client.write(clientFrame(client.seal.seal(KeypadProtocol::heartbeat)));
         runFor(KeypadProtocol::heartbeatMs);
     }
     EXPECT_EQ(reportCount(), 2u) << "heartbeats keep the keys down";
@@ -499,7 +585,7 @@ TEST_F(WebServerTest, ClosesOnAnUnmaskedFrame) {
     RawClient client;
     ASSERT_TRUE(rawController(client));
     client.received.clear();
-    client.write(clientFrame(message("7", true), 0x81, false));
+    client.write(clientFrame(client.seal.seal(message("7", true)), 0x81, false));
     ASSERT_TRUE(runUntil([&] { return client.received.contains("\x88"); }));
     // A close frame with 1002, protocol error.
     QByteArray close = client.received.mid(client.received.indexOf("\x88"));

@@ -1,3 +1,6 @@
+#include <toolkit/crypto.h>
+
+#include <phone_web/keypad_page.h>
 #include <phone_web/keypad_protocol.h>
 #include <phone_web/listen_address.h>
 #include <phone_web/request_head.h>
@@ -5,10 +8,10 @@
 #include <phone_web/websocket_link.h>
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace phone_web {
@@ -19,16 +22,6 @@ constexpr const char* connectionProperty = "deskcarConnection";
 constexpr const char* headTimeoutName = "deskcarHeadTimeout";
 
 using Kind = WebSocketReader::Kind;
-
-// The page, built into the program: it reads nothing from the file system.
-const QByteArray& keypadPage() {
-    static const QByteArray page = [] {
-        QFile file(":/phone_web/keypad.html");
-        file.open(QIODevice::ReadOnly);
-        return file.readAll();
-    }();
-    return page;
-}
 
 // The handshake's answer to a client's key (RFC 6455 4.2.2).
 QByteArray acceptFor(const std::string& key) {
@@ -216,11 +209,12 @@ void WebServer::refuseRequest(QTcpSocket* socket, const char* status) {
 void WebServer::servePage(QTcpSocket* socket, std::size_t headLength) {
     finishHead(socket);
     socket->read(static_cast<qint64>(headLength));
-    const QByteArray& page = keypadPage();
-    const QByteArray authority =
-        ListenAddress::authority(socket->localAddress(), socket->localPort()).toLatin1();
-    // The address holds the secret: never cached, never sent on as a referrer. The page
-    // reaches nothing but its own WebSocket.
+    const std::string_view html = keypadPage().html;
+    const QByteArray page(html.data(), static_cast<qsizetype>(html.size()));
+    const std::string authority =
+        ListenAddress::authority(socket->localAddress(), socket->localPort()).toStdString();
+    // Never cached, never sent on as a referrer. The page reaches nothing but its own
+    // WebSocket.
     socket->write("HTTP/1.1 200 OK\r\n"
                   "Content-Type: text/html; charset=utf-8\r\n"
                   "Content-Length: " +
@@ -229,10 +223,9 @@ void WebServer::servePage(QTcpSocket* socket, std::size_t headLength) {
                   "Cache-Control: no-store\r\n"
                   "Referrer-Policy: no-referrer\r\n"
                   "X-Content-Type-Options: nosniff\r\n"
-                  "Content-Security-Policy: default-src 'none'; script-src 'unsafe-inline'; "
-                  "style-src 'unsafe-inline'; img-src data:; connect-src ws://" +
-                  authority +
-                  "; base-uri 'none'; form-action 'none'; frame-ancestors 'none'\r\n"
+                  "Content-Security-Policy: " +
+                  QByteArray::fromStdString(keypadPagePolicy(authority)) +
+                  "\r\n"
                   "Connection: close\r\n\r\n");
     socket->write(page);
     socket->disconnectFromHost();
@@ -250,15 +243,47 @@ void WebServer::acceptWebSocket(QTcpSocket* socket, const RequestHead& head,
                   "Sec-WebSocket-Accept: " +
                   acceptFor(*head.field("sec-websocket-key")) + "\r\n\r\n");
     auto* link = new WebSocketLink(socket, maxFrameBytes, this);
+    // Nothing the connection sends counts, and it is told nothing of the keypad, until it has
+    // proven that it holds the secret.
+    std::array<std::uint8_t, 32> challenge{};
+    if (!toolkit::randomBytes(challenge)) {
+        link->close(WebSocketReader::closeGoingAway, "no random source");
+        return;
+    }
+    auto auth = std::make_shared<KeypadAuth>(secret_, toolkit::hmacSha256, challenge);
+    const std::int64_t challengedUs = nowUs();
+    link->send(Kind::Text, auth->challengeMessage());
+    auto* proofTimer = new QTimer(link);
+    proofTimer->setSingleShot(true);
+    connect(proofTimer, &QTimer::timeout, link,
+            [link] { link->close(WebSocketReader::closePolicy, "no proof"); });
+    proofTimer->start(static_cast<int>(KeypadAuth::proofTimeoutUs / 1000));
+    connect(link, &WebSocketLink::received, this,
+            [this, link, auth, challengedUs, proofTimer](const WebSocketReader::Message& message) {
+                proofTimer->stop();
+                disconnect(link, &WebSocketLink::received, this, nullptr);
+                if (message.kind != Kind::Text ||
+                    !auth->acceptProof(message.payload, nowUs() - challengedUs)) {
+                    link->close(WebSocketReader::closePolicy, "no proof");
+                    return;
+                }
+                proven(link, std::move(*auth));
+            });
+    // Messages that came with the handshake.
+    link->start();
+}
+
+void WebServer::proven(WebSocketLink* link, KeypadAuth auth) {
     if (controller_) {
         ++counts_.turnedAway;
         writeRepeated("web_turned_away", {{"peer", link->peer().toStdString()}});
-        link->send(Kind::Text, KeypadProtocol::inUse);
+        link->send(Kind::Text, auth.seal(KeypadProtocol::inUse));
         link->close(WebSocketReader::closePolicy, "the keypad is in use");
         emit changed();
         return;
     }
     controller_ = link;
+    auth_ = std::make_unique<KeypadAuth>(std::move(auth));
     controllerPeer_ = link->peer();
     session_ = std::make_unique<KeypadSession>([this](phone_tool::PhoneKey key, bool pressed) {
         pressed ? phone_.press(key) : phone_.release(key);
@@ -271,8 +296,6 @@ void WebServer::acceptWebSocket(QTcpSocket* socket, const RequestHead& head,
                   {{"state", "joined"}, {"peer", controllerPeer_.toStdString()}});
     sendScreen(true);
     emit changed();
-    // Messages that came with the handshake.
-    link->start();
 }
 
 void WebServer::controllerMessage(const WebSocketReader::Message& message) {
@@ -295,7 +318,14 @@ void WebServer::controllerMessage(const WebSocketReader::Message& message) {
         outcome = session_->refuse();
         break;
     case Kind::Text:
-        outcome = session_->receive(message.payload, nowUs());
+        if (std::optional<std::string> inner = auth_->open(message.payload)) {
+            outcome = session_->receive(*inner, nowUs());
+        } else {
+            // Not sealed with the secret, or out of order: as with any refusal, no key is
+            // left down on a message that may have been a release.
+            session_->releaseAll();
+            outcome = session_->refuse();
+        }
         break;
     case Kind::Close:
     case Kind::Fragment:
@@ -345,6 +375,7 @@ void WebServer::controllerLeft() {
     controller_ = nullptr;
     session_->releaseAll();
     session_.reset();
+    auth_.reset();
     pingTimer_.stop();
     letGoTimer_.stop();
     lastScreen_.clear();
@@ -387,7 +418,7 @@ void WebServer::sendScreen(bool evenIfUnchanged) {
         return;
     }
     lastScreen_ = screen;
-    controller_->send(Kind::Text, screen);
+    controller_->send(Kind::Text, auth_->seal(screen));
 }
 
 void WebServer::countRefusedMessage() {

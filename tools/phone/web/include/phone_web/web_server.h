@@ -3,6 +3,7 @@
 #include <phone_tool/json_log.h>
 #include <phone_tool/virtual_phone.h>
 #include <phone_web/head_slots.h>
+#include <phone_web/keypad_auth.h>
 #include <phone_web/keypad_session.h>
 #include <phone_web/repeated_lines.h>
 #include <phone_web/request_guard.h>
@@ -88,6 +89,8 @@ private:
     void refuseRequest(QTcpSocket* socket, const char* status);
     void servePage(QTcpSocket* socket, std::size_t headLength);
     void acceptWebSocket(QTcpSocket* socket, const RequestHead& head, std::size_t headLength);
+    // The connection answered its challenge: it becomes the controller, or is turned away.
+    void proven(WebSocketLink* link, KeypadAuth auth);
     void controllerMessage(const WebSocketReader::Message& message);
     void armLetGo();
     void letGoIfQuiet();
@@ -112,6 +115,7 @@ private:
     std::map<std::uint64_t, QTcpSocket*> pending_;
     std::uint64_t nextConnection_ = 0;
     WebSocketLink* controller_ = nullptr;
+    std::unique_ptr<KeypadAuth> auth_;
     std::unique_ptr<KeypadSession> session_;
     QString controllerPeer_;
     QElapsedTimer clock_;
