@@ -194,7 +194,7 @@ TEST_F(WebServerTest, ServesThePageAndItsWebSocketAndForbidsEverythingElse) {
     EXPECT_EQ(page.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << page.substr(0, 200);
     EXPECT_NE(page.find("Cache-Control: no-store\r\n"), std::string::npos);
     EXPECT_NE(page.find("Referrer-Policy: no-referrer\r\n"), std::string::npos);
-    EXPECT_NE(page.find("connect-src ws://" + authority_ + ";"), std::string::npos);
+    EXPECT_NE(page.find("connect-src ws://" + authority_ + "/keys;"), std::string::npos);
     EXPECT_NE(page.find("<title>deskcar phone</title>"), std::string::npos);
     EXPECT_NE(page.find("data-key=\"joy\""), std::string::npos);
 
@@ -474,6 +474,36 @@ bool WebServerTest::rawController(RawClient& client, int receiveBuffer) {
         QObject::disconnect(&client.socket, &QTcpSocket::readyRead, nullptr, nullptr);
     }
     return true;
+}
+
+TEST_F(WebServerTest, OnlyAProvenConnectionIsHeardOrToldOfTheKeypad) {
+    std::unique_ptr<Page> owner = controller();
+    // Connections that answer the challenge with anything but the proof: closed with 1008,
+    // without a word of whether the keypad is in use, and nothing they sent is pressed.
+    testing::PageSide otherSecret("AAAAAAAAAAAAAAAAAAAAAA");
+    otherSecret.proof(R"({"challenge":"x"})");
+    const std::string answers[] = {
+        message("1", true),
+        R"({"proof":"j-d3NdnwVnNC9_M5D4czJOcvre_2L3w836sJBzSgAcA"})",
+        otherSecret.seal(message("1", true)),
+    };
+    for (const std::string& answer : answers) {
+        RawClient client;
+        ASSERT_TRUE(client.connect(server_->port()));
+        client.handshake(authority_);
+        ASSERT_TRUE(runUntil([&] { return client.received.contains("challenge"); }));
+        client.received.clear();
+        client.write(clientFrame(answer));
+        ASSERT_TRUE(runUntil([&] { return client.received.contains("\x88"); })) << answer;
+        QByteArray close = client.received.mid(client.received.indexOf("\x88"));
+        EXPECT_EQ(close.mid(2, 2), QByteArray("\x03\xf0", 2)) << answer;
+        EXPECT_FALSE(client.received.contains("in_use")) << answer;
+    }
+    EXPECT_EQ(reportCount(), 0u);
+    EXPECT_EQ(server_->status().turnedAway, 0u);
+    EXPECT_FALSE(owner->closed);
+    owner->send(message("1", true));
+    ASSERT_TRUE(runUntil([&] { return reportCount() == 1; })) << "the owner is still heard";
 }
 
 TEST_F(WebServerTest, AnswersTheHandshakeAsRfc6455Has) {

@@ -1,9 +1,9 @@
 #include <toolkit/crypto.h>
 
+#include <phone_web/keypad_page.h>
 #include <phone_web/listen_address.h>
 #include <phone_web/web_server.h>
 
-#include <QFile>
 #include <QTcpSocket>
 #include <algorithm>
 #include <limits>
@@ -11,13 +11,6 @@
 namespace phone_web {
 
 namespace {
-
-// The page, built into the program: it reads nothing from the file system.
-std::string keypadPage() {
-    QFile file(":/phone_web/keypad.html");
-    file.open(QIODevice::ReadOnly);
-    return file.readAll().toStdString();
-}
 
 // The address as the engine takes it: numeric, an IPv4 one as such even when the socket
 // holds it mapped into IPv6, and without an IPv6 scope.
