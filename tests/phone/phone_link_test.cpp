@@ -85,7 +85,7 @@ TEST_F(PhoneLinkTest, APurgeInTheMiddleOfAReportForgesNoReport) {
     ASSERT_EQ(com1.queued(), 0u);
     com1.queueInput(",1\r\n");
     platform.advance(10);
-    EXPECT_FALSE(link.hasReports());
+    EXPECT_TRUE(link.takeReports().empty());
     EXPECT_EQ(link.Key, 0);
     com1.queueInput(report("2", '1'));
     platform.advance(10);
