@@ -166,11 +166,4 @@ std::size_t PortEngine::queuedBytes() const {
     return total;
 }
 
-std::string PortEngine::waiting() const {
-    std::string all;
-    for (const Pending& p : pending_)
-        all.append(p.bytes, p.sent);
-    return all;
-}
-
 } // namespace comm

@@ -100,7 +100,6 @@ TEST(CommWriteBound, APeerTakingEachByteSlowlyHoldsTheGuiThreadNoLongerThanAFram
         EXPECT_LE(app.Milliseconds() - before - 10, comm::TComm::MaxWriteBlockMs);
     }
     EXPECT_EQ(ports.fake.port("COM1").writtenText(), std::string(18, 'x') + std::string(18, 'y'));
-    EXPECT_TRUE(comm->waitingOutput().empty());
     comm->SetPortOpen(false);
 }
 

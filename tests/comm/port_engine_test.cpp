@@ -137,7 +137,7 @@ TEST(PortEngine, AFullLineKeepsTheRestInOrderForLaterPolls) {
     ASSERT_TRUE(engine.queue("AT\r", false, PortEngine::NoSlot, 5));
     line.turn(5);
     EXPECT_EQ(engine.lastOutcome(), WriteOutcome::Waiting);
-    EXPECT_EQ(engine.waiting(), "velta\"\rAT\r");
+    EXPECT_EQ(engine.queuedBytes(), 10u);
 
     line.room = 100;
     line.poll(10);
@@ -175,14 +175,14 @@ TEST(PortEngine, NoTurnWaitsLongerThanAFrame) {
 TEST(PortEngine, ANewerSpeedCommandReplacesAnUnsentOne) {
     struct Case {
         const char* name;
-        std::size_t room; // what the line takes before it stalls
-        std::string waiting;
+        std::size_t room;  // what the line takes before it stalls
+        std::string taken; // in all, once it flows again
     };
     const Case cases[] = {
         // The first command is no speed command: it stays, and keeps its place.
-        {"none sent: only the newest waits", 0, "AT\r" + speed3},
-        {"one started: it ends, then the newest", 8, speed1.substr(5) + speed3},
-        {"a line that flows takes them all", 1000, ""},
+        {"none sent: only the newest goes", 0, "AT\r" + speed3},
+        {"one started: it ends, then the newest", 8, "AT\r" + speed1 + speed3},
+        {"a line that flows takes them all", 1000, "AT\r" + speed1 + speed2 + speed3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,14 +195,10 @@ TEST(PortEngine, ANewerSpeedCommandReplacesAnUnsentOne) {
             EXPECT_TRUE(engine.queue(speed, true, Speed, 0));
             line.turn(0);
         }
-        EXPECT_EQ(engine.waiting(), c.waiting);
         line.room = 1000;
         line.poll(10);
-        EXPECT_EQ(line.taken, "AT\r" +
-                                  (c.room == 1000 ? speed1 + speed2
-                                   : c.room == 8  ? speed1
-                                                  : "") +
-                                  speed3);
+        EXPECT_EQ(line.taken, c.taken);
+        EXPECT_EQ(engine.queuedBytes(), 0u);
     }
 }
 
@@ -219,7 +215,10 @@ TEST(PortEngine, TheQueueIsBounded) {
     // A speed command still finds room in the place of the one it replaces.
     EXPECT_TRUE(engine.queue(std::string(24, 's'), true, Speed, 0));
     EXPECT_TRUE(engine.queue(std::string(24, 't'), true, Speed, 0));
-    EXPECT_EQ(engine.waiting().substr(queued), std::string(24, 't'));
+    Line drain{engine};
+    drain.poll(10);
+    EXPECT_EQ(drain.taken.size(), queued + 24);
+    EXPECT_TRUE(drain.taken.ends_with(std::string(24, 't')));
 }
 
 TEST(PortEngine, WritesRefusedForThreeSecondsAreALostLink) {

@@ -130,7 +130,6 @@ TEST_F(PhoneLinkTest, SpeedCommandsWaitingForRoomMakeOne) {
     com1.written.clear();
     platform.advance(10);
     EXPECT_EQ(com1.writtenText(), "AT+CMER=3,2,0,0,0\r" + phone::Session::speedCommand(3) + "\r");
-    EXPECT_TRUE(comm->waitingOutput().empty());
 }
 
 TEST_F(PhoneLinkTest, TheComponentsLossEndsTheSessionWithItsReason) {

@@ -174,8 +174,6 @@ public:
     // OutputByte, saying what became of the bytes. A write with a slot replaces an older one
     // of the same slot that has not started to go out (see PortEngine::queue).
     WriteOutcome output(const toolkit::ByteArray& bytes, int slot = PortEngine::NoSlot);
-    // The output waiting for room on the line, oldest first.
-    std::string waitingOutput() const { return engine_.waiting(); }
 
     // Stored values only: no device call, no message.
     unsigned long ReadCommEvent() const { return engine_.eventMask(); }

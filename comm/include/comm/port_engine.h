@@ -107,9 +107,8 @@ public:
     void wrote(std::uint32_t written, bool ok, Millis now);
     // A polling tick begins: waiting output gets a new turn at the line.
     void poll(Millis now);
+    // The bytes waiting for room now.
     std::size_t queuedBytes() const;
-    // The bytes waiting now, oldest first.
-    std::string waiting() const;
 
 private:
     struct Pending {
