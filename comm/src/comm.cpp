@@ -219,6 +219,8 @@ void TComm::ProcTimer(toolkit::Object*) {
         Running(const Running&) = delete;
         Running& operator=(const Running&) = delete;
     } running(ticksRunning_);
+    // Output that waited for room first: a device that its write finds gone is then told in
+    // this same tick.
     engine_.poll(App().Milliseconds());
     flush();
     const Status status = queryStatus();

@@ -199,8 +199,8 @@ private:
     void fail(Failure failure);
     // After a failed device call: tells the engine when the device says it is gone.
     void checkGone();
-    // Tells the listener of a loss noted and not yet told; true when the port is still held
-    // afterwards.
+    // Tells the listener of a loss noted and not yet told. False when a loss is noted and the
+    // port is no longer held: the rest of a tick has nothing left to do.
     bool raiseLinkLost();
     // The waiting output's turn at the line.
     void flush();
