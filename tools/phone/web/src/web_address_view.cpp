@@ -1,7 +1,10 @@
+#include <phone_tool/phone_texts.h>
 #include <phone_web/qr_code.h>
 #include <phone_web/web_address_view.h>
 
+#include <QHostAddress>
 #include <QPixmap>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace phone_web {
@@ -13,7 +16,12 @@ WebAddressView::WebAddressView(WebServer& server, const QString& address, QWidge
     column->setContentsMargins(6, 6, 6, 6);
     column->setSpacing(8);
 
-    auto* title = new QLabel("Any smartphone as the keypad:\nscan this on the same network");
+    namespace texts = phone_tool::texts;
+    // A page served on the loopback address reaches no smartphone: only this computer's
+    // browser can open it.
+    const bool loopback = QHostAddress(QUrl(address).host()).isLoopback();
+    auto* title =
+        new QLabel(texts::tr(loopback ? texts::OpenOnThisComputer : texts::ScanOnTheNetwork));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
 
@@ -35,6 +43,9 @@ WebAddressView::WebAddressView(WebServer& server, const QString& address, QWidge
 
     state_ = new QLabel;
     state_->setAlignment(Qt::AlignCenter);
+    // The counts grow: they wrap within the code's width rather than run off both sides.
+    state_->setWordWrap(true);
+    state_->setMaximumWidth(code->sizeHint().width());
     column->addWidget(state_);
     column->addStretch();
 
@@ -43,17 +54,18 @@ WebAddressView::WebAddressView(WebServer& server, const QString& address, QWidge
 }
 
 void WebAddressView::refresh() {
+    namespace texts = phone_tool::texts;
     const WebServer::Counts& counts = server_.counts();
-    QString state = server_.hasController()
-                        ? QString::fromUtf8("\u25cf a smartphone has the keypad")
-                        : QString::fromUtf8("\u25cb no smartphone yet");
-    std::size_t refused = counts.refusedRequests + counts.refusedMessages;
-    if (refused > 0 || counts.turnedAway > 0) {
-        state += QString("\nrefused: %1 requests, %2 messages; turned away: %3")
-                     .arg(counts.refusedRequests)
-                     .arg(counts.refusedMessages)
-                     .arg(counts.turnedAway);
-    }
+    hadController_ = hadController_ || server_.hasController();
+    QString state = texts::tr(server_.hasController() ? texts::SmartphoneHasTheKeypad
+                              : hadController_        ? texts::SmartphoneLeft
+                                                      : texts::NoSmartphoneYet);
+    const std::size_t refused = counts.refusedRequests + counts.refusedMessages;
+    if (refused > 0)
+        state += '\n' +
+                 texts::tr(texts::Refused).arg(counts.refusedRequests).arg(counts.refusedMessages);
+    if (counts.turnedAway > 0)
+        state += '\n' + texts::tr(texts::TurnedAway).arg(counts.turnedAway);
     state_->setText(state);
 }
 

@@ -9,7 +9,7 @@
 namespace phone_web {
 
 // Beside the phone in its window: the QR code of the keypad page's address, the address as
-// text, and whether a smartphone holds the keypad.
+// text, and whether a smartphone holds the keypad, or held it and let go.
 class WebAddressView : public QWidget {
     Q_OBJECT
 public:
@@ -20,6 +20,7 @@ private:
 
     WebServer& server_;
     QLabel* state_ = nullptr;
+    bool hadController_ = false;
 };
 
 } // namespace phone_web
