@@ -78,10 +78,8 @@ open this address in its browser</source>
         <translation>○ 還沒有智慧型手機</translation>
     </message>
     <message>
-        <source>○ the smartphone let go of the keypad:
-open the page again to drive</source>
-        <translation>○ 智慧型手機已放開鍵盤：
-重新開啟網頁就能再駕駛</translation>
+        <source>○ the smartphone let go of the keypad: open the page again to drive</source>
+        <translation>○ 智慧型手機已放開鍵盤：重新開啟網頁就能再駕駛</translation>
     </message>
     <message>
         <source>refused: %1 requests, %2 messages</source>

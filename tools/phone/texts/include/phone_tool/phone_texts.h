@@ -33,7 +33,7 @@ inline constexpr char OpenOnThisComputer[] =
 inline constexpr char SmartphoneHasTheKeypad[] = "\u25cf a smartphone has the keypad";
 inline constexpr char NoSmartphoneYet[] = "\u25cb no smartphone yet";
 inline constexpr char SmartphoneLeft[] =
-    "\u25cb the smartphone let go of the keypad:\nopen the page again to drive";
+    "\u25cb the smartphone let go of the keypad: open the page again to drive";
 // %1, %2: how many requests and messages were refused.
 inline constexpr char Refused[] = "refused: %1 requests, %2 messages";
 // %1: how many pages were told the keypad is in use.
