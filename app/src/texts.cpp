@@ -95,6 +95,10 @@ constexpr std::array entries{
     Entry{Id::SkippedNotADirectory, "%1 不是目錄"},
     Entry{Id::SkippedOtherOwner, "%1 屬於另一個使用者"},
     Entry{Id::SkippedWritableByOthers, "群組或其他使用者可以寫入 %1（chmod go-w %1）"},
+    // Where the names a skipped directory maps lead instead.
+    Entry{Id::SkippedFallback,
+          "它對應的名稱改在另一個通訊埠資料夾中查找，找不到時就開啟系統的序列埠："
+          "COM1 是 /dev/ttyS0，依此類推。"},
     // %1: a device.
     Entry{Id::NotPresent, "%1（不存在）"},
     Entry{Id::VirtualPhone, "虛擬手機 %1"},

@@ -213,6 +213,11 @@
         <translation>Switch it on in the desktop's Bluetooth settings (or: bluetoothctl power on), then press &quot;Go !!&quot; again.</translation>
     </message>
     <message>
+        <source>它對應的名稱改在另一個通訊埠資料夾中查找，找不到時就開啟系統的序列埠：COM1 是 /dev/ttyS0，依此類推。</source>
+        <comment>After a skipped ports directory: where the names it maps lead instead.</comment>
+        <translation>The names it maps are looked up in the other ports folder instead, or else open the system&apos;s own serial ports: COM1 is /dev/ttyS0, and so on.</translation>
+    </message>
+    <message>
         <source>已略過 %1：%2。</source>
         <comment>A ports directory (%1) not used; %2 is one of the reasons that follow. In the message when a port cannot be opened, and on standard error.</comment>
         <translation>%1 is skipped: %2.</translation>

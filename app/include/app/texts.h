@@ -65,6 +65,7 @@ enum class Id {
     SkippedNotADirectory,
     SkippedOtherOwner,
     SkippedWritableByOthers,
+    SkippedFallback,
     // What a port leads to, beside its name in the selector.
     NotPresent,
     VirtualPhone,
