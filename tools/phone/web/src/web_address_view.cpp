@@ -9,6 +9,27 @@
 
 namespace phone_web {
 
+namespace texts = phone_tool::texts;
+
+QString addressTitle(const QString& address) {
+    // A page served on the loopback address reaches no smartphone: only this computer's
+    // browser can open it.
+    const bool loopback = QHostAddress(QUrl(address).host()).isLoopback();
+    return texts::tr(loopback ? texts::OpenOnThisComputer : texts::ScanOnTheNetwork);
+}
+
+QString keypadState(bool held, bool heldBefore, const WebServer::Counts& counts) {
+    QString state = texts::tr(held         ? texts::SmartphoneHasTheKeypad
+                              : heldBefore ? texts::SmartphoneLeft
+                                           : texts::NoSmartphoneYet);
+    if (counts.refusedRequests + counts.refusedMessages > 0)
+        state += '\n' +
+                 texts::tr(texts::Refused).arg(counts.refusedRequests).arg(counts.refusedMessages);
+    if (counts.turnedAway > 0)
+        state += '\n' + texts::tr(texts::TurnedAway).arg(counts.turnedAway);
+    return state;
+}
+
 WebAddressView::WebAddressView(WebServer& server, const QString& address, QWidget* parent)
     : QWidget(parent), server_(server) {
     setObjectName("webAddress");
@@ -16,12 +37,7 @@ WebAddressView::WebAddressView(WebServer& server, const QString& address, QWidge
     column->setContentsMargins(6, 6, 6, 6);
     column->setSpacing(8);
 
-    namespace texts = phone_tool::texts;
-    // A page served on the loopback address reaches no smartphone: only this computer's
-    // browser can open it.
-    const bool loopback = QHostAddress(QUrl(address).host()).isLoopback();
-    auto* title =
-        new QLabel(texts::tr(loopback ? texts::OpenOnThisComputer : texts::ScanOnTheNetwork));
+    auto* title = new QLabel(addressTitle(address));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
 
@@ -54,19 +70,8 @@ WebAddressView::WebAddressView(WebServer& server, const QString& address, QWidge
 }
 
 void WebAddressView::refresh() {
-    namespace texts = phone_tool::texts;
-    const WebServer::Counts& counts = server_.counts();
     hadController_ = hadController_ || server_.hasController();
-    QString state = texts::tr(server_.hasController() ? texts::SmartphoneHasTheKeypad
-                              : hadController_        ? texts::SmartphoneLeft
-                                                      : texts::NoSmartphoneYet);
-    const std::size_t refused = counts.refusedRequests + counts.refusedMessages;
-    if (refused > 0)
-        state += '\n' +
-                 texts::tr(texts::Refused).arg(counts.refusedRequests).arg(counts.refusedMessages);
-    if (counts.turnedAway > 0)
-        state += '\n' + texts::tr(texts::TurnedAway).arg(counts.turnedAway);
-    state_->setText(state);
+    state_->setText(keypadState(server_.hasController(), hadController_, server_.counts()));
 }
 
 } // namespace phone_web
