@@ -648,12 +648,13 @@ TEST_F(WebServerTest, AFloodOfHeadsCannotKeepAPageOut) {
     ASSERT_TRUE(runUntil([&] { return ours.closed; }));
     EXPECT_TRUE(ours.received.startsWith("HTTP/1.1 200 OK\r\n"));
 
-    // A connection that sends nothing is closed after about a second.
+    // A connection that sends nothing is closed after about a second, once the system has
+    // handed it over (it holds one that has sent nothing for about a second first).
     RawClient silent;
     ASSERT_TRUE(silent.connect(server_->port(), "127.0.0.3"));
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(runUntil([&] { return silent.closed; }, 3000));
+    ASSERT_TRUE(runUntil([&] { return silent.closed; }, 10000));
     EXPECT_GE(clock.elapsed(), silentHeadMs - 100);
     EXPECT_TRUE(silent.received.isEmpty()) << "closed, not answered";
 }
