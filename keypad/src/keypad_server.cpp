@@ -13,10 +13,20 @@ namespace {
 using Kind = WebSocketReader::Kind;
 
 std::string authorityOf(std::string_view address, std::uint16_t port) {
-    const std::string host = address.find(':') == std::string_view::npos
-                                 ? std::string(address)
-                                 : "[" + std::string(address) + "]";
-    return host + ":" + std::to_string(port);
+    // Appended, not prefixed: GCC 12 at -O3 warns wrongly of an overlapping copy when a
+    // bracket is put in front of a string.
+    const bool ipv6 = address.find(':') != std::string_view::npos;
+    std::string authority;
+    if (ipv6) {
+        authority += '[';
+    }
+    authority += address;
+    if (ipv6) {
+        authority += ']';
+    }
+    authority += ':';
+    authority += std::to_string(port);
+    return authority;
 }
 
 // What the user is shown of the device that holds the keypad: a few words chosen here, never
