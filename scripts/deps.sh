@@ -35,6 +35,8 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(dpkg-dev file lintian appstream desktop-file-utils man-db librsvg2-bin)
     # The keypad page's browser test and latency benchmark drive headless chromium.
     packages+=(chromium python3)
+    # A capture of a keypad session, in a private network namespace (ip from iproute2).
+    packages+=(tcpdump iproute2)
     # The headless Wayland session of tests/wayland: sway with XWayland, the screenshot portal
     # (version 1.16 offers it only when some backend, here -gtk, provides the Access portal),
     # grim (the wlr backend runs it), PipeWire (without it the wlr backend exits at its start).

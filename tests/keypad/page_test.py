@@ -190,6 +190,14 @@ def main():
         page = browser.open(f"http://{phone.authority}/#{b64u(key)}")
         session = Session(phone.connections.get(timeout=20), key)
         check("the page answers the challenge with the right proof", session.proven())
+        check("the policy admits the page's own script and style by their hashes alone, and no "
+              "connection but its WebSocket",
+              "'unsafe-inline'" not in phone.policy and "script-src 'sha256-" in phone.policy
+              and f"connect-src ws://{phone.authority}/keys;" in phone.policy)
+        page.evaluate("(() => { const s = document.createElement('script');"
+                      " s.textContent = 'window.injected = true'; document.body.append(s); })()")
+        check("and the browser holds to it: an inline script it does not name does not run",
+              page.evaluate("window.injected === undefined"))
         check("the secret has left the address bar",
               page.wait_for("location.hash === '' && location.href.endsWith('/')"))
         connection = session.connection
