@@ -13,10 +13,20 @@ namespace {
 using Kind = WebSocketReader::Kind;
 
 std::string authorityOf(std::string_view address, std::uint16_t port) {
-    const std::string host = address.find(':') == std::string_view::npos
-                                 ? std::string(address)
-                                 : "[" + std::string(address) + "]";
-    return host + ":" + std::to_string(port);
+    // Appended, not prefixed: GCC 12 at -O3 warns wrongly of an overlapping copy when a
+    // bracket is put in front of a string.
+    const bool ipv6 = address.find(':') != std::string_view::npos;
+    std::string authority;
+    if (ipv6) {
+        authority += '[';
+    }
+    authority += address;
+    if (ipv6) {
+        authority += ']';
+    }
+    authority += ':';
+    authority += std::to_string(port);
+    return authority;
 }
 
 // What the user is shown of the device that holds the keypad: a few words chosen here, never
@@ -64,6 +74,13 @@ KeypadServer::~KeypadServer() = default;
 
 void KeypadServer::setPage(std::string html) {
     page_ = std::move(html);
+    scriptSource_ = styleSource_ = "'unsafe-inline'";
+}
+
+void KeypadServer::setPage(const KeypadPage& page) {
+    page_ = std::string(page.html);
+    scriptSource_ = std::string(page.scriptSource);
+    styleSource_ = std::string(page.styleSource);
 }
 
 void KeypadServer::setScreen(const KeypadProtocol::Screen& screen) {
@@ -143,24 +160,26 @@ void KeypadServer::peerClosed(ConnectionId id, std::int64_t) {
 
 void KeypadServer::readHead(ConnectionId id, Connection& connection, std::string_view bytes,
                             std::int64_t nowUs) {
+    // Only the new bytes (and the three before them) are searched for the head's end, so
+    // that a head sent a byte at a time costs no more than one sent whole.
+    const std::size_t searched = connection.head.size();
     std::string_view view = bytes;
-    if (!connection.head.empty()) {
+    if (searched > 0) {
         connection.head.append(bytes);
         view = connection.head;
     }
-    RequestHead::Parsed parsed = RequestHead::parse(view);
-    switch (parsed.status) {
-    case RequestHead::Status::Incomplete:
-        // Less than RequestHead::maxBytes: a longer head is malformed.
-        if (connection.head.empty()) {
+    if (view.find("\r\n\r\n", searched < 3 ? 0 : searched - 3) == std::string_view::npos) {
+        if (view.size() >= RequestHead::maxBytes) {
+            refuseRequest(id, "400 Bad Request");
+        } else if (searched == 0) {
             connection.head.assign(bytes);
         }
         return;
-    case RequestHead::Status::Malformed:
+    }
+    RequestHead::Parsed parsed = RequestHead::parse(view);
+    if (parsed.status != RequestHead::Status::Complete) {
         refuseRequest(id, "400 Bad Request");
         return;
-    case RequestHead::Status::Complete:
-        break;
     }
     switch (RequestGuard::judge(parsed.head, connection.authority)) {
     case RequestGuard::Verdict::Forbidden:
@@ -199,11 +218,11 @@ void KeypadServer::servePage(ConnectionId id, const Connection& connection) {
                           "Cache-Control: no-store\r\n"
                           "Referrer-Policy: no-referrer\r\n"
                           "X-Content-Type-Options: nosniff\r\n"
-                          "Content-Security-Policy: default-src 'none'; script-src "
-                          "'unsafe-inline'; style-src 'unsafe-inline'; img-src data:; "
-                          "connect-src ws://" +
-                          connection.authority +
-                          "; base-uri 'none'; form-action 'none'; frame-ancestors 'none'\r\n"
+                          "Content-Security-Policy: default-src 'none'; script-src " +
+                          scriptSource_ + "; style-src " + styleSource_ +
+                          "; img-src data:; connect-src ws://" + connection.authority +
+                          "/keys; base-uri 'none'; form-action 'none'; frame-ancestors "
+                          "'none'\r\n"
                           "Connection: close\r\n\r\n" +
                           page_);
     sockets_.closeAfterSending(id);
