@@ -70,7 +70,7 @@ if [[ $headless == no ]] && { x_works || wayland_works; }; then
         # under Wayland alone no program can see another's window, so give it a moment.
         if x_works; then
             for _ in $(seq 100); do
-                xwininfo -name Form1 >/dev/null 2>&1 && break
+                xwininfo -name deskcar >/dev/null 2>&1 && break
                 kill -0 "$deskcar_pid" 2>/dev/null || break
                 sleep 0.1
             done
@@ -128,7 +128,7 @@ deskcar_pid=$!
 pids+=("$deskcar_pid")
 
 for _ in $(seq 100); do
-    xwininfo -name Form1 >/dev/null 2>&1 && break
+    xwininfo -name deskcar >/dev/null 2>&1 && break
     sleep 0.1
 done
 sleep 0.5
@@ -158,7 +158,14 @@ stamps+=("${EPOCHREALTIME/[.,]/}")
 shot "$out/3-end.png"
 
 # The phone's quitting hangs its port up, which deskcar tells in a box: close it first.
-box=$(xdotool search --onlyvisible --name '^deskcar$' 2>/dev/null | head -1 || true)
+# Titled "deskcar" as the main window is, but never the pane's size.
+box=
+for id in $(xdotool search --onlyvisible --name '^deskcar$' 2>/dev/null); do
+    if [[ $(xdotool getwindowgeometry "$id" 2>/dev/null) != *"Geometry: 1280x1024"* ]]; then
+        box=$id
+        break
+    fi
+done
 if [[ -n $box ]]; then
     xdotool windowfocus --sync "$box" key Return || true
     sleep 0.3

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr const char* usage = "Usage: deskcar [--help | --version]\n";
+constexpr const char* usage = "Usage: deskcar [-h | --help | --version]\n";
 
 // Exit status of a command line the program does not understand, as other command-line
 // programs use it.
@@ -16,7 +16,9 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     if (argc <= 1)
         return {};
     const std::string argument = argv[1];
-    if (argc == 2 && argument == "--help") {
+    // -h as well: the virtual phone and most programs take it.
+    const auto isHelp = [](const std::string& a) { return a == "--help" || a == "-h"; };
+    if (argc == 2 && isHelp(argument)) {
         return {
             false,
             0,
@@ -27,13 +29,12 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
                 "phone's port in the selector and press \"Go !!\"; \"Exit\", Esc or Ctrl+Q\n"
                 "end it. No phone at hand: start deskcar-phone, the virtual phone, after it.\n"
                 "\n"
-                "  --help      show this help and exit\n"
+                "  -h, --help  show this help and exit\n"
                 "  --version   show the version and exit\n",
             {}};
     }
     if (argc == 2 && argument == "--version")
         return {false, 0, std::string("deskcar ") + deskcar::Version + "\n", {}};
-    const std::string unexpected =
-        argument == "--help" || argument == "--version" ? argv[2] : argument;
+    const std::string unexpected = isHelp(argument) || argument == "--version" ? argv[2] : argument;
     return {false, usageError, {}, "deskcar: unexpected argument '" + unexpected + "'\n" + usage};
 }

@@ -158,9 +158,12 @@ void TForm1::FormKeyDown(toolkit::Object*, toolkit::KeyCode& Key, toolkit::Shift
         Key = 0;
         Close();
     } else if (Key == toolkit::vkReturn && plain && ActiveControl() == ComboPort) {
-        // The selector and "Go !!" sit on one bubble: Enter on the port picked goes.
+        // The selector and "Go !!" sit on one bubble: Enter on the port picked goes. Once:
+        // Enter held after closing a box would otherwise go, fail and box again many times a
+        // second.
         Key = 0;
-        btnConnect->Click();
+        if (!KeyRepeat())
+            btnConnect->Click();
     }
 }
 
@@ -179,6 +182,8 @@ void TForm1::ComboPortDropDown(toolkit::Object*) {
 
 void TForm1::btnConnectClick(toolkit::Object*) {
     if (ComboPort->ItemIndex() < 0) {
+        // After the box the keyboard is where the answer is: Down, Enter picks and goes.
+        SetActiveControl(ComboPort);
         App().ShowMessage(texts::text(App(), texts::Id::ChoosePortFirst),
                           toolkit::MessageKind::Warning);
         return;
@@ -205,6 +210,8 @@ void TForm1::btnConnectClick(toolkit::Object*) {
 }
 
 void TForm1::reportOpenFailure() {
+    // As for a missing pick: another port is picked, or this one again, from the selector.
+    SetActiveControl(ComboPort);
     const std::string_view port = design::portItems()[ComboPort->ItemIndex()];
     App().ShowMessage(texts::openFailure(App(), port, Comm1->LastOpenFailure()),
                       toolkit::MessageKind::Error);

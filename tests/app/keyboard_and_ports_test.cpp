@@ -89,6 +89,47 @@ TEST_F(Keyboard, EnterWithNoPortPickedAsksForOne) {
     EXPECT_TRUE(ports.calls().empty());
 }
 
+// "Go !!" pressed with the mouse had the focus; after the box, Down and Enter pick and go.
+TEST_F(Keyboard, AfterAnErrorBoxTheSelectorHasTheKeyboard) {
+    ports.port("COM1").openFailure =
+        serial::OpenFailure{serial::OpenFailure::Kind::NoSuchDevice, "/dev/ttyS0", "", {}, {}};
+    ports.port("COM2").modemBits = linesUp;
+    for (int pick : {-1, 0}) {
+        SCOPED_TRACE(pick);
+        if (pick >= 0)
+            platform.select(*form->ComboPort, pick);
+        form->SetActiveControl(form->btnConnect);
+        platform.click(*form->btnConnect);
+        EXPECT_EQ(form->ActiveControl(), form->ComboPort);
+    }
+    ASSERT_EQ(platform.messageBoxes().size(), 2u);
+    press(*this, vkDown);
+    press(*this, vkReturn);
+    const auto opens = ports.callsOf(Op::Open);
+    ASSERT_FALSE(opens.empty());
+    EXPECT_EQ(opens.back().port, "COM2");
+    EXPECT_TRUE(form->Label1->Visible());
+}
+
+// Enter held after a box: the keyboard repeats it many times a second, and only the first goes.
+TEST_F(Keyboard, AHeldEnterGoesOnceAndItsRepeatsPressNoButton) {
+    ports.port("COM1").openFailure =
+        serial::OpenFailure{serial::OpenFailure::Kind::NoSuchDevice, "/dev/ttyS0", "", {}, {}};
+    platform.select(*form->ComboPort, 0);
+    press(*this, vkReturn);
+    for (int i = 0; i < 20; ++i)
+        platform.pressKey(*form, vkReturn, {}, true);
+    EXPECT_EQ(platform.messageBoxes().size(), 1u);
+    EXPECT_EQ(ports.callsOf(Op::Open).size(), 1u);
+
+    // Nor does a held Space press "Exit" more than its first press would.
+    form->SetActiveControl(form->Button2);
+    platform.pressKey(*form, vkSpace, {}, true);
+    EXPECT_FALSE(app->Terminated());
+    platform.pressKey(*form, vkSpace);
+    EXPECT_TRUE(app->Terminated());
+}
+
 using Language = MainWindowFixture;
 
 // The program's own Chinese texts stay the source; the catalogue puts them in the user's

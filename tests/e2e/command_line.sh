@@ -69,6 +69,7 @@ for program in "$deskcar" "$phone"; do
     expect ":$dead" 1 "^$name: .*the X display \":$dead\" does not answer$" "$program"
     expect - 1 "^$name: .*neither DISPLAY nor WAYLAND_DISPLAY is set$" "$program"
 done
+expect ":$dead" 0 "^Usage: deskcar " "$deskcar" -h
 expect ":$dead" 2 "Usage: deskcar " "$deskcar" --help --version
 expect ":$dead" 2 "COM1 to COM15" "$phone" --port COM16
 

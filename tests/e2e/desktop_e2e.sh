@@ -17,7 +17,7 @@ set -euo pipefail
 deskcar=$1
 render=$2
 keep=${3:-}
-title=Form1
+title=deskcar
 
 # shellcheck source=tests/e2e/lib/x11.sh
 source "$(dirname "$0")/lib/x11.sh"

@@ -28,8 +28,9 @@
 #                    that text, and not the English one).
 #   unopenable-port  COM5 mapped to a device that does not exist: a message box opens that
 #                    shows, pixel for pixel, the box deskcar's toolkit draws for the text that
-#                    names COM5 and the device; Return closes it; the selector still works and
-#                    COM1 then connects.
+#                    names COM5 and the device; Return closes it; Return held for 2 s on the
+#                    next such box shows no other box; the selector still works and COM1 then
+#                    connects.
 #
 # Usage: phone_e2e.sh SCENARIO deskcar deskcar-phone phone_find_car phone_message_box [KEEP]
 # KEEP: a folder that receives the screenshots and logs.
@@ -69,7 +70,7 @@ start_deskcar() {
     env "${deskcar_env[@]}" "$deskcar" >"$work/deskcar-stdout.txt" 2>"$work/deskcar-stderr.txt" &
     deskcar_pid=$!
     pids+=("$deskcar_pid")
-    wait_for 30 window_viewable Form1
+    wait_for 30 window_viewable deskcar
     # The first frame is painted after the window shows.
     sleep 0.5
 }
@@ -312,6 +313,34 @@ connected, or map COM5 to its serial device in ~/.config/deskcar/ports."
     shot "$work/after-box.png"
     check "the selector is still there" \
         not same_area "$work/after-box.png" "$work/background.png" $selector_area
+
+    # Enter held on the box: its press closes it, and the keyboard's repeats, which reach the
+    # selector, go nowhere. Each box is a window of its own: count the ones seen. A window
+    # manager gives the focus back to deskcar's window as the box closes, as on a desktop.
+    if command -v openbox >/dev/null; then
+        openbox --sm-disable >"$work/openbox.log" 2>&1 &
+        pids+=($!)
+        sleep 1
+    fi
+    click_go
+    check "\"Go !!\" on COM5 again opens a box" wait_for 30 box_open
+    sleep 0.3
+    local first seen=() id
+    first=$(box_window)
+    seen+=("$first")
+    xdotool windowfocus --sync "$first" keydown Return
+    local until=$((SECONDS + 2))
+    while ((SECONDS < until)); do
+        id=$(box_window)
+        if [[ -n $id && " ${seen[*]} " != *" $id "* ]]; then
+            seen+=("$id")
+        fi
+        sleep 0.05
+    done
+    xdotool keyup Return
+    echo "boxes seen while Enter was held: ${#seen[@]}"
+    check "Enter held for 2 s shows one box" test "${#seen[@]}" -eq 1
+    check "and none is open after it" not box_open
     pick_port 0
     click_go
     check "then COM1 connects and the handshake runs" wait_for 30 has_command "$cmer"

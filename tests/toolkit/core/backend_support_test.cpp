@@ -115,7 +115,7 @@ TEST_F(BackendSupport, TheKeyPreviewRunsBehindTheGuard) {
         int loopsEnded = 0;
         CoreGuard guard{[&] { ++loopsEnded; }};
         form->OnKeyDown = c.handler;
-        EXPECT_EQ(keyGoesOn(*form, vkEscape, {}, guard), c.goesOn);
+        EXPECT_EQ(keyGoesOn(*form, vkEscape, {}, false, guard), c.goesOn);
         EXPECT_EQ(guard.pending(), c.pending);
         EXPECT_EQ(loopsEnded, c.pending ? 1 : 0);
     }

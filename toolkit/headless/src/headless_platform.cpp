@@ -41,13 +41,13 @@ void HeadlessPlatform::dropDown(ComboBox& combo) {
     processMessages();
 }
 
-void HeadlessPlatform::pressKey(Form& form, KeyCode key, ShiftState shift) {
-    post([&form, key, shift] {
-        if (!form.KeyDown(key, shift))
+void HeadlessPlatform::pressKey(Form& form, KeyCode key, ShiftState shift, bool repeat) {
+    post([&form, key, shift, repeat] {
+        if (!form.KeyDown(key, shift, repeat))
             return;
         Control* focused = form.ActiveControl();
         if (auto* button = dynamic_cast<Button*>(focused)) {
-            if (key == vkSpace && shift == ShiftState{})
+            if (key == vkSpace && shift == ShiftState{} && !repeat)
                 button->Click();
         } else if (auto* combo = dynamic_cast<ComboBox*>(focused)) {
             const int step = key == vkDown ? 1 : key == vkUp ? -1 : 0;

@@ -2,6 +2,7 @@
 #include "conversions.h"
 #include "desktop_snapshot.h"
 #include "form_window.h"
+#include "held_keys.h"
 #include "signal_closer.h"
 #include "timer_binding.h"
 #include "user_language.h"
@@ -13,6 +14,7 @@
 #include <toolkit/timer.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
@@ -26,6 +28,16 @@
 namespace toolkit::qt {
 
 namespace {
+
+// A box's button is pressed by a key's own press, never by the keyboard repeating a key held
+// down: Enter held after closing one box would close the next as soon as it shows.
+class RepeatedKeysIgnored : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::KeyPress &&
+               HeldKeys::repeats(*static_cast<QKeyEvent*>(event));
+    }
+};
 
 // The application's font, set to another while this lives.
 class LentApplicationFont {
@@ -122,6 +134,7 @@ struct QtPlatform::Impl {
     QString givenName;
     const QFont desktopFont = QApplication::font();
     CoreGuard guard{endLoops};
+    HeldKeys heldKeys;
     std::vector<QPointer<FormWindow>> windows;
     bool terminated = false;
     QTranslator english;
@@ -196,7 +209,11 @@ QMessageBox::Icon iconOf(MessageKind kind) {
 void QtPlatform::showMessage(const std::string& text, MessageKind kind) {
     takeDesktopUnlessTaken();
     QMessageBox box(iconOf(kind), impl_->name(), toQString(text), QMessageBox::Ok);
+    RepeatedKeysIgnored repeats;
+    // On the application: a key goes first to the box's focused button, then to the box.
+    qApp->installEventFilter(&repeats);
     box.exec();
+    qApp->removeEventFilter(&repeats);
     impl_->guard.rethrowPending();
 }
 

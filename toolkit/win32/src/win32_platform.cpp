@@ -170,7 +170,10 @@ struct Win32Platform::Impl {
             const ShiftState shift{(GetKeyState(VK_SHIFT) & 0x8000) != 0,
                                    (GetKeyState(VK_CONTROL) & 0x8000) != 0,
                                    (GetKeyState(VK_MENU) & 0x8000) != 0};
-            return toolkit::keyGoesOn(*form, static_cast<KeyCode>(msg.wParam), shift, guard);
+            // Bit 30 of lParam: the key was already down, so this is the keyboard's repeat.
+            const bool repeat = (msg.lParam & (LPARAM{1} << 30)) != 0;
+            return toolkit::keyGoesOn(*form, static_cast<KeyCode>(msg.wParam), shift, repeat,
+                                      guard);
         }
         return true;
     }

@@ -56,8 +56,9 @@ public:
     void dropDown(ComboBox& combo);
     // A key pressed in `form`: the form's preview first, then the control with the focus,
     // which does with it what a desktop's control does: Space presses a button, the arrows
-    // step a drop-down list to the item before or after the selected one.
-    void pressKey(Form& form, KeyCode key, ShiftState shift = {});
+    // step a drop-down list to the item before or after the selected one. `repeat`: the
+    // keyboard's repeat of a held key, which presses no button.
+    void pressKey(Form& form, KeyCode key, ShiftState shift = {}, bool repeat = false);
 
     const std::vector<MessageBoxRecord>& messageBoxes() const { return messageBoxes_; }
     std::vector<std::string> messageTexts() const;
