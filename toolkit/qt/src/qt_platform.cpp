@@ -1,3 +1,4 @@
+#include "combo_box_peer.h"
 #include "control_widgets.h"
 #include "conversions.h"
 #include "desktop_snapshot.h"
@@ -88,7 +89,7 @@ struct QtPlatform::Impl {
         // controls assume; this style also drops a combo box's list below the box, eight rows
         // of the item height the design gives, where others lay a menu over it.
         if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows")))
-            QApplication::setStyle(classic);
+            QApplication::setStyle(withDesignSizedComboBoxes(classic));
         // Message boxes keep the desktop's font, but draw the program's Chinese messages in
         // their traditional forms (until the English texts take their place).
         QApplication::setFont(withChineseFallback(desktopFont));
