@@ -21,8 +21,9 @@ packages=(
     qt6-websockets-dev libqrencode-dev nlohmann-json3-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
-    # openbox: a window manager for the end-to-end test of the phone beside deskcar.
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev openbox)
+    # openbox: a window manager for the end-to-end test of the phone beside deskcar; xrandr
+    # (x11-xserver-utils) lays out the monitors of the test of monitor layouts.
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev openbox x11-xserver-utils)
     # locales: localedef and its sources, to make a Latin-1 locale for the keypad page's tests.
     packages+=(locales)
     # The Debian package's check: cpack's dependency list (dpkg-shlibdeps and file), the

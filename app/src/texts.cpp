@@ -146,6 +146,8 @@ constexpr std::array entries{
     Entry{Id::PortalNoAnswer, "螢幕截圖入口沒有及時回應；請重新啟動桌面的入口服務"},
     Entry{Id::PortalPictureUnreadable, "無法讀取螢幕截圖入口給的圖片"},
     Entry{Id::PortalNoPicture, "螢幕截圖入口沒有給出任何圖片"},
+    // %1,%2 to %3,%4: the part of the pane, its top-left and bottom-right corners.
+    Entry{Id::NotOnAnyMonitor, "沒有任何螢幕顯示畫面中從 %1,%2 到 %3,%4 的部分"},
     // %1: the system's error number.
     Entry{Id::WindowRefused, "系統拒絕建立視窗（錯誤 %1）"},
     Entry{Id::ControlRefused, "系統拒絕建立控制項（錯誤 %1）"},

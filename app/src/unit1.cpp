@@ -4,6 +4,7 @@
 #include "app/port_texts.h"
 #include "app/texts.h"
 #include "app/toolkit_texts.h"
+#include "desktop_notice.h"
 
 #include <toolkit/application.h>
 
@@ -79,13 +80,6 @@ TForm1::TForm1(toolkit::Component* Owner, serial::SerialPorts& ports) : toolkit:
     ports.OnPassedOver = [this](const serial::SkippedDirectory& skipped) {
         tell(texts::skippedDirectory(App(), skipped));
     };
-    // Told as the desktop's picture is taken, which the first message box may already do. The
-    // user may have started the program from a menu and never see standard error: the picture
-    // that stands in says why too.
-    App().SetDesktopMissing([&app = App()](const toolkit::DesktopFailure& failure) {
-        tell(texts::desktopFailureLine(app, failure));
-        return texts::desktopFailure(app, failure);
-    });
     buildFromDesign(ports);
 
     // The component says what it could not do; the window tells the user.
@@ -109,6 +103,10 @@ TForm1::TForm1(toolkit::Component* Owner, serial::SerialPorts& ports) : toolkit:
 
     // The window is not shown yet, so the desktop's picture does not contain it.
     imgBackground->GetCanvas().BlockCopy(0, 0, 1280, 1024, App().Desktop(), 0, 0);
+    if (const auto& missing = App().MissingDesktop()) {
+        tell(texts::desktopFailureLine(App(), *missing));
+        drawDesktopNotice(App(), imgBackground->GetCanvas(), *missing);
+    }
     // imgBackground keeps the picture from here on; the toolkit's copy would be megabytes
     // held for nothing.
     App().ReleaseDesktop();
@@ -140,7 +138,6 @@ void TForm1::drawSelectorBubble() {
 
 TForm1::~TForm1() {
     ports_->OnPassedOver = nullptr;
-    App().SetDesktopMissing(nullptr);
 }
 
 void TForm1::FormClose(toolkit::Object*, toolkit::CloseAction&) {

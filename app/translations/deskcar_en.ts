@@ -403,6 +403,11 @@
         <translation>the screenshot portal gave no picture</translation>
     </message>
     <message>
+        <source>沒有任何螢幕顯示畫面中從 %1,%2 到 %3,%4 的部分</source>
+        <comment>No picture of the desktop: no monitor lies under that part of the pane; %1,%2 and %3,%4 are its top-left and bottom-right corners.</comment>
+        <translation>no monitor shows the pane from %1,%2 to %3,%4</translation>
+    </message>
+    <message>
         <source>系統拒絕建立視窗（錯誤 %1）</source>
         <comment>The program cannot show itself; %1 is the system's error number.</comment>
         <translation>the system refused to create a window (error %1)</translation>

@@ -70,8 +70,13 @@ void Application::ReleaseDesktop() {
     platform_.releaseDesktop();
 }
 
-void Application::SetDesktopMissing(std::function<std::string(const DesktopFailure&)> words) {
-    platform_.setDesktopMissing(std::move(words));
+const std::optional<DesktopFailure>& Application::MissingDesktop() const {
+    return platform_.desktopFailure();
+}
+
+void Application::DrawText(Canvas& canvas, int x, int y, const std::string& text, const Font& font,
+                           int maxWidth) {
+    platform_.drawText(canvas, x, y, text, font, maxWidth);
 }
 
 } // namespace toolkit

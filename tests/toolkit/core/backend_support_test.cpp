@@ -29,11 +29,12 @@ public:
     void terminate() override {}
     void showMessage(const std::string&, MessageKind) override {}
     void showException(const std::string&) override {}
+    void drawText(Canvas&, int, int, const std::string&, const Font&, int) override {}
 
 private:
-    Canvas takeDesktop() override {
+    DesktopShot takeDesktop() override {
         ++taken;
-        return Canvas(paneWidth(), paneHeight());
+        return {Canvas(paneWidth(), paneHeight()), std::nullopt};
     }
 };
 

@@ -53,8 +53,6 @@ using namespace toolkit::qt;
 namespace {
 
 QtPlatform* thePlatform = nullptr;
-// Why the desktop could not be pictured, each time the backend told the program.
-std::vector<DesktopFailure> desktopFailures;
 
 struct QtBackendTest : ::testing::Test {
     QtPlatform& platform = *thePlatform;
@@ -616,7 +614,7 @@ TEST(QtFonts, TheChineseFaceIsNamedOnlyWhileChineseTextsAreShown) {
     EXPECT_TRUE(toQFont(arial).families().contains(chinese));
 }
 
-// Pixels brighter than anything in the plain backdrop's wash: the notice's letters.
+// Pixels brighter than the background the words are drawn on: their letters.
 int brightPixels(const Canvas& canvas, const Rect& area) {
     int count = 0;
     for (int y = area.top; y < area.bottom; ++y)
@@ -625,26 +623,45 @@ int brightPixels(const Canvas& canvas, const Rect& area) {
     return count;
 }
 
-TEST(QtDesktop, WithoutAnX11DisplayThereIsNoSnapshotButAPlainPictureThatSaysWhy) {
+// The facts, for the program to say; the picture is the pane's size whatever the screen.
+TEST(QtDesktop, WithoutAnX11DisplayThereIsNoSnapshotAndThePlatformSaysWhy) {
     const DesktopSnapshot snapshot = takeDesktopSnapshot(QSize(1280, 1024));
     EXPECT_FALSE(snapshot.picture);
     EXPECT_EQ(snapshot.failure.kind, DesktopFailure::Kind::NotADesktop);
     EXPECT_EQ(snapshot.failure.platform, "offscreen");
 
     const Canvas& desktop = thePlatform->desktop();
-    // Told once, with the facts; the program's words are on the picture.
-    ASSERT_EQ(desktopFailures.size(), 1u);
-    EXPECT_EQ(desktopFailures[0].kind, DesktopFailure::Kind::NotADesktop);
-    EXPECT_EQ(desktopFailures[0].platform, "offscreen");
-    EXPECT_GE(desktop.Width(), 1280);
-    EXPECT_GE(desktop.Height(), 1024);
-    EXPECT_NE(desktop.Pixel(640, 512), clBlack);
+    ASSERT_TRUE(thePlatform->desktopFailure());
+    EXPECT_EQ(thePlatform->desktopFailure()->kind, DesktopFailure::Kind::NotADesktop);
+    EXPECT_EQ(thePlatform->desktopFailure()->platform, "offscreen");
+    EXPECT_EQ(desktop.Width(), 1280);
+    EXPECT_EQ(desktop.Height(), 1024);
     EXPECT_EQ(&desktop, &thePlatform->desktop());
+    // The offscreen platform's one screen is smaller than the pane: the rest is named.
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    int uncovered = 0;
+    for (const Rect& part : thePlatform->desktopFailure()->uncovered)
+        uncovered += part.width() * part.height();
+    EXPECT_EQ(uncovered,
+              1280 * 1024 - std::min(screen.width(), 1280) * std::min(screen.height(), 1024));
+}
 
-    // One line below the legend; the legend, the car's start and the selector stay clear.
-    EXPECT_GT(brightPixels(desktop, Rect{8, 106, 1272, 134}), 200);
-    EXPECT_EQ(brightPixels(desktop, Rect{0, 0, 1280, 106}), 0);
-    EXPECT_EQ(brightPixels(desktop, Rect{0, 134, 1280, 1024}), 0);
+// Words drawn into a picture lie where they are put, in the font's colour, and stop at the
+// width given, ending in an ellipsis.
+TEST(QtDesktop, TextIsDrawnIntoAPictureWhereItIsPutAndCutAtItsWidth) {
+    const Font white{"DejaVu Sans", -14, true, rgb(255, 255, 255)};
+    Canvas picture(1280, 1024, rgb(60, 90, 120));
+    thePlatform->drawText(picture, 12, 112, "No picture of the desktop: the words of the program.",
+                          white, 1256);
+    EXPECT_GT(brightPixels(picture, Rect{8, 106, 1272, 134}), 200);
+    EXPECT_EQ(brightPixels(picture, Rect{0, 0, 1280, 106}), 0);
+    EXPECT_EQ(brightPixels(picture, Rect{0, 134, 1280, 1024}), 0);
+    EXPECT_EQ(picture.Pixel(640, 512), rgb(60, 90, 120));
+
+    Canvas cut(1280, 1024, rgb(60, 90, 120));
+    thePlatform->drawText(cut, 12, 112, std::string(300, 'W'), white, 200);
+    EXPECT_GT(brightPixels(cut, Rect{12, 106, 214, 134}), 200);
+    EXPECT_EQ(brightPixels(cut, Rect{214, 0, 1280, 1024}), 0);
 }
 
 // The screenshot of a desktop whose every pixel tells where it lies, in logical pixels.
@@ -696,10 +713,6 @@ int main(int argc, char** argv) {
     QtPlatform platform(argc, argv);
     // As the program does: the desktop's picture covers its pane on a smaller screen.
     platform.setPaneSize(1280, 1024);
-    platform.setDesktopMissing([](const DesktopFailure& failure) {
-        desktopFailures.push_back(failure);
-        return std::string("No picture of the desktop: the words of the program");
-    });
     thePlatform = &platform;
     return RUN_ALL_TESTS();
 }

@@ -135,12 +135,25 @@ void HeadlessPlatform::showException(const std::string& text) {
     exceptions_.push_back(text);
 }
 
-Canvas HeadlessPlatform::takeDesktop() {
-    if (desktopFailure_)
-        desktopNotices_.push_back(desktopMissing(*desktopFailure_));
-    else if (givenDesktop_)
-        return std::move(*givenDesktop_);
-    return Canvas(paneWidth(), paneHeight(), rgb(0, 64, 128));
+Platform::DesktopShot HeadlessPlatform::takeDesktop() {
+    const bool partly =
+        desktopFailure_ && desktopFailure_->kind == DesktopFailure::Kind::NotOnAnyMonitor;
+    if (givenDesktop_ && (!desktopFailure_ || partly)) {
+        Canvas picture = std::move(*givenDesktop_);
+        if (partly)
+            for (const Rect& r : desktopFailure_->uncovered)
+                for (int y = r.top; y < r.bottom; ++y)
+                    for (int x = r.left; x < r.right; ++x)
+                        picture.SetPixel(x, y, clBlack);
+        return {std::move(picture), desktopFailure_};
+    }
+    return {Canvas(paneWidth(), paneHeight(), desktopFailure_ ? clBlack : rgb(0, 64, 128)),
+            desktopFailure_};
+}
+
+void HeadlessPlatform::drawText(Canvas&, int x, int y, const std::string& text, const Font& font,
+                                int maxWidth) {
+    drawnTexts_.push_back({x, y, text, font, maxWidth});
 }
 
 std::string HeadlessPlatform::translate(const std::string& source) {

@@ -15,9 +15,11 @@
 #include <toolkit/timer.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
@@ -226,14 +228,45 @@ void QtPlatform::showException(const std::string& text) {
     box.exec();
 }
 
-Canvas QtPlatform::takeDesktop() {
-    const QSize pane(paneWidth(), paneHeight());
-    DesktopSnapshot snapshot = takeDesktopSnapshot(pane);
-    if (snapshot.picture)
-        return std::move(*snapshot.picture);
-    // The user may have started the program from a menu and never see standard error: the
-    // stand-in picture says why too.
-    return plainDesktop(pane, desktopMissing(snapshot.failure));
+Platform::DesktopShot QtPlatform::takeDesktop() {
+    DesktopSnapshot snapshot = takeDesktopSnapshot(QSize(paneWidth(), paneHeight()));
+    if (!snapshot.picture)
+        return {Canvas(paneWidth(), paneHeight()), std::move(snapshot.failure)};
+    if (snapshot.failure.kind == DesktopFailure::Kind::NotOnAnyMonitor)
+        return {std::move(*snapshot.picture), std::move(snapshot.failure)};
+    return {std::move(*snapshot.picture), std::nullopt};
+}
+
+void QtPlatform::drawText(Canvas& canvas, int x, int y, const std::string& text, const Font& font,
+                          int maxWidth) {
+    const QFont qfont = toQFont(font);
+    const QFontMetrics metrics(qfont);
+    const QString line = metrics.elidedText(toQString(text), Qt::ElideRight, maxWidth);
+    // Through a picture of just the area the words cover, drawn over what lies there.
+    const QRect area = QRect(x, y, metrics.horizontalAdvance(line) + 2, metrics.height() + 2)
+                           .intersected(QRect(0, 0, canvas.Width(), canvas.Height()));
+    if (area.isEmpty())
+        return;
+    QImage picture(area.size(), QImage::Format_RGB32);
+    for (int row = 0; row < area.height(); ++row) {
+        auto* to = reinterpret_cast<QRgb*>(picture.scanLine(row));
+        for (int column = 0; column < area.width(); ++column) {
+            const Color c = canvas.Pixel(area.x() + column, area.y() + row);
+            to[column] = qRgb(redOf(c), greenOf(c), blueOf(c));
+        }
+    }
+    QPainter painter(&picture);
+    painter.setFont(qfont);
+    painter.setPen(QColor(redOf(font.Color), greenOf(font.Color), blueOf(font.Color)));
+    painter.drawText(x - area.x(), y - area.y() + metrics.ascent(), line);
+    painter.end();
+    for (int row = 0; row < area.height(); ++row) {
+        const auto* from = reinterpret_cast<const QRgb*>(picture.constScanLine(row));
+        Color* to = canvas.ScanLineToWrite(area.y() + row) + area.x();
+        for (int column = 0; column < area.width(); ++column)
+            to[column] = rgb(qRed(from[column]), qGreen(from[column]), qBlue(from[column]));
+    }
+    canvas.MarkWritten(Rect::ofSize(area.x(), area.y(), area.width(), area.height()));
 }
 
 std::string QtPlatform::translate(const std::string& source) {

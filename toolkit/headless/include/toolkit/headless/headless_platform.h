@@ -71,11 +71,20 @@ public:
     // The desktop's picture, given before it is first asked for; without one it is a plain
     // backdrop of the pane's size.
     void setDesktop(Canvas picture) { givenDesktop_ = std::move(picture); }
-    // No picture of the desktop can be had, for this reason: the backdrop stands in, with the
-    // program's line for it.
+    // The picture lacks what `failure` says: all of it (the plain backdrop then stands in), or
+    // for NotOnAnyMonitor the parts it names, which are left black.
     void failDesktop(DesktopFailure failure) { desktopFailure_ = std::move(failure); }
-    // The line the stand-in backdrop shows, each time one was drawn.
-    const std::vector<std::string>& desktopNotices() const { return desktopNotices_; }
+
+    // Words drawn into a picture: recorded, not drawn, as there are no fonts here.
+    struct DrawnText {
+        int x, y;
+        std::string text;
+        Font font;
+        int maxWidth;
+    };
+    void drawText(Canvas& canvas, int x, int y, const std::string& text, const Font& font,
+                  int maxWidth) override;
+    const std::vector<DrawnText>& drawnTexts() const { return drawnTexts_; }
 
     // Source text to the user's language; a text it lacks is shown as it is. Empty (the
     // default): the user reads the program's source language.
@@ -109,10 +118,10 @@ public:
     std::string translate(const std::string& source) override;
 
 private:
-    Canvas takeDesktop() override;
+    DesktopShot takeDesktop() override;
 
     std::optional<DesktopFailure> desktopFailure_;
-    std::vector<std::string> desktopNotices_;
+    std::vector<DrawnText> drawnTexts_;
 
     struct Due {
         Millis at;

@@ -35,6 +35,8 @@ public:
     void showMessage(const std::string& text, MessageKind kind) override;
     void showException(const std::string& text) override;
     std::string translate(const std::string& source) override;
+    void drawText(Canvas& canvas, int x, int y, const std::string& text, const Font& font,
+                  int maxWidth) override;
 
     // The program's texts, which its sources hold in Chinese, in English: `catalogue` is a
     // compiled Qt translation catalogue (lrelease's output), which must stay alive as long as
@@ -43,7 +45,7 @@ public:
     bool useEnglishUnlessChinese(const unsigned char* catalogue, std::size_t size);
 
 private:
-    Canvas takeDesktop() override;
+    DesktopShot takeDesktop() override;
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
