@@ -50,6 +50,9 @@ constexpr KeyAction keyActions[] = {
     {'3', false, &Car::TurnRate, +5}, {'>', false, &Car::TurnRate, +5},
 };
 
+// Under this name the port that last connected is kept for the next start.
+constexpr const char* lastPortKept = "last-port";
+
 // Between a port's name and what it leads to in the selector's items.
 constexpr const char* nameAndDevice = " \u2014 ";
 
@@ -81,6 +84,7 @@ TForm1::TForm1(toolkit::Component* Owner, serial::SerialPorts& ports) : toolkit:
         tell(texts::skippedDirectory(App(), skipped));
     };
     buildFromDesign(ports);
+    preselectLastPort();
 
     // The component says what it could not do; the window tells the user.
     Comm1->OnFailure = [this](toolkit::Object*, comm::Failure failure) {
@@ -119,6 +123,19 @@ TForm1::TForm1(toolkit::Component* Owner, serial::SerialPorts& ports) : toolkit:
     TimerCarTimer(this);
 
     drawSelectorBubble();
+}
+
+void TForm1::preselectLastPort() {
+    // Anyone may have written the file: only one of the selector's own names counts.
+    std::optional<std::string> kept = App().Remembered(lastPortKept);
+    if (!kept)
+        return;
+    if (!kept->empty() && kept->back() == '\n')
+        kept->pop_back();
+    const auto items = design::portItems();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i] == *kept)
+            ComboPort->SetItemIndex(static_cast<int>(i));
 }
 
 void TForm1::drawSelectorBubble() {
@@ -232,6 +249,9 @@ void TForm1::sessionEvent(const phone::SessionEvent& event) {
 }
 
 void TForm1::startDriving() {
+    // The phone answered on this port: the next start offers it first, as serial terminals do.
+    // Not being able to keep it changes nothing now.
+    App().Remember(lastPortKept, portName(Comm1->CommPort()) + "\n");
     TimerCar->SetEnabled(true);
     TimerLight->SetEnabled(true);
     TimerInit->SetEnabled(false);

@@ -30,6 +30,8 @@ public:
     void showMessage(const std::string&, MessageKind) override {}
     void showException(const std::string&) override {}
     void drawText(Canvas&, int, int, const std::string&, const Font&, int) override {}
+    std::optional<std::string> remembered(const std::string&) override { return std::nullopt; }
+    bool remember(const std::string&, const std::string&) override { return false; }
 
 private:
     DesktopShot takeDesktop() override {

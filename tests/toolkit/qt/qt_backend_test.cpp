@@ -27,16 +27,20 @@
 #include <toolkit/timer.h>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRawFont>
+#include <QTemporaryDir>
 #include <QTextLayout>
 #include <QTimer>
 #include <cstdlib>
@@ -696,6 +700,52 @@ TEST(QtDesktop, ThePaneIsTheTopLeftOfTheDesktopInTheWindowsPixels) {
             EXPECT_NEAR(qGreen(pixel), p.y() % 256, 1) << p.x() << "," << p.y();
         }
     }
+}
+
+// Values kept from run to run: in $XDG_CONFIG_HOME/deskcar, whole, and only ever read from a
+// plain, small file.
+TEST(QtKeptValues, AreKeptInTheUsersConfigFolderAndReadOnlyFromAPlainSmallFile) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    const QString folder = home.path() + "/config/deskcar";
+
+    EXPECT_FALSE(thePlatform->remembered("last-port")) << "nothing kept yet";
+    ASSERT_TRUE(thePlatform->remember("last-port", "COM3\n"));
+    EXPECT_EQ(thePlatform->remembered("last-port"), "COM3\n");
+    QFile kept(folder + "/last-port");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "COM3\n");
+    kept.close();
+    ASSERT_TRUE(thePlatform->remember("last-port", "COM12\n"));
+    EXPECT_EQ(thePlatform->remembered("last-port"), "COM12\n") << "replaced whole";
+    // A name that would lead elsewhere is refused.
+    EXPECT_FALSE(thePlatform->remember("../escaped", "x"));
+    EXPECT_FALSE(QFile::exists(home.path() + "/config/escaped"));
+    EXPECT_FALSE(thePlatform->remembered("../deskcar/last-port"));
+
+    // Not a plain file, or too large to be one the program wrote: not read. A pipe would
+    // otherwise hold the start up.
+    ASSERT_TRUE(QDir().mkpath(folder + "/a-folder"));
+    EXPECT_FALSE(thePlatform->remembered("a-folder"));
+    ASSERT_EQ(mkfifo((folder + "/a-pipe").toLocal8Bit().constData(), 0600), 0);
+    EXPECT_FALSE(thePlatform->remembered("a-pipe"));
+    QFile large(folder + "/large");
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    large.write(QByteArray(4096, 'C'));
+    large.close();
+    EXPECT_FALSE(thePlatform->remembered("large"));
+
+    // A relative XDG_CONFIG_HOME is ignored, as the base directory rules say: ~/.config.
+    qputenv("XDG_CONFIG_HOME", "relative");
+    qputenv("HOME", home.path().toUtf8());
+    ASSERT_TRUE(thePlatform->remember("last-port", "COM1\n"));
+    EXPECT_TRUE(QFile::exists(home.path() + "/.config/deskcar/last-port"));
+
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    qputenv("HOME", oldHome);
 }
 
 // Once released, the picture is gone for good: a new one could show the program's own window.

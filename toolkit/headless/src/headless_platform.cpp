@@ -156,6 +156,18 @@ void HeadlessPlatform::drawText(Canvas&, int x, int y, const std::string& text, 
     drawnTexts_.push_back({x, y, text, font, maxWidth});
 }
 
+std::optional<std::string> HeadlessPlatform::remembered(const std::string& name) {
+    const auto it = kept_.find(name);
+    if (it == kept_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+bool HeadlessPlatform::remember(const std::string& name, const std::string& value) {
+    kept_[name] = value;
+    return true;
+}
+
 std::string HeadlessPlatform::translate(const std::string& source) {
     return catalogue_.translate(source);
 }

@@ -64,6 +64,10 @@ public:
     void ReleaseDesktop();
     // What the picture of the desktop lacks and why (Platform's desktopFailure).
     const std::optional<DesktopFailure>& MissingDesktop() const;
+    // A value kept from the last run, and keeping one for the next (Platform's remembered and
+    // remember).
+    std::optional<std::string> Remembered(const std::string& name) const;
+    bool Remember(const std::string& name, const std::string& value);
     // Words drawn into a picture (Platform's drawText).
     void DrawText(Canvas& canvas, int x, int y, const std::string& text, const Font& font,
                   int maxWidth);

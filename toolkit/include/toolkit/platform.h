@@ -71,6 +71,15 @@ public:
             .count();
     }
 
+    // A short value the program keeps from one run to the next under `name` (letters, digits
+    // and '-'), in the user's own settings folder for the program ($XDG_CONFIG_HOME/deskcar on
+    // Linux, %APPDATA%\deskcar on Windows). None when it was never kept or cannot be read;
+    // what it holds is for the program to check, as anyone may have written it.
+    virtual std::optional<std::string> remembered(const std::string& name) = 0;
+    // Keeps `value` under `name`, replacing what was there whole or not at all. False when it
+    // could not be kept.
+    virtual bool remember(const std::string& name, const std::string& value) = 0;
+
     // A text of the program in the user's language. The program's own texts are the source;
     // the base shows them unchanged.
     virtual std::string translate(const std::string& source) { return source; }

@@ -4,6 +4,7 @@
 #include "desktop_snapshot.h"
 #include "form_window.h"
 #include "held_keys.h"
+#include "kept_values.h"
 #include "signal_closer.h"
 #include "timer_binding.h"
 #include "user_language.h"
@@ -267,6 +268,14 @@ void QtPlatform::drawText(Canvas& canvas, int x, int y, const std::string& text,
             to[column] = rgb(qRed(from[column]), qGreen(from[column]), qBlue(from[column]));
     }
     canvas.MarkWritten(Rect::ofSize(area.x(), area.y(), area.width(), area.height()));
+}
+
+std::optional<std::string> QtPlatform::remembered(const std::string& name) {
+    return readKeptValue(name);
+}
+
+bool QtPlatform::remember(const std::string& name, const std::string& value) {
+    return writeKeptValue(name, value);
 }
 
 std::string QtPlatform::translate(const std::string& source) {

@@ -1,6 +1,7 @@
 #include "container_window.h"
 #include "gdi_font.h"
 #include "graphic_peer.h"
+#include "kept_values.h"
 #include "native_control.h"
 #include "paint_buffer.h"
 #include "peer_context.h"
@@ -369,6 +370,14 @@ void Win32Platform::drawText(Canvas& canvas, int x, int y, const std::string& te
     SelectObject(memory, oldFont);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
+}
+
+std::optional<std::string> Win32Platform::remembered(const std::string& name) {
+    return readKeptValue(name);
+}
+
+bool Win32Platform::remember(const std::string& name, const std::string& value) {
+    return writeKeptValue(name, value);
 }
 
 void Win32Platform::useEnglishUnlessChinese(

@@ -86,6 +86,11 @@ public:
                   int maxWidth) override;
     const std::vector<DrawnText>& drawnTexts() const { return drawnTexts_; }
 
+    // The values kept from run to run, in memory: a test sets what an earlier run kept.
+    std::optional<std::string> remembered(const std::string& name) override;
+    bool remember(const std::string& name, const std::string& value) override;
+    std::map<std::string, std::string>& keptValues() { return kept_; }
+
     // Source text to the user's language; a text it lacks is shown as it is. Empty (the
     // default): the user reads the program's source language.
     void setCatalogue(std::map<std::string, std::string> catalogue) {
@@ -122,6 +127,7 @@ private:
 
     std::optional<DesktopFailure> desktopFailure_;
     std::vector<DrawnText> drawnTexts_;
+    std::map<std::string, std::string> kept_;
 
     struct Due {
         Millis at;

@@ -37,6 +37,8 @@ public:
     std::string translate(const std::string& source) override;
     void drawText(Canvas& canvas, int x, int y, const std::string& text, const Font& font,
                   int maxWidth) override;
+    std::optional<std::string> remembered(const std::string& name) override;
+    bool remember(const std::string& name, const std::string& value) override;
 
     // The program's texts, which its sources hold in Chinese, in English: `catalogue` is a
     // compiled Qt translation catalogue (lrelease's output), which must stay alive as long as

@@ -38,6 +38,8 @@ public:
     std::string translate(const std::string& source) override;
     void drawText(Canvas& canvas, int x, int y, const std::string& text, const Font& font,
                   int maxWidth) override;
+    std::optional<std::string> remembered(const std::string& name) override;
+    bool remember(const std::string& name, const std::string& value) override;
 
 private:
     DesktopShot takeDesktop() override;
