@@ -100,7 +100,7 @@ start_drive() { # SECONDS-TO-WAIT PROGRAM...
     "$@" 2>"$work/deskcar.log" &
     program_pid=$!
     pids+=("$program_pid")
-    wait_for "$patience" window_viewable Form1
+    wait_for "$patience" window_viewable deskcar
     if ((patience > 30)); then
         # Under valgrind the window shows long before its controls answer, and on a busy
         # machine the list may open after the click meant for its row: try again.

@@ -42,12 +42,12 @@ private_folders
 "$deskcar" 2>"$work/deskcar.err" &
 deskcar_pid=$!
 pids+=("$deskcar_pid")
-wait_for 10 window_viewable Form1
+wait_for 10 window_viewable deskcar
 sleep 0.5
 
 frames=$work/frames.txt
 if [[ $mode != soak ]]; then
-    /usr/bin/python3 "$here/phone_frames.py" "$(xdotool search --name '^Form1$' | head -1)" \
+    /usr/bin/python3 "$here/phone_frames.py" "$(xdotool search --name '^deskcar$' | head -1)" \
         >"$frames" 2>/dev/null &
     pids+=("$!")
     wait_for 5 grep -q ready "$frames"

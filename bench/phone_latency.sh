@@ -56,9 +56,9 @@ measure() { # LABEL, then phone options
     "$deskcar" 2>"$work/deskcar-$label.err" &
     local deskcar_pid=$!
     pids+=("$deskcar_pid")
-    wait_for 10 window_viewable Form1
+    wait_for 10 window_viewable deskcar
     sleep 0.5
-    /usr/bin/python3 "$here/phone_frames.py" "$(xdotool search --name '^Form1$' | head -1)" \
+    /usr/bin/python3 "$here/phone_frames.py" "$(xdotool search --name '^deskcar$' | head -1)" \
         >"$work/frames-$label.txt" &
     local frames_pid=$!
     pids+=("$frames_pid")
@@ -71,7 +71,7 @@ measure() { # LABEL, then phone options
     kill "$frames_pid"
     # The phone's quitting hangs its port up, which deskcar tells in a box: close it first.
     sleep 0.5
-    box=$(xdotool search --onlyvisible --name '^deskcar$' 2>/dev/null | head -1 || true)
+    box=$(deskcar_box || true)
     if [[ -n $box ]]; then
         xdotool windowfocus --sync "$box" key Return || true
         sleep 0.3

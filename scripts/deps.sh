@@ -27,8 +27,9 @@ packages=(
 # where no npm is there at all: a Node.js from elsewhere brings its own, and Debian's would clash.
 command -v npm >/dev/null || packages+=(nodejs npm)
 if [[ "${1:-}" == "--test" ]]; then
-    # openbox: a window manager for the end-to-end test of the phone beside deskcar.
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev openbox)
+    # openbox: a window manager for the end-to-end test of the phone beside deskcar; xrandr
+    # (x11-xserver-utils) lays out the monitors of the test of monitor layouts.
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev openbox x11-xserver-utils)
     # locales: localedef and its sources, to make a Latin-1 locale for the keypad page's tests.
     packages+=(locales)
     # OpenCC's library: the Simplified Chinese texts are checked for Traditional characters.

@@ -70,7 +70,7 @@ if [[ $headless == no ]] && { x_works || wayland_works; }; then
         # under Wayland alone no program can see another's window, so give it a moment.
         if x_works; then
             for _ in $(seq 100); do
-                xwininfo -name Form1 >/dev/null 2>&1 && break
+                xwininfo -name deskcar >/dev/null 2>&1 && break
                 kill -0 "$deskcar_pid" 2>/dev/null || break
                 sleep 0.1
             done
@@ -128,7 +128,7 @@ deskcar_pid=$!
 pids+=("$deskcar_pid")
 
 for _ in $(seq 100); do
-    xwininfo -name Form1 >/dev/null 2>&1 && break
+    xwininfo -name deskcar >/dev/null 2>&1 && break
     sleep 0.1
 done
 sleep 0.5

@@ -1,4 +1,5 @@
 #include "draw_run.h"
+#include "off_pane_marker.h"
 #include "turned_sprite.h"
 
 #include <app/car.h>
@@ -86,10 +87,13 @@ void Car::MoveCar(toolkit::Image& Target) {
     if (Heading < 0)
         Heading += 360;
 
-    // One step towards the car's rear; the double sums are exact, and trunc applies to the
-    // whole sum, so negative positions round towards zero too.
-    const int ax = static_cast<int>(static_cast<double>(StepLength) * SinTable[Heading] + CarX);
-    const int ay = static_cast<int>(static_cast<double>(StepLength) * CosTable[Heading] + CarY);
+    // One step towards the car's rear; the double sums are exact (the position is held well
+    // within a double's 53 bits), and trunc applies to the whole sum, so negative positions
+    // round towards zero too.
+    const auto ax =
+        static_cast<std::int64_t>(static_cast<double>(StepLength) * SinTable[Heading] + CarX);
+    const auto ay =
+        static_cast<std::int64_t>(static_cast<double>(StepLength) * CosTable[Heading] + CarY);
     if (Direction == +1) {
         CarX = ax;
         CarY = ay;
@@ -97,11 +101,13 @@ void Car::MoveCar(toolkit::Image& Target) {
         CarX = 2 * CarX - ax;
         CarY = 2 * CarY - ay;
     }
+    CarX = std::clamp(CarX, -CarLimit, CarLimit);
+    CarY = std::clamp(CarY, -CarLimit, CarLimit);
 
     int Angle = 270 - Heading;
     if (Angle < 0)
         Angle += 360;
-    DrawCar(Target, CarX, CarY, Angle);
+    drawFrame(Target, CarX, CarY, Angle, true);
 }
 
 CarBox Car::turnedBox(int Angle) const {
@@ -138,13 +144,21 @@ CarBox Car::turnedBox(int Angle) const {
 }
 
 void Car::DrawCar(toolkit::Image& Target, int X, int Y, int Angle) {
+    drawFrame(Target, X, Y, Angle, false);
+}
+
+void Car::drawFrame(toolkit::Image& Target, std::int64_t X, std::int64_t Y, int Angle,
+                    bool markOffPane) {
     const CarBox box = turnedBox(Angle);
     const TurnedSprite& turned = turnedSprite(box);
     toolkit::Canvas& pane = Target.GetCanvas();
     // The whole pane, as every frame must also erase whatever else was drawn on it; the canvas
     // copies only what was written since its last restore from the same snapshot.
     pane.BlockCopy(0, 0, window_.Width(), window_.Height(), background_.GetCanvas(), 0, 0);
-    drawTurned(pane, turned, box.mirrored, X, Y);
+    const bool shown = drawTurned(pane, turned, box.mirrored, X, Y);
+    const bool centreOnPane = X >= 0 && Y >= 0 && X < pane.Width() && Y < pane.Height();
+    if (markOffPane && !shown && !centreOnPane)
+        drawOffPaneMarker(pane, X, Y);
     Target.Repaint();
 }
 
@@ -159,16 +173,16 @@ const TurnedSprite& Car::turnedSprite(const CarBox& box) {
 // Each box pixel lands on its own pane pixel, so the order of the writes does not matter:
 // they go row by row, along the pane's memory, straight into its rows; the area they cover is
 // reported once, as writing them one by one would have reported it.
-void Car::drawTurned(toolkit::Canvas& pane, const TurnedSprite& turned, bool mirrored, int X,
-                     int Y) const {
+bool Car::drawTurned(toolkit::Canvas& pane, const TurnedSprite& turned, bool mirrored,
+                     std::int64_t X, std::int64_t Y) const {
     const int W = turned.Box().W;
     const int H = turned.Box().H;
     const int hw = W >> 1;
     const int hh = H >> 1;
 
     // Pane positions in 64 bits: a car far off the pane must not overflow them.
-    const long long left = static_cast<long long>(X) - hw;
-    const long long top = static_cast<long long>(Y) - hh;
+    const long long left = X - hw;
+    const long long top = Y - hh;
     const int iBegin = clampTo(-left, 0, W);
     const int iEnd = clampTo(pane.Width() - left, 0, W);
     // Box row j lands on pane row top + j, or top + H - j when mirrored.
@@ -177,7 +191,7 @@ void Car::drawTurned(toolkit::Canvas& pane, const TurnedSprite& turned, bool mir
         mirrored ? clampTo(rowBase - pane.Height() + 1, 0, H) : clampTo(-rowBase, 0, H);
     const int jEnd = mirrored ? clampTo(rowBase + 1, 0, H) : clampTo(pane.Height() - rowBase, 0, H);
     if (iBegin >= iEnd || jBegin >= jEnd)
-        return;
+        return false;
 
     const toolkit::Color* const mask = SpriteOff.data();
     const toolkit::Color* const colors = SpriteOn.data();
@@ -214,9 +228,10 @@ void Car::drawTurned(toolkit::Canvas& pane, const TurnedSprite& turned, bool mir
         iLast = std::max(iLast, from + last);
     }
     if (jLast < 0)
-        return;
+        return false;
     const long long rowA = mirrored ? rowBase - jLast : rowBase + jFirst;
     const long long rowB = mirrored ? rowBase - jFirst : rowBase + jLast;
     pane.MarkWritten(toolkit::Rect{static_cast<int>(left + iFirst), static_cast<int>(rowA),
                                    static_cast<int>(left + iLast + 1), static_cast<int>(rowB + 1)});
+    return true;
 }

@@ -20,12 +20,13 @@ CommandLine readCommandLine(int argc, const char* const* argv, const Translate& 
     };
     const std::string usage = said(texts::Id::Usage);
     const std::string argument = argv[1];
-    if (argc == 2 && argument == "--help")
+    // -h as well: the virtual phone and most programs take it.
+    const bool isHelp = argument == "--help" || argument == "-h";
+    if (argc == 2 && isHelp)
         return {false, 0, usage + said(texts::Id::Help), {}};
     if (argc == 2 && argument == "--version")
         return {false, 0, std::string("deskcar ") + deskcar::Version + "\n", {}};
-    const std::string unexpected =
-        argument == "--help" || argument == "--version" ? argv[2] : argument;
+    const std::string unexpected = isHelp || argument == "--version" ? argv[2] : argument;
     return {false,
             usageError,
             {},

@@ -25,7 +25,8 @@ const Font exitFont{"Arial Black", -12, false, clWindowText};
 const Font comboFont{"Arial", -12, false, clLime};
 const Font goFont{"Arial", -11, true, clWindowText};
 
-const FormDesign form1{"Form1", 193, 143, 726, 540, clBtnFace, formFont, "FormClose"};
+// Captioned with the program's name: the taskbar and Alt+Tab show it.
+const FormDesign form1{"deskcar", 193, 143, 726, 540, clBtnFace, formFont, "FormClose"};
 
 // Creation order is stacking order within graphic and within windowed controls.
 const std::array controls1{
@@ -79,7 +80,8 @@ const std::array controls1{
                   .parent = {},
                   .left = 376,
                   .top = 400,
-                  .width = 73,
+                  // Wide enough for the whole caption in its bold face, still within the bubble.
+                  .width = 90,
                   .height = 15,
                   .visible = false,
                   .caption = texts::source(texts::Id::Connecting),

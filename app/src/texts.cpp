@@ -150,10 +150,12 @@ constexpr std::array entries{
     Entry{Id::PortalNoAnswer, "螢幕截圖入口沒有及時回應；請重新啟動桌面的入口服務"},
     Entry{Id::PortalPictureUnreadable, "無法讀取螢幕截圖入口給的圖片"},
     Entry{Id::PortalNoPicture, "螢幕截圖入口沒有給出任何圖片"},
+    // %1,%2 to %3,%4: the part of the pane, its top-left and bottom-right corners.
+    Entry{Id::NotOnAnyMonitor, "沒有任何螢幕顯示畫面中從 %1,%2 到 %3,%4 的部分"},
     // %1: the system's error number.
     Entry{Id::WindowRefused, "系統拒絕建立視窗（錯誤 %1）"},
     Entry{Id::ControlRefused, "系統拒絕建立控制項（錯誤 %1）"},
-    Entry{Id::Usage, "用法：deskcar [--help | --version]\n"},
+    Entry{Id::Usage, "用法：deskcar [-h | --help | --version]\n"},
     // Lines of at most 80 columns, each Chinese character taking two.
     Entry{Id::Help, "\n"
                     "把你的桌面畫面凍結在一個 1280x1024 的視窗裡，讓一台小車在上面行駛，\n"
@@ -161,7 +163,7 @@ constexpr std::array entries{
                     "「Go !!」；按「Exit」、Esc 或 Ctrl+Q 結束。手邊沒有手機：在 deskcar\n"
                     "之後啟動虛擬手機 deskcar-phone。\n"
                     "\n"
-                    "  --help      顯示這份說明並結束\n"
+                    "  -h, --help  顯示這份說明並結束\n"
                     "  --version   顯示版本並結束\n"},
     // %1: the argument.
     Entry{Id::UnexpectedArgument, "deskcar：無法理解的引數「%1」\n"},

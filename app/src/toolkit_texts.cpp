@@ -35,6 +35,14 @@ std::string reason(const toolkit::Application& app, const DesktopFailure& failur
         return text(app, Id::PortalNoAnswer);
     case DesktopFailure::Kind::PortalPictureUnreadable:
         return text(app, Id::PortalPictureUnreadable);
+    case DesktopFailure::Kind::NotOnAnyMonitor: {
+        toolkit::Rect all = failure.uncovered.empty() ? toolkit::Rect{} : failure.uncovered[0];
+        for (const toolkit::Rect& part : failure.uncovered)
+            all = all.united(part);
+        return text(app, Id::NotOnAnyMonitor,
+                    {std::to_string(all.left), std::to_string(all.top), std::to_string(all.right),
+                     std::to_string(all.bottom)});
+    }
     case DesktopFailure::Kind::PortalNoPicture:
         break;
     }

@@ -4,6 +4,7 @@
 #include "app/port_texts.h"
 #include "app/texts.h"
 #include "app/toolkit_texts.h"
+#include "desktop_notice.h"
 
 #include <toolkit/application.h>
 
@@ -49,6 +50,9 @@ constexpr KeyAction keyActions[] = {
     {'3', false, &Car::TurnRate, +5}, {'>', false, &Car::TurnRate, +5},
 };
 
+// Under this name the port that last connected is kept for the next start.
+constexpr const char* lastPortKept = "last-port";
+
 // Between a port's name and what it leads to in the selector's items.
 constexpr const char* nameAndDevice = " \u2014 ";
 
@@ -80,14 +84,8 @@ TForm1::TForm1(toolkit::Component* Owner, serial::SerialPorts& ports) : toolkit:
         passedOver_.push_back(skipped);
         tell(texts::skippedDirectory(App(), skipped));
     };
-    // Told as the desktop's picture is taken, which the first message box may already do. The
-    // user may have started the program from a menu and never see standard error: the picture
-    // that stands in says why too.
-    App().SetDesktopMissing([&app = App()](const toolkit::DesktopFailure& failure) {
-        tell(texts::desktopFailureLine(app, failure));
-        return texts::desktopFailure(app, failure);
-    });
     buildFromDesign(ports);
+    preselectLastPort();
 
     // The component says what it could not do; the window tells the user.
     Comm1->OnFailure = [this](toolkit::Object*, comm::Failure failure) {
@@ -110,6 +108,10 @@ TForm1::TForm1(toolkit::Component* Owner, serial::SerialPorts& ports) : toolkit:
 
     // The window is not shown yet, so the desktop's picture does not contain it.
     imgBackground->GetCanvas().BlockCopy(0, 0, 1280, 1024, App().Desktop(), 0, 0);
+    if (const auto& missing = App().MissingDesktop()) {
+        tell(texts::desktopFailureLine(App(), *missing));
+        drawDesktopNotice(App(), imgBackground->GetCanvas(), *missing);
+    }
     // imgBackground keeps the picture from here on; the toolkit's copy would be megabytes
     // held for nothing.
     App().ReleaseDesktop();
@@ -122,6 +124,19 @@ TForm1::TForm1(toolkit::Component* Owner, serial::SerialPorts& ports) : toolkit:
     TimerCarTimer(this);
 
     drawSelectorBubble();
+}
+
+void TForm1::preselectLastPort() {
+    // Anyone may have written the file: only one of the selector's own names counts.
+    std::optional<std::string> kept = App().Remembered(lastPortKept);
+    if (!kept)
+        return;
+    if (!kept->empty() && kept->back() == '\n')
+        kept->pop_back();
+    const auto items = design::portItems();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i] == *kept)
+            ComboPort->SetItemIndex(static_cast<int>(i));
 }
 
 void TForm1::drawSelectorBubble() {
@@ -141,7 +156,6 @@ void TForm1::drawSelectorBubble() {
 
 TForm1::~TForm1() {
     ports_->OnPassedOver = nullptr;
-    App().SetDesktopMissing(nullptr);
 }
 
 void TForm1::FormClose(toolkit::Object*, toolkit::CloseAction&) {
@@ -159,9 +173,12 @@ void TForm1::FormKeyDown(toolkit::Object*, toolkit::KeyCode& Key, toolkit::Shift
         Key = 0;
         Close();
     } else if (Key == toolkit::vkReturn && plain && ActiveControl() == ComboPort) {
-        // The selector and "Go !!" sit on one bubble: Enter on the port picked goes.
+        // The selector and "Go !!" sit on one bubble: Enter on the port picked goes. Once:
+        // Enter held after closing a box would otherwise go, fail and box again many times a
+        // second.
         Key = 0;
-        btnConnect->Click();
+        if (!KeyRepeat())
+            btnConnect->Click();
     }
 }
 
@@ -180,6 +197,8 @@ void TForm1::ComboPortDropDown(toolkit::Object*) {
 
 void TForm1::btnConnectClick(toolkit::Object*) {
     if (ComboPort->ItemIndex() < 0) {
+        // After the box the keyboard is where the answer is: Down, Enter picks and goes.
+        SetActiveControl(ComboPort);
         App().ShowMessage(texts::text(App(), texts::Id::ChoosePortFirst),
                           toolkit::MessageKind::Warning);
         return;
@@ -206,6 +225,8 @@ void TForm1::btnConnectClick(toolkit::Object*) {
 }
 
 void TForm1::reportOpenFailure() {
+    // As for a missing pick: another port is picked, or this one again, from the selector.
+    SetActiveControl(ComboPort);
     const std::string_view port = design::portItems()[ComboPort->ItemIndex()];
     App().ShowMessage(texts::openFailure(App(), port, Comm1->LastOpenFailure()),
                       toolkit::MessageKind::Error);
@@ -229,6 +250,9 @@ void TForm1::sessionEvent(const phone::SessionEvent& event) {
 }
 
 void TForm1::startDriving() {
+    // The phone answered on this port: the next start offers it first, as serial terminals do.
+    // Not being able to keep it changes nothing now.
+    App().Remember(lastPortKept, portName(Comm1->CommPort()) + "\n");
     TimerCar->SetEnabled(true);
     TimerLight->SetEnabled(true);
     TimerInit->SetEnabled(false);

@@ -408,6 +408,11 @@
         <translation>the screenshot portal gave no picture</translation>
     </message>
     <message>
+        <source>沒有任何螢幕顯示畫面中從 %1,%2 到 %3,%4 的部分</source>
+        <comment>No picture of the desktop: no monitor lies under that part of the pane; %1,%2 and %3,%4 are its top-left and bottom-right corners.</comment>
+        <translation>no monitor shows the pane from %1,%2 to %3,%4</translation>
+    </message>
+    <message>
         <source>系統拒絕建立視窗（錯誤 %1）</source>
         <comment>The program cannot show itself; %1 is the system's error number.</comment>
         <translation>the system refused to create a window (error %1)</translation>
@@ -418,10 +423,10 @@
         <translation>the system refused to create a control (error %1)</translation>
     </message>
     <message>
-        <source>用法：deskcar [--help | --version]
+        <source>用法：deskcar [-h | --help | --version]
 </source>
         <comment>The command line's first line, on --help and after a wrong argument.</comment>
-        <translation>Usage: deskcar [--help | --version]
+        <translation>Usage: deskcar [-h | --help | --version]
 </translation>
     </message>
     <message>
@@ -431,7 +436,7 @@
 「Go !!」；按「Exit」、Esc 或 Ctrl+Q 結束。手邊沒有手機：在 deskcar
 之後啟動虛擬手機 deskcar-phone。
 
-  --help      顯示這份說明並結束
+  -h, --help  顯示這份說明並結束
   --version   顯示版本並結束
 </source>
         <comment>--help, after the usage line; lines of at most 80 columns.</comment>
@@ -441,7 +446,7 @@ car across it, steered from a phone&apos;s keypad over a serial link. Pick the
 phone&apos;s port in the selector and press &quot;Go !!&quot;; &quot;Exit&quot;, Esc or Ctrl+Q
 end it. No phone at hand: start deskcar-phone, the virtual phone, after it.
 
-  --help      show this help and exit
+  -h, --help  show this help and exit
   --version   show the version and exit
 </translation>
     </message>

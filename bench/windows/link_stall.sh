@@ -43,9 +43,9 @@ ln -sfn "$device" "$WINEPREFIX/dosdevices/com1"
 
 wine_run "$deskcar" >"$work/deskcar-stdout.txt" 2>"$work/deskcar-stderr.txt" &
 pids+=("$!")
-wait_for 120 window_viewable Form1
+wait_for 120 deskcar_window
 sleep 0.5
-/usr/bin/python3 "$root/bench/phone_frames.py" "$(xdotool search --name '^Form1$' | head -1)" \
+/usr/bin/python3 "$root/bench/phone_frames.py" "$(deskcar_window)" \
     >"$frames" 2>/dev/null &
 pids+=("$!")
 wait_for 5 grep -q ready "$frames"

@@ -108,7 +108,7 @@ drive() { # NAME PROGRAM...: sets cpu, server_cpu, rss
     "$@" 2>"$work/$name.log" &
     local pid=$!
     pids+=("$pid")
-    wait_for 15 window_viewable Form1
+    wait_for 15 window_viewable deskcar
     sleep 0.5
     pick_com1_and_go
     wait_for 15 grep -q '"event":"key".*"sent":true' "$work/phone-$name.log" ||

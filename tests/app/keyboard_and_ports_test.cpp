@@ -89,6 +89,47 @@ TEST_F(Keyboard, EnterWithNoPortPickedAsksForOne) {
     EXPECT_TRUE(ports.calls().empty());
 }
 
+// "Go !!" pressed with the mouse had the focus; after the box, Down and Enter pick and go.
+TEST_F(Keyboard, AfterAnErrorBoxTheSelectorHasTheKeyboard) {
+    ports.port("COM1").openFailure =
+        serial::OpenFailure{serial::OpenFailure::Kind::NoSuchDevice, "/dev/ttyS0", "", {}, {}};
+    ports.port("COM2").modemBits = linesUp;
+    for (int pick : {-1, 0}) {
+        SCOPED_TRACE(pick);
+        if (pick >= 0)
+            platform.select(*form->ComboPort, pick);
+        form->SetActiveControl(form->btnConnect);
+        platform.click(*form->btnConnect);
+        EXPECT_EQ(form->ActiveControl(), form->ComboPort);
+    }
+    ASSERT_EQ(platform.messageBoxes().size(), 2u);
+    press(*this, vkDown);
+    press(*this, vkReturn);
+    const auto opens = ports.callsOf(Op::Open);
+    ASSERT_FALSE(opens.empty());
+    EXPECT_EQ(opens.back().port, "COM2");
+    EXPECT_TRUE(form->Label1->Visible());
+}
+
+// Enter held after a box: the keyboard repeats it many times a second, and only the first goes.
+TEST_F(Keyboard, AHeldEnterGoesOnceAndItsRepeatsPressNoButton) {
+    ports.port("COM1").openFailure =
+        serial::OpenFailure{serial::OpenFailure::Kind::NoSuchDevice, "/dev/ttyS0", "", {}, {}};
+    platform.select(*form->ComboPort, 0);
+    press(*this, vkReturn);
+    for (int i = 0; i < 20; ++i)
+        platform.pressKey(*form, vkReturn, {}, true);
+    EXPECT_EQ(platform.messageBoxes().size(), 1u);
+    EXPECT_EQ(ports.callsOf(Op::Open).size(), 1u);
+
+    // Nor does a held Space press "Exit" more than its first press would.
+    form->SetActiveControl(form->Button2);
+    platform.pressKey(*form, vkSpace, {}, true);
+    EXPECT_FALSE(app->Terminated());
+    platform.pressKey(*form, vkSpace);
+    EXPECT_TRUE(app->Terminated());
+}
+
 using Language = MainWindowFixture;
 
 // The program's own Chinese texts stay the source; the catalogue puts them in the user's
@@ -254,6 +295,64 @@ TEST_F(PortSelector, APassedOverDirectoryIsSaidOnStandardError) {
     app.reset();
     form = nullptr;
     EXPECT_FALSE(ports.OnPassedOver) << "the window is gone";
+}
+
+} // namespace
+
+namespace {
+
+using LastPort = MainWindowFixture;
+
+// The next start: a new window over the same platform, which kept what the last one kept.
+void restart(MainWindowFixture& f) {
+    f.app.reset();
+    f.SetUp();
+}
+
+// Kept once the phone's port connected; offered first at the next start, where Enter goes.
+TEST_F(LastPort, ThePortThatConnectedIsPickedAtTheNextStart) {
+    EXPECT_EQ(form->ComboPort->ItemIndex(), -1) << "a first start is as it always was";
+    EXPECT_EQ(form->ComboPort->Text(), "Choose a port");
+    ports.port("COM3").modemBits = linesUp;
+    platform.select(*form->ComboPort, 2);
+    platform.click(*form->btnConnect);
+    EXPECT_FALSE(platform.keptValues().contains("last-port")) << "kept once connected, not before";
+    platform.advance(3500);
+    EXPECT_EQ(platform.keptValues()["last-port"], "COM3\n");
+
+    restart(*this);
+    EXPECT_EQ(form->ComboPort->ItemIndex(), 2);
+    EXPECT_EQ(form->ComboPort->Text(), "COM3");
+    press(*this, vkReturn);
+    EXPECT_EQ(ports.callsOf(Op::Open).back().port, "COM3");
+}
+
+// A port that would not open is not kept, and the one kept before stays.
+TEST_F(LastPort, APortThatDidNotOpenIsNotKept) {
+    platform.keptValues()["last-port"] = "COM2\n";
+    ports.port("COM5").openFailure =
+        serial::OpenFailure{serial::OpenFailure::Kind::NoSuchDevice, "/dev/ttyS4", "", {}, {}};
+    restart(*this);
+    platform.select(*form->ComboPort, 4);
+    platform.click(*form->btnConnect);
+    EXPECT_EQ(platform.keptValues()["last-port"], "COM2\n");
+}
+
+// Whoever wrote the file, only one of the selector's own names picks anything.
+TEST_F(LastPort, AStrangeValueIsIgnored) {
+    for (const std::string& kept :
+         {std::string("COM16\n"), std::string("com3\n"), std::string("COM3 \n"),
+          std::string("/dev/ttyS0\n"), std::string("../../etc/passwd"), std::string(""),
+          std::string("COM3\nCOM4\n"), std::string("\nCOM3"), std::string("COM3\0x", 6)}) {
+        SCOPED_TRACE(kept);
+        platform.keptValues()["last-port"] = kept;
+        restart(*this);
+        EXPECT_EQ(form->ComboPort->ItemIndex(), -1);
+        EXPECT_TRUE(ports.calls().empty());
+    }
+    platform.keptValues()["last-port"] = "COM15";
+    restart(*this);
+    EXPECT_EQ(form->ComboPort->ItemIndex(), 14) << "with or without its newline";
 }
 
 } // namespace

@@ -9,6 +9,8 @@ using StartUp = MainWindowFixture;
 TEST_F(StartUp, TheWindowIsABorderlessPaneOverTheDesktop) {
     EXPECT_EQ(form->BoundsRect(), toolkit::Rect::ofSize(0, 0, 1280, 1024));
     EXPECT_EQ(form->BorderStyle(), toolkit::BorderStyle::bsNone);
+    // The taskbar and Alt+Tab name it.
+    EXPECT_EQ(form->Caption(), "deskcar");
     EXPECT_EQ(form->imgBackground->GetCanvas().Pixels(), desktopPicture().Pixels());
     EXPECT_EQ(form->Image1->BoundsRect(), toolkit::Rect::ofSize(0, 0, 1280, 1024));
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -34,6 +35,8 @@ TEST_F(ToolkitTexts, EachReasonForNoDesktopPictureSaysWhatWouldHelp) {
     wrongSize.height = 480;
     wrongSize.screenWidth = 1920;
     wrongSize.screenHeight = 1080;
+    DesktopFailure beyondMonitors = failure(Kind::NotOnAnyMonitor);
+    beyondMonitors.uncovered = {{0, 768, 1024, 1024}, {1024, 900, 1280, 1024}};
     const struct {
         DesktopFailure failure;
         std::string says;
@@ -57,6 +60,7 @@ TEST_F(ToolkitTexts, EachReasonForNoDesktopPictureSaysWhatWouldHelp) {
         {failure(Kind::PortalPictureUnreadable),
          "the screenshot portal's picture could not be read"},
         {failure(Kind::PortalNoPicture), "the screenshot portal gave no picture"},
+        {beyondMonitors, "no monitor shows the pane from 0,768 to 1280,1024"},
     };
     for (const auto& c : cases) {
         const std::string notice = "No picture of the desktop: " + c.says + ".";
@@ -94,8 +98,9 @@ TEST_F(ToolkitTexts, WhatTheWindowSystemRefusedIsSaidAsTheToolkitSaysIt) {
               "系統拒絕建立視窗（錯誤 1400）");
 }
 
-// The window tells the toolkit its words before the picture is taken: the stand-in picture
-// shows the line, standard error says it once with the system's words, in the user's language.
+// Standard error says why, once, with the system's words, in the user's language; the user
+// who started the program from a menu reads it on the plain backdrop that stands in, below the
+// key legend.
 TEST(DesktopMissing, TheWindowSaysWhyOnThePictureAndOnStandardError) {
     serial::fake::FakePorts ports;
     toolkit::headless::HeadlessPlatform platform;
@@ -104,13 +109,58 @@ TEST(DesktopMissing, TheWindowSaysWhyOnThePictureAndOnStandardError) {
     platform.failDesktop(refused);
     auto app = std::make_unique<toolkit::Application>(platform);
     testing::internal::CaptureStderr();
-    app->CreateForm<TForm1>(ports);
+    TForm1* form = app->CreateForm<TForm1>(ports);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "deskcar: 無法取得桌面的畫面：螢幕截圖未獲允許；請在桌面的隱私權設定中允許 deskcar "
               "截圖。（response 2）\n");
-    EXPECT_EQ(platform.desktopNotices(),
-              (std::vector<std::string>{"無法取得桌面的畫面：螢幕截圖未獲允許；請在桌面的隱私權"
-                                        "設定中允許 deskcar 截圖。"}));
+    const std::string notice =
+        "無法取得桌面的畫面：螢幕截圖未獲允許；請在桌面的隱私權設定中允許 deskcar 截圖。";
+    const auto& drawn = platform.drawnTexts();
+    ASSERT_EQ(drawn.size(), 2u);
+    // A dark shadow first, one pixel down and right, then the words in white.
+    EXPECT_EQ(drawn[0].x, 13);
+    EXPECT_EQ(drawn[0].y, 113);
+    EXPECT_EQ(drawn[0].text, notice);
+    EXPECT_EQ(drawn[1].x, 12);
+    EXPECT_EQ(drawn[1].y, 112);
+    EXPECT_EQ(drawn[1].text, notice);
+    EXPECT_EQ(drawn[1].font.Color, toolkit::rgb(255, 255, 255));
+    EXPECT_EQ(drawn[1].maxWidth, 1280 - 24);
+    // The backdrop: a slate-blue wash, darker towards the bottom.
+    const toolkit::Canvas& picture = form->imgBackground->GetCanvas();
+    EXPECT_EQ(picture.Pixel(640, 0), toolkit::rgb(70, 110, 150));
+    EXPECT_EQ(picture.Pixel(0, 1023), toolkit::rgb(46, 62, 102));
+}
+
+// Where no monitor shows part of the pane, that part is the backdrop and the notice says which.
+TEST_F(ToolkitTexts, APaneBeyondTheMonitorsShowsTheDesktopWhereTheyAreAndSaysWhereNot) {
+    serial::fake::FakePorts ports;
+    toolkit::Canvas desktop(1280, 1024, toolkit::rgb(1, 2, 3));
+    platform.setDesktop(desktop);
+    DesktopFailure beyond = failure(DesktopFailure::Kind::NotOnAnyMonitor);
+    beyond.uncovered = {{0, 768, 1024, 1024}};
+    platform.failDesktop(beyond);
+    testing::internal::CaptureStderr();
+    TForm1* form = app->CreateForm<TForm1>(ports);
+    const std::string notice = "No picture of the desktop: no monitor shows the pane from 0,768 "
+                               "to 1024,1024.";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "deskcar: " + notice + "\n");
+    ASSERT_EQ(platform.drawnTexts().size(), 2u);
+    EXPECT_EQ(platform.drawnTexts()[1].text, notice);
+    const toolkit::Canvas& picture = form->imgBackground->GetCanvas();
+    for (auto [x, y] : {std::pair{0, 0}, {1023, 767}, {1024, 768}, {1279, 1023}, {640, 112}})
+        EXPECT_EQ(picture.Pixel(x, y), toolkit::rgb(1, 2, 3)) << x << "," << y;
+    for (auto [x, y] : {std::pair{0, 768}, {1023, 1023}, {500, 900}})
+        EXPECT_NE(picture.Pixel(x, y), toolkit::rgb(1, 2, 3)) << x << "," << y;
+    app.reset(); // before the ports the window uses
+}
+
+// A desktop wholly pictured needs no notice.
+TEST_F(ToolkitTexts, AWholeDesktopIsShownAsItIs) {
+    serial::fake::FakePorts ports;
+    app->CreateForm<TForm1>(ports);
+    EXPECT_TRUE(platform.drawnTexts().empty());
+    app.reset(); // before the ports the window uses
 }
 
 } // namespace

@@ -48,7 +48,7 @@ start_deskcar() {
     "$deskcar" >"$work/deskcar-stdout.txt" 2>"$work/deskcar-stderr.txt" &
     deskcar_pid=$!
     pids+=("$deskcar_pid")
-    wait_for 30 window_viewable Form1
+    wait_for 30 window_viewable deskcar
     sleep 0.5
 }
 start_bridge() {

@@ -69,6 +69,7 @@ for program in "$deskcar" "$phone"; do
     expect ":$dead" 1 "^$name: .*the X display \":$dead\" does not answer$" "$program"
     expect - 1 "^$name: .*neither DISPLAY nor WAYLAND_DISPLAY is set$" "$program"
 done
+expect ":$dead" 0 "^Usage: deskcar " "$deskcar" -h
 expect ":$dead" 2 "Usage: deskcar " "$deskcar" --help --version
 # The help in the user's language: Traditional Chinese for Taiwan, Simplified for the mainland
 # and Singapore (a character only the Simplified has), English for German.

@@ -9,6 +9,7 @@
 #   - for a Chinese user the port selector's Chinese placeholder is drawn in lime, in glyphs
 #     that a font with Chinese characters gives (it differs from what is drawn where no such
 #     font is found); for anyone else it is another (the English) text;
+#   - with Xft.dpi 192 the selector is drawn as at 96 dpi, its placeholder whole;
 #   - a click on "Exit" ends the program with status 0, and so do Esc and Ctrl+Q; Space right
 #     after start does not.
 # Usage: desktop_e2e.sh PATH_TO_deskcar PATH_TO_render_first_frame [FOLDER_FOR_SCREENSHOTS]
@@ -17,7 +18,7 @@ set -euo pipefail
 deskcar=$1
 render=$2
 keep=${3:-}
-title=Form1
+title=deskcar
 
 # shellcheck source=tests/e2e/lib/x11.sh
 source "$(dirname "$0")/lib/x11.sh"
@@ -140,6 +141,23 @@ check "Space right after start does not end it" not wait_for 2 ended "$deskcar_p
 xdotool key ctrl+q
 check "Ctrl+Q ends it" wait_for 30 ended "$deskcar_pid"
 check "with status 0 too" exits_with 0 "$deskcar_pid"
+
+# --- A desktop of 192 dots per inch ----------------------------------------------------------
+# The pane is laid out in device pixels: the selector is drawn as at 96, its placeholder whole.
+xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t192\n')"
+start_deskcar LANGUAGE=en LANG=C.UTF-8
+check "at 192 dpi the window appears too" wait_for 30 window_viewable "$title"
+dpi_shown() {
+    shot "$work/dpi-192.png"
+    same_pixel "$work/dpi-192.png" "$work/frame.png" 512 384
+}
+wait_for 30 dpi_shown || true
+check "its selector is drawn as at 96 dpi, pixel for pixel" \
+    same_area "$work/english.png" "$work/dpi-192.png" 105x23+364+388
+xprop -root -remove RESOURCE_MANAGER
+focus_deskcar
+xdotool key ctrl+q
+check "Ctrl+Q ends that one" wait_for 30 ended "$deskcar_pid"
 
 if [[ -n $keep ]]; then
     mkdir -p "$keep"

@@ -26,10 +26,13 @@
 #                    a Chinese user's deskcar: the phone killed while 1 is held, the one box
 #                    says in Chinese that the phone on COM1 hung up (pixel for pixel, the box for
 #                    that text, and not the English one).
+#   off-pane         the car driven off the top of the pane: an amber marker at the edge
+#                    points to it; driven back, the marker is gone;
 #   unopenable-port  COM5 mapped to a device that does not exist: a message box opens that
 #                    shows, pixel for pixel, the box deskcar's toolkit draws for the text that
-#                    names COM5 and the device; Return closes it; the selector still works and
-#                    COM1 then connects.
+#                    names COM5 and the device; Return closes it; Return held for 2 s on the
+#                    next such box shows no other box; the selector still works and COM1 then
+#                    connects.
 #
 # Usage: phone_e2e.sh SCENARIO deskcar deskcar-phone phone_find_car phone_message_box [KEEP]
 # KEEP: a folder that receives the screenshots and logs.
@@ -69,7 +72,7 @@ start_deskcar() {
     env "${deskcar_env[@]}" "$deskcar" >"$work/deskcar-stdout.txt" 2>"$work/deskcar-stderr.txt" &
     deskcar_pid=$!
     pids+=("$deskcar_pid")
-    wait_for 30 window_viewable Form1
+    wait_for 30 window_viewable deskcar
     # The first frame is painted after the window shows.
     sleep 0.5
 }
@@ -312,6 +315,34 @@ connected, or map COM5 to its serial device in ~/.config/deskcar/ports."
     shot "$work/after-box.png"
     check "the selector is still there" \
         not same_area "$work/after-box.png" "$work/background.png" $selector_area
+
+    # Enter held on the box: its press closes it, and the keyboard's repeats, which reach the
+    # selector, go nowhere. Each box is a window of its own: count the ones seen. A window
+    # manager gives the focus back to deskcar's window as the box closes, as on a desktop.
+    if command -v openbox >/dev/null; then
+        openbox --sm-disable >"$work/openbox.log" 2>&1 &
+        pids+=($!)
+        sleep 1
+    fi
+    click_go
+    check "\"Go !!\" on COM5 again opens a box" wait_for 30 box_open
+    sleep 0.3
+    local first seen=() id
+    first=$(box_window)
+    seen+=("$first")
+    xdotool windowfocus --sync "$first" keydown Return
+    local until=$((SECONDS + 2))
+    while ((SECONDS < until)); do
+        id=$(box_window)
+        if [[ -n $id && " ${seen[*]} " != *" $id "* ]]; then
+            seen+=("$id")
+        fi
+        sleep 0.05
+    done
+    xdotool keyup Return
+    echo "boxes seen while Enter was held: ${#seen[@]}"
+    check "Enter held for 2 s shows one box" test "${#seen[@]}" -eq 1
+    check "and none is open after it" not box_open
     pick_port 0
     click_go
     check "then COM1 connects and the handshake runs" wait_for 30 has_command "$cmer"
@@ -319,8 +350,38 @@ connected, or map COM5 to its serial device in ~/.config/deskcar/ports."
     check "\"Exit\" ends deskcar with status 0" exits_with 0 "$deskcar_pid"
 }
 
+# The car driven off the top of the pane and back: while it is wholly off, an amber marker at
+# the top edge points up to it, and nothing else differs from the desktop below the legend;
+# back on the pane, the marker is gone.
+off_pane() {
+    # Speed 3: 1 held for 2 s takes the car about 1000 pixels up, off the pane by about 600
+    # (it is off once it has gone 444); 4 held for 1.6 s brings it about 800 back. A busy
+    # machine's late ticks shorten both alike.
+    printf '%s\n' "expect AT+CMER=3,2 $handshake_wait_ms" "hold # 100" "wait 300" "hold 1 2000" \
+        "wait 3000" "hold 4 1600" "wait 60000" >"$work/script.txt"
+    connect_and_handshake "$work/script.txt"
+    check "the phone lets 1 go" wait_for 30 grep -q '"key":"1","pressed":false' "$log"
+    sleep 0.5
+    shot "$work/off-pane.png"
+    check "off the pane, an amber marker at the top edge above the car's column" \
+        test "$(count_colour "$work/off-pane.png" 60x40+482+0 ffe000)" -gt 50
+    check "and nothing else below the legend differs from the desktop" \
+        same_area "$work/off-pane.png" "$work/background.png" 1280x900+0+124
+    check "the phone lets 4 go" wait_for 30 grep -q '"key":"4","pressed":false' "$log"
+    sleep 0.5
+    shot "$work/back.png"
+    check "back on the pane the car shows" \
+        not same_area "$work/back.png" "$work/background.png" 200x1024+412+0
+    check "and the marker is gone" test "$(count_colour "$work/back.png" 1280x40+0+0 ffe000)" -eq 0
+    check "beside the car the pane is the desktop, pixel for pixel" \
+        same_area "$work/back.png" "$work/background.png" 640x1024+640+0
+    exit_deskcar
+    check "\"Exit\" ends deskcar with status 0" exits_with 0 "$deskcar_pid"
+}
+
 case $scenario in
 handshake) handshake ;;
+off-pane) off_pane ;;
 drive-paced) drive ;;
 drive-burst) drive --burst ;;
 phone-vanishes) phone_vanishes ;;

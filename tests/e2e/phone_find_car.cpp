@@ -168,7 +168,9 @@ private:
         simulator_.Direction = segment.direction;
         simulator_.TurnRate = segment.turnRate;
         simulator_.MoveCar(*simulationPane_);
-        return {simulator_.CarX, simulator_.CarY, simulator_.Heading};
+        // The routes stay within a screen's reach.
+        return {static_cast<int>(simulator_.CarX), static_cast<int>(simulator_.CarY),
+                simulator_.Heading};
     }
 
     toolkit::Canvas draw(int angle, bool lampPhase) {

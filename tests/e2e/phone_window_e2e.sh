@@ -2,7 +2,7 @@
 # The virtual phone's window beside deskcar, started as scripts/run.sh starts them (deskcar
 # first, the phone once deskcar's window shows), under a private X server with a window
 # manager (openbox), in private runtime and configuration folders:
-#   - both windows carry the desktop ids as their class; deskcar's caption stays "Form1";
+#   - both windows carry the desktop ids as their class; deskcar's caption is "deskcar";
 #   - the phone lies wholly on the screen, beside the 1280x1024 pane when the screen is wider,
 #     otherwise clear of the car's start and the port selector;
 #   - it shows, and stays shown and stacked above deskcar's window after deskcar has taken the
@@ -41,17 +41,17 @@ check "the window manager runs" wait_for 30 wm_running
 "$deskcar" >"$work/deskcar.log" 2>&1 &
 deskcar_pid=$!
 pids+=("$deskcar_pid")
-check "deskcar's window shows" wait_for 30 window_viewable Form1
+check "deskcar's window shows" wait_for 30 window_viewable deskcar
 "$phone" --port COM1 >"$log" 2>"$work/phone-stderr.log" &
 pids+=($!)
 check "the phone's window shows" wait_for 30 window_viewable "$phone_title"
 sleep 1
 
 check "deskcar's window class is its desktop id" \
-    test "$(xprop -name Form1 WM_CLASS)" == \
+    test "$(xprop -name deskcar WM_CLASS)" == \
     'WM_CLASS(STRING) = "org.deskcar.deskcar", "org.deskcar.deskcar"'
-check "deskcar's caption stays Form1" \
-    test "$(xprop -name Form1 _NET_WM_NAME)" == '_NET_WM_NAME(UTF8_STRING) = "Form1"'
+check "deskcar's caption is its name, as the taskbar and Alt+Tab show it" \
+    test "$(xprop -name deskcar _NET_WM_NAME)" == '_NET_WM_NAME(UTF8_STRING) = "deskcar"'
 check "the phone's window class is its desktop id" \
     test "$(xprop -name "$phone_title" WM_CLASS)" == \
     'WM_CLASS(STRING) = "org.deskcar.deskcar_phone", "org.deskcar.deskcar_phone"'
@@ -75,7 +75,7 @@ fi
 # The window manager's stacking list, bottom to top: the phone comes after deskcar.
 stacked_above() {
     local deskcar_id phone_id list
-    deskcar_id=$(printf '0x%x' "$(xdotool search --name '^Form1$' | head -1)")
+    deskcar_id=$(printf '0x%x' "$(xdotool search --name '^deskcar$' | head -1)")
     phone_id=$(printf '0x%x' "$(xdotool search --name "^$phone_title\$" | head -1)")
     list=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr -d ',' | tr ' ' '\n')
     local below above

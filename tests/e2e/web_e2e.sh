@@ -63,7 +63,7 @@ echo "the phone's window: $geometry"
 "$deskcar" >"$work/deskcar-stdout.txt" 2>"$work/deskcar-stderr.txt" &
 deskcar_pid=$!
 pids+=("$deskcar_pid")
-check "deskcar shows" wait_for 30 window_viewable Form1
+check "deskcar shows" wait_for 30 window_viewable deskcar
 sleep 0.5
 pick_com1_and_go
 check "deskcar's handshake reaches the phone" wait_for 30 has_command 'AT+CMER=3,2,0,0,0\r'

@@ -21,7 +21,7 @@ enter_session "$(cd "$(dirname "$0")" && pwd)/$(basename "$0")" "$@"
 deskcar=$1
 phone=$2
 render=$3
-title=Form1
+title=deskcar
 
 # shellcheck source=tests/e2e/lib/x11.sh
 source "$bin/lib/x11.sh"

@@ -70,8 +70,21 @@ void Application::ReleaseDesktop() {
     platform_.releaseDesktop();
 }
 
-void Application::SetDesktopMissing(std::function<std::string(const DesktopFailure&)> words) {
-    platform_.setDesktopMissing(std::move(words));
+const std::optional<DesktopFailure>& Application::MissingDesktop() const {
+    return platform_.desktopFailure();
+}
+
+std::optional<std::string> Application::Remembered(const std::string& name) const {
+    return platform_.remembered(name);
+}
+
+bool Application::Remember(const std::string& name, const std::string& value) {
+    return platform_.remember(name, value);
+}
+
+void Application::DrawText(Canvas& canvas, int x, int y, const std::string& text, const Font& font,
+                           int maxWidth) {
+    platform_.drawText(canvas, x, y, text, font, maxWidth);
 }
 
 } // namespace toolkit

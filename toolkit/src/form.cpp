@@ -2,6 +2,8 @@
 #include <toolkit/core_guard.h>
 #include <toolkit/form.h>
 
+#include <utility>
+
 namespace toolkit {
 
 Form::Form(Component* Owner) : Control(Owner, nullptr, true) {}
@@ -53,15 +55,18 @@ void Form::forgetControl(Control& control) {
         activeControl_ = nullptr;
 }
 
-bool Form::KeyDown(KeyCode key, ShiftState shift) {
+bool Form::KeyDown(KeyCode key, ShiftState shift, bool repeat) {
+    // Restored, not cleared: a handler may run a message box whose loop delivers other keys.
+    const bool outer = std::exchange(keyRepeat_, repeat);
     if (OnKeyDown)
         OnKeyDown(this, key, shift);
+    keyRepeat_ = outer;
     return key != 0;
 }
 
-bool keyGoesOn(Form& form, KeyCode key, ShiftState shift, CoreGuard& guard) {
+bool keyGoesOn(Form& form, KeyCode key, ShiftState shift, bool repeat, CoreGuard& guard) {
     bool goesOn = true;
-    guard.call([&] { goesOn = form.KeyDown(key, shift); });
+    guard.call([&] { goesOn = form.KeyDown(key, shift, repeat); });
     return goesOn;
 }
 

@@ -11,8 +11,11 @@ void Platform::setPaneSize(int width, int height) {
 }
 
 void Platform::takeDesktopUnlessTaken() {
-    if (!desktop_ && !desktopReleased_)
-        desktop_ = takeDesktop();
+    if (!desktop_ && !desktopReleased_) {
+        DesktopShot shot = takeDesktop();
+        desktop_ = std::move(shot.picture);
+        desktopFailure_ = std::move(shot.failure);
+    }
 }
 
 const Canvas& Platform::desktop() {
@@ -20,14 +23,6 @@ const Canvas& Platform::desktop() {
         throw std::logic_error("the desktop's picture was asked for after it was released");
     takeDesktopUnlessTaken();
     return *desktop_;
-}
-
-void Platform::setDesktopMissing(std::function<std::string(const DesktopFailure&)> words) {
-    desktopMissing_ = std::move(words);
-}
-
-std::string Platform::desktopMissing(const DesktopFailure& failure) const {
-    return desktopMissing_ ? desktopMissing_(failure) : std::string();
 }
 
 void Platform::releaseDesktop() {

@@ -7,6 +7,7 @@
 #include <toolkit/image.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 class TurnedSprite;
@@ -28,8 +29,11 @@ public:
     Car(toolkit::Image& background, const toolkit::Control& window);
     ~Car();
 
-    int CarX = 0;
-    int CarY = 0;
+    // Not limited to the pane, and wider than int: driving one way for weeks must not overflow.
+    // MoveCar holds them within +-CarLimit, far beyond any screen, so every step stays exact.
+    std::int64_t CarX = 0;
+    std::int64_t CarY = 0;
+    static constexpr std::int64_t CarLimit = std::int64_t{1} << 40;
     int Heading = 0;
     int TurnRate = 0;
     int Direction = 0;
@@ -50,7 +54,8 @@ public:
     // Copies the two car pictures into the sprites, leaving out every pixel that touches black
     // so the blended edge of the artwork never shows on the desktop.
     void CaptureSprites(const toolkit::Canvas& carOff, const toolkit::Canvas& carOn);
-    // Turns, steps and draws the car.
+    // Turns, steps and draws the car; while it is wholly off the pane, a marker at the pane's
+    // edge points the way to it.
     void MoveCar(toolkit::Image& Target);
     // Restores the pane and draws the car turned by Angle, centred on X, Y. Angles outside 0 to
     // 359 are taken modulo 360; any X and Y are safe, and what falls off the pane is clipped.
@@ -61,8 +66,11 @@ public:
 
 private:
     const TurnedSprite& turnedSprite(const CarBox& box);
-    void drawTurned(toolkit::Canvas& pane, const TurnedSprite& turned, bool mirrored, int X,
-                    int Y) const;
+    void drawFrame(toolkit::Image& Target, std::int64_t X, std::int64_t Y, int Angle,
+                   bool markOffPane);
+    // Whether any of the car landed on the pane.
+    bool drawTurned(toolkit::Canvas& pane, const TurnedSprite& turned, bool mirrored,
+                    std::int64_t X, std::int64_t Y) const;
 
     toolkit::Image& background_;
     const toolkit::Control& window_;

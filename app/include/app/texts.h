@@ -102,6 +102,7 @@ enum class Id {
     PortalNoAnswer,
     PortalPictureUnreadable,
     PortalNoPicture,
+    NotOnAnyMonitor,
     // What the window system refused the program, as the toolkit tells it.
     WindowRefused,
     ControlRefused,

@@ -72,6 +72,7 @@ private:
     // stopped, the selector back for the next "Go !!", and the user told why, once.
     void linkLost(phone::Loss reason);
     void drawSelectorBubble();
+    void preselectLastPort();
     void buildFromDesign(serial::SerialPorts& ports);
     // `fresh`: the report's first application, rather than a held key acting again.
     void applyReport(const phone::KeyReport& report, bool fresh);

@@ -44,7 +44,7 @@ exit_deskcar() {
 }
 
 # deskcar's message box, by its title.
-box_window() { xdotool search --onlyvisible --name '^deskcar$' 2>/dev/null | head -1 || true; }
+box_window() { deskcar_box || true; }
 box_open() { [[ -n $(box_window) ]]; }
 shot_box() { # NAME: the open box's part of the screen
     local id geometry

@@ -195,6 +195,29 @@ window_geometry() { # TITLE
 }
 window_viewable() { xwininfo -name "$1" | grep -q 'IsViewable'; }
 
+# deskcar's main window: titled "deskcar", the pane's size.
+deskcar_window() {
+    local id
+    for id in $(xdotool search --onlyvisible --name '^deskcar$' 2>/dev/null); do
+        if [[ $(xdotool getwindowgeometry "$id" 2>/dev/null) == *"Geometry: 1280x1024"* ]]; then
+            echo "$id"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# deskcar's message box: titled "deskcar" as the main window is, but never the pane's size.
+deskcar_box() {
+    local id
+    for id in $(xdotool search --onlyvisible --name '^deskcar$' 2>/dev/null); do
+        if [[ $(xdotool getwindowgeometry "$id" 2>/dev/null) != *"Geometry: 1280x1024"* ]]; then
+            echo "$id"
+            return 0
+        fi
+    done
+}
+
 # Ended, though maybe not yet reaped (the program is the script's child).
 ended() { # PID
     local state

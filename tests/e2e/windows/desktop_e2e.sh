@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # deskcar.exe under Wine on a private X server (Xvfb, -noreset) with a known desktop
 # background, watched through screenshots and driven with xdotool:
-#   - the window "Form1" lies at 0,0 and measures 1280x1024;
+#   - the window "deskcar" lies at 0,0 and measures 1280x1024;
 #   - outside the native controls the screen is, pixel for pixel, the first frame that the
 #     headless toolkit draws over the same background (render_first_frame, built for Windows
 #     and run under Wine too);
@@ -14,7 +14,7 @@ set -euo pipefail
 deskcar=$1
 render=$2
 here=$(dirname "$0")
-title=Form1
+title=deskcar
 
 # shellcheck source=tests/e2e/lib/x11.sh
 source "$here/../lib/x11.sh"

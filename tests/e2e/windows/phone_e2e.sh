@@ -76,7 +76,7 @@ start_deskcar() {
     wine_run "$deskcar" >"$work/deskcar-stdout.txt" 2>"$work/deskcar-stderr.txt" &
     deskcar_pid=$!
     pids+=("$deskcar_pid")
-    wait_for "$hang_s" window_viewable Form1
+    wait_for "$hang_s" window_viewable deskcar
     sleep 0.5
 }
 

@@ -29,11 +29,14 @@ public:
     void terminate() override {}
     void showMessage(const std::string&, MessageKind) override {}
     void showException(const std::string&) override {}
+    void drawText(Canvas&, int, int, const std::string&, const Font&, int) override {}
+    std::optional<std::string> remembered(const std::string&) override { return std::nullopt; }
+    bool remember(const std::string&, const std::string&) override { return false; }
 
 private:
-    Canvas takeDesktop() override {
+    DesktopShot takeDesktop() override {
         ++taken;
-        return Canvas(paneWidth(), paneHeight());
+        return {Canvas(paneWidth(), paneHeight()), std::nullopt};
     }
 };
 
@@ -115,7 +118,7 @@ TEST_F(BackendSupport, TheKeyPreviewRunsBehindTheGuard) {
         int loopsEnded = 0;
         CoreGuard guard{[&] { ++loopsEnded; }};
         form->OnKeyDown = c.handler;
-        EXPECT_EQ(keyGoesOn(*form, vkEscape, {}, guard), c.goesOn);
+        EXPECT_EQ(keyGoesOn(*form, vkEscape, {}, false, guard), c.goesOn);
         EXPECT_EQ(guard.pending(), c.pending);
         EXPECT_EQ(loopsEnded, c.pending ? 1 : 0);
     }

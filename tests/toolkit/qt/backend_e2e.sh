@@ -7,10 +7,13 @@
 #     combo box's list, "Go !!" and "Exit" reach their handlers; a timer moves a square; the
 #     program ends with status 0;
 #   - on a 1024x768 screen with a scale factor asked for: still 1280x1024 device pixels at 0,0;
+#     the snapshot is the pane's size, the screen's background where the screen is, black
+#     beyond it, which it says no monitor shows;
 #   - there, under a window manager (openbox, if installed): not moved, clamped or maximised;
 #     it has the focus, and Alt+F4 closes it through the form;
 #   - on a server that shares no memory with its clients: the snapshot is still exact;
-#   - without X (the offscreen platform): one line on standard error and a plain picture.
+#   - without X (the offscreen platform): one line on standard error and a blank picture of
+#     the pane's size.
 # Usage: backend_e2e.sh PATH_TO_qt_backend_probe [FOLDER_FOR_SCREENSHOTS]
 set -euo pipefail
 
@@ -111,8 +114,14 @@ start_probe QT_SCALE_FACTOR=2
 check "the window appears on the small screen" wait_for 30 window_viewable "$title"
 check "it still lies at 0,0 and measures 1280x1024 device pixels" \
     test "$(window_geometry "$title")" == "0,0 1280x1024"
-check "the snapshot is the small screen's background" \
-    same_picture "$work/bg768.png" "$work/desktop.ppm"
+check "the snapshot is the pane's size" test "$(size_of "$work/desktop.ppm")" == 1280x1024
+check "the small screen's background where the screen is" \
+    same_area "$work/bg768.png" "$work/desktop.ppm" 1024x768+0+0
+check "and black beyond it" \
+    test "$(convert "$work/desktop.ppm" -crop 256x1024+1024+0 +repage -format '%[fx:maxima]' \
+        info:)" == 0
+check "which no monitor shows, as it says once" \
+    test "$(grep -c 'no picture of the desktop (kind 12' "$work/err")" == 1
 check "the program's pixels are not scaled" wait_for 30 marker_shown
 xdotool mousemove 36 28 click 1
 check "\"Exit\" ends it" wait_for 30 ended "$probe_pid"
@@ -159,9 +168,7 @@ env -u DISPLAY QT_QPA_PLATFORM=offscreen "$probe" --dump-desktop "$work/desktop.
     --close-after 200 >"$work/out" 2>"$work/err"
 check "without X it says once that there is no snapshot" \
     test "$(grep -ci 'no picture of the desktop' "$work/err")" == 1
-check "and stands a picture of at least the pane's size in" \
+check "and stands a blank picture of the pane's size in, for the program to say why on" \
     test "$(size_of "$work/desktop.ppm")" == 1280x1024
-check "which is not black" \
-    test "$(convert "$work/desktop.ppm" -format '%[fx:mean>0.1]' info:)" == 1
 
 finish

@@ -149,6 +149,11 @@ public:
         pane_->SetBounds(0, 0, paneWidth, paneHeight);
         App().SetPaneSize(paneWidth, paneHeight);
         const Canvas& desktop = App().Desktop();
+        // The probe's own words for why the desktop could not be pictured.
+        if (const auto& missing = App().MissingDesktop())
+            std::cerr << "qt_backend_probe: no picture of the desktop (kind "
+                      << static_cast<int>(missing->kind) << ", platform \"" << missing->platform
+                      << "\")\n";
         if (!options.dumpDesktop.empty())
             writePpm(desktop, options.dumpDesktop);
         background_->GetCanvas().BlockCopy(0, 0, paneWidth, paneHeight, desktop, 0, 0);
@@ -218,14 +223,6 @@ private:
 int main(int argc, char** argv) {
     qt::QtPlatform platform(argc, argv);
     Application app(platform);
-    // The probe's own words for why the desktop could not be pictured.
-    app.SetDesktopMissing([](const DesktopFailure& failure) {
-        const std::string notice = "No picture of the desktop (kind " +
-                                   std::to_string(static_cast<int>(failure.kind)) +
-                                   ", platform \"" + failure.platform + "\")";
-        std::cerr << "qt_backend_probe: " << notice << '\n';
-        return notice;
-    });
     try {
         const Options options = parse(argc, argv);
         app.CreateForm<ProbeForm>(options);

@@ -28,16 +28,20 @@
 #include <toolkit/timer.h>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRawFont>
+#include <QTemporaryDir>
 #include <QTextLayout>
 #include <QTimer>
 #include <QTranslator>
@@ -55,8 +59,6 @@ using namespace toolkit::qt;
 namespace {
 
 QtPlatform* thePlatform = nullptr;
-// Why the desktop could not be pictured, each time the backend told the program.
-std::vector<DesktopFailure> desktopFailures;
 
 struct QtBackendTest : ::testing::Test {
     QtPlatform& platform = *thePlatform;
@@ -635,7 +637,7 @@ TEST(QtFonts, TheChineseFaceIsNamedOnlyWhileChineseTextsAreShown) {
     EXPECT_TRUE(toQFont(arial).families().contains(chinese));
 }
 
-// Pixels brighter than anything in the plain backdrop's wash: the notice's letters.
+// Pixels brighter than the background the words are drawn on: their letters.
 int brightPixels(const Canvas& canvas, const Rect& area) {
     int count = 0;
     for (int y = area.top; y < area.bottom; ++y)
@@ -644,26 +646,45 @@ int brightPixels(const Canvas& canvas, const Rect& area) {
     return count;
 }
 
-TEST(QtDesktop, WithoutAnX11DisplayThereIsNoSnapshotButAPlainPictureThatSaysWhy) {
+// The facts, for the program to say; the picture is the pane's size whatever the screen.
+TEST(QtDesktop, WithoutAnX11DisplayThereIsNoSnapshotAndThePlatformSaysWhy) {
     const DesktopSnapshot snapshot = takeDesktopSnapshot(QSize(1280, 1024));
     EXPECT_FALSE(snapshot.picture);
     EXPECT_EQ(snapshot.failure.kind, DesktopFailure::Kind::NotADesktop);
     EXPECT_EQ(snapshot.failure.platform, "offscreen");
 
     const Canvas& desktop = thePlatform->desktop();
-    // Told once, with the facts; the program's words are on the picture.
-    ASSERT_EQ(desktopFailures.size(), 1u);
-    EXPECT_EQ(desktopFailures[0].kind, DesktopFailure::Kind::NotADesktop);
-    EXPECT_EQ(desktopFailures[0].platform, "offscreen");
-    EXPECT_GE(desktop.Width(), 1280);
-    EXPECT_GE(desktop.Height(), 1024);
-    EXPECT_NE(desktop.Pixel(640, 512), clBlack);
+    ASSERT_TRUE(thePlatform->desktopFailure());
+    EXPECT_EQ(thePlatform->desktopFailure()->kind, DesktopFailure::Kind::NotADesktop);
+    EXPECT_EQ(thePlatform->desktopFailure()->platform, "offscreen");
+    EXPECT_EQ(desktop.Width(), 1280);
+    EXPECT_EQ(desktop.Height(), 1024);
     EXPECT_EQ(&desktop, &thePlatform->desktop());
+    // The offscreen platform's one screen is smaller than the pane: the rest is named.
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    int uncovered = 0;
+    for (const Rect& part : thePlatform->desktopFailure()->uncovered)
+        uncovered += part.width() * part.height();
+    EXPECT_EQ(uncovered,
+              1280 * 1024 - std::min(screen.width(), 1280) * std::min(screen.height(), 1024));
+}
 
-    // One line below the legend; the legend, the car's start and the selector stay clear.
-    EXPECT_GT(brightPixels(desktop, Rect{8, 106, 1272, 134}), 200);
-    EXPECT_EQ(brightPixels(desktop, Rect{0, 0, 1280, 106}), 0);
-    EXPECT_EQ(brightPixels(desktop, Rect{0, 134, 1280, 1024}), 0);
+// Words drawn into a picture lie where they are put, in the font's colour, and stop at the
+// width given, ending in an ellipsis.
+TEST(QtDesktop, TextIsDrawnIntoAPictureWhereItIsPutAndCutAtItsWidth) {
+    const Font white{"DejaVu Sans", -14, true, rgb(255, 255, 255)};
+    Canvas picture(1280, 1024, rgb(60, 90, 120));
+    thePlatform->drawText(picture, 12, 112, "No picture of the desktop: the words of the program.",
+                          white, 1256);
+    EXPECT_GT(brightPixels(picture, Rect{8, 106, 1272, 134}), 200);
+    EXPECT_EQ(brightPixels(picture, Rect{0, 0, 1280, 106}), 0);
+    EXPECT_EQ(brightPixels(picture, Rect{0, 134, 1280, 1024}), 0);
+    EXPECT_EQ(picture.Pixel(640, 512), rgb(60, 90, 120));
+
+    Canvas cut(1280, 1024, rgb(60, 90, 120));
+    thePlatform->drawText(cut, 12, 112, std::string(300, 'W'), white, 200);
+    EXPECT_GT(brightPixels(cut, Rect{12, 106, 214, 134}), 200);
+    EXPECT_EQ(brightPixels(cut, Rect{214, 0, 1280, 1024}), 0);
 }
 
 // The screenshot of a desktop whose every pixel tells where it lies, in logical pixels.
@@ -700,6 +721,52 @@ TEST(QtDesktop, ThePaneIsTheTopLeftOfTheDesktopInTheWindowsPixels) {
     }
 }
 
+// Values kept from run to run: in $XDG_CONFIG_HOME/deskcar, whole, and only ever read from a
+// plain, small file.
+TEST(QtKeptValues, AreKeptInTheUsersConfigFolderAndReadOnlyFromAPlainSmallFile) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    const QString folder = home.path() + "/config/deskcar";
+
+    EXPECT_FALSE(thePlatform->remembered("last-port")) << "nothing kept yet";
+    ASSERT_TRUE(thePlatform->remember("last-port", "COM3\n"));
+    EXPECT_EQ(thePlatform->remembered("last-port"), "COM3\n");
+    QFile kept(folder + "/last-port");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "COM3\n");
+    kept.close();
+    ASSERT_TRUE(thePlatform->remember("last-port", "COM12\n"));
+    EXPECT_EQ(thePlatform->remembered("last-port"), "COM12\n") << "replaced whole";
+    // A name that would lead elsewhere is refused.
+    EXPECT_FALSE(thePlatform->remember("../escaped", "x"));
+    EXPECT_FALSE(QFile::exists(home.path() + "/config/escaped"));
+    EXPECT_FALSE(thePlatform->remembered("../deskcar/last-port"));
+
+    // Not a plain file, or too large to be one the program wrote: not read. A pipe would
+    // otherwise hold the start up.
+    ASSERT_TRUE(QDir().mkpath(folder + "/a-folder"));
+    EXPECT_FALSE(thePlatform->remembered("a-folder"));
+    ASSERT_EQ(mkfifo((folder + "/a-pipe").toLocal8Bit().constData(), 0600), 0);
+    EXPECT_FALSE(thePlatform->remembered("a-pipe"));
+    QFile large(folder + "/large");
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    large.write(QByteArray(4096, 'C'));
+    large.close();
+    EXPECT_FALSE(thePlatform->remembered("large"));
+
+    // A relative XDG_CONFIG_HOME is ignored, as the base directory rules say: ~/.config.
+    qputenv("XDG_CONFIG_HOME", "relative");
+    qputenv("HOME", home.path().toUtf8());
+    ASSERT_TRUE(thePlatform->remember("last-port", "COM1\n"));
+    EXPECT_TRUE(QFile::exists(home.path() + "/.config/deskcar/last-port"));
+
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    qputenv("HOME", oldHome);
+}
+
 // Once released, the picture is gone for good: a new one could show the program's own window.
 TEST(QtDesktop, AReleasedPictureIsNotTakenAgain) {
     thePlatform->desktop();
@@ -715,10 +782,6 @@ int main(int argc, char** argv) {
     QtPlatform platform(argc, argv);
     // As the program does: the desktop's picture covers its pane on a smaller screen.
     platform.setPaneSize(1280, 1024);
-    platform.setDesktopMissing([](const DesktopFailure& failure) {
-        desktopFailures.push_back(failure);
-        return std::string("No picture of the desktop: the words of the program");
-    });
     thePlatform = &platform;
     return RUN_ALL_TESTS();
 }

@@ -219,4 +219,47 @@ TEST_F(Win32Toolkit, PaintsOfEveryShapeShowThePicturePixelForPixel) {
     EXPECT_EQ(mismatches, std::vector<std::string>{});
 }
 
+// Values kept from run to run: in %APPDATA%\deskcar, replaced whole, and read only from a
+// small plain file.
+TEST_F(Win32Toolkit, KeptValuesLieInTheUsersAppDataFolder) {
+    wchar_t temp[MAX_PATH];
+    ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+    const std::wstring appData =
+        std::wstring(temp) + L"deskcar-kept-" + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryW(appData.c_str(), nullptr));
+    wchar_t oldAppData[MAX_PATH] = {};
+    const bool hadAppData = GetEnvironmentVariableW(L"APPDATA", oldAppData, MAX_PATH) > 0;
+    SetEnvironmentVariableW(L"APPDATA", appData.c_str());
+
+    EXPECT_FALSE(platform.remembered("last-port"));
+    ASSERT_TRUE(platform.remember("last-port", "COM3\n"));
+    EXPECT_EQ(platform.remembered("last-port"), "COM3\n");
+    ASSERT_TRUE(platform.remember("last-port", "COM12\n"));
+    EXPECT_EQ(platform.remembered("last-port"), "COM12\n");
+    const std::wstring kept = appData + L"\\deskcar\\last-port";
+    EXPECT_NE(GetFileAttributesW(kept.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(platform.remember("..\\escaped", "x"));
+    EXPECT_FALSE(platform.remembered("..\\deskcar\\last-port"));
+
+    const std::wstring folder = appData + L"\\deskcar\\a-folder";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    EXPECT_FALSE(platform.remembered("a-folder"));
+    const std::wstring large = appData + L"\\deskcar\\large";
+    HANDLE file = CreateFileW(large.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const std::string bytes(4096, 'C');
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    EXPECT_FALSE(platform.remembered("large"));
+
+    DeleteFileW(large.c_str());
+    RemoveDirectoryW(folder.c_str());
+    DeleteFileW(kept.c_str());
+    RemoveDirectoryW((appData + L"\\deskcar").c_str());
+    RemoveDirectoryW(appData.c_str());
+    SetEnvironmentVariableW(L"APPDATA", hadAppData ? oldAppData : nullptr);
+}
+
 } // namespace

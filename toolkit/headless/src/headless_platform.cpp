@@ -41,13 +41,13 @@ void HeadlessPlatform::dropDown(ComboBox& combo) {
     processMessages();
 }
 
-void HeadlessPlatform::pressKey(Form& form, KeyCode key, ShiftState shift) {
-    post([&form, key, shift] {
-        if (!form.KeyDown(key, shift))
+void HeadlessPlatform::pressKey(Form& form, KeyCode key, ShiftState shift, bool repeat) {
+    post([&form, key, shift, repeat] {
+        if (!form.KeyDown(key, shift, repeat))
             return;
         Control* focused = form.ActiveControl();
         if (auto* button = dynamic_cast<Button*>(focused)) {
-            if (key == vkSpace && shift == ShiftState{})
+            if (key == vkSpace && shift == ShiftState{} && !repeat)
                 button->Click();
         } else if (auto* combo = dynamic_cast<ComboBox*>(focused)) {
             const int step = key == vkDown ? 1 : key == vkUp ? -1 : 0;
@@ -135,12 +135,37 @@ void HeadlessPlatform::showException(const std::string& text) {
     exceptions_.push_back(text);
 }
 
-Canvas HeadlessPlatform::takeDesktop() {
-    if (desktopFailure_)
-        desktopNotices_.push_back(desktopMissing(*desktopFailure_));
-    else if (givenDesktop_)
-        return std::move(*givenDesktop_);
-    return Canvas(paneWidth(), paneHeight(), rgb(0, 64, 128));
+Platform::DesktopShot HeadlessPlatform::takeDesktop() {
+    const bool partly =
+        desktopFailure_ && desktopFailure_->kind == DesktopFailure::Kind::NotOnAnyMonitor;
+    if (givenDesktop_ && (!desktopFailure_ || partly)) {
+        Canvas picture = std::move(*givenDesktop_);
+        if (partly)
+            for (const Rect& r : desktopFailure_->uncovered)
+                for (int y = r.top; y < r.bottom; ++y)
+                    for (int x = r.left; x < r.right; ++x)
+                        picture.SetPixel(x, y, clBlack);
+        return {std::move(picture), desktopFailure_};
+    }
+    return {Canvas(paneWidth(), paneHeight(), desktopFailure_ ? clBlack : rgb(0, 64, 128)),
+            desktopFailure_};
+}
+
+void HeadlessPlatform::drawText(Canvas&, int x, int y, const std::string& text, const Font& font,
+                                int maxWidth) {
+    drawnTexts_.push_back({x, y, text, font, maxWidth});
+}
+
+std::optional<std::string> HeadlessPlatform::remembered(const std::string& name) {
+    const auto it = kept_.find(name);
+    if (it == kept_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+bool HeadlessPlatform::remember(const std::string& name, const std::string& value) {
+    kept_[name] = value;
+    return true;
 }
 
 std::string HeadlessPlatform::translate(const std::string& source) {

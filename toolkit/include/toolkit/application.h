@@ -1,17 +1,19 @@
 #pragma once
 
 #include <toolkit/component.h>
+#include <toolkit/failures.h>
+#include <toolkit/font.h>
 #include <toolkit/types.h>
 
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace toolkit {
 
 class Canvas;
-struct DesktopFailure;
 class Form;
 class Platform;
 
@@ -53,16 +55,22 @@ public:
     // `source`, one of the program's own texts, in the user's language.
     std::string Translate(const std::string& source) const;
 
-    // The pane the program draws from the screen's top-left corner: the desktop's picture
-    // covers at least this much. To be set before the picture is asked for or a form shown.
+    // The pane the program draws from the desktop's top-left corner: the desktop's picture is
+    // exactly this much. To be set before the picture is asked for or a form shown.
     void SetPaneSize(int width, int height);
     // The picture of the desktop, to block-copy from.
     const Canvas& Desktop();
     // Once the picture is copied: lets the backend free it. Desktop() must not be called again.
     void ReleaseDesktop();
-    // The program's words for why no picture of the desktop could be had (Platform's
-    // setDesktopMissing); to be set before the picture is asked for or a form shown.
-    void SetDesktopMissing(std::function<std::string(const DesktopFailure&)> words);
+    // What the picture of the desktop lacks and why (Platform's desktopFailure).
+    const std::optional<DesktopFailure>& MissingDesktop() const;
+    // A value kept from the last run, and keeping one for the next (Platform's remembered and
+    // remember).
+    std::optional<std::string> Remembered(const std::string& name) const;
+    bool Remember(const std::string& name, const std::string& value);
+    // Words drawn into a picture (Platform's drawText).
+    void DrawText(Canvas& canvas, int x, int y, const std::string& text, const Font& font,
+                  int maxWidth);
 
 private:
     Platform& platform_;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <toolkit/types.h>
+
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace toolkit {
 
@@ -24,6 +27,8 @@ struct DesktopFailure {
         PortalNoAnswer,
         PortalPictureUnreadable,
         PortalNoPicture,
+        // The picture is there, but no monitor shows the part of the pane in `uncovered`.
+        NotOnAnyMonitor,
     };
     Kind kind = Kind::NoScreen;
     std::string platform;
@@ -33,6 +38,9 @@ struct DesktopFailure {
     int screenHeight = 0;
     // What the window system said, for standard error only; may be empty.
     std::string detail;
+    // The parts of the pane that no monitor shows (pane pixels), whatever the kind: where a
+    // notice is to be read, it must lie elsewhere.
+    std::vector<Rect> uncovered;
 };
 
 // The window system refused something the program needs to show itself. what() tells it in

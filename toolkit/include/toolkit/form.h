@@ -40,8 +40,11 @@ public:
     // focus (a key preview), so the form's own keys work wherever the focus is.
     KeyEvent OnKeyDown;
     // What a key press does; false when OnKeyDown took it, true when it goes on to the
-    // control with the focus.
-    bool KeyDown(KeyCode key, ShiftState shift);
+    // control with the focus. `repeat`: the keyboard's own repeat of a key held down.
+    bool KeyDown(KeyCode key, ShiftState shift, bool repeat = false);
+    // While OnKeyDown runs: whether the key is an auto-repeat. A held key repeats many times a
+    // second, and no press of a button may come of that.
+    bool KeyRepeat() const { return keyRepeat_; }
 
 private:
     friend class Control;
@@ -50,11 +53,12 @@ private:
     std::string caption_;
     toolkit::BorderStyle borderStyle_ = toolkit::BorderStyle::bsSizeable;
     Control* activeControl_ = nullptr;
+    bool keyRepeat_ = false;
 };
 
 // A key pressed anywhere in `form`'s window, as a backend's dispatch has it before the control
 // with the focus does: the form's key preview runs behind `guard`. False when the form took the
 // key; true when it goes on to the control with the focus.
-bool keyGoesOn(Form& form, KeyCode key, ShiftState shift, CoreGuard& guard);
+bool keyGoesOn(Form& form, KeyCode key, ShiftState shift, bool repeat, CoreGuard& guard);
 
 } // namespace toolkit

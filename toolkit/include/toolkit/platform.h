@@ -2,6 +2,7 @@
 
 #include <toolkit/canvas.h>
 #include <toolkit/failures.h>
+#include <toolkit/font.h>
 #include <toolkit/types.h>
 
 #include <chrono>
@@ -39,23 +40,28 @@ public:
     // The standard box for an exception that reached the entry point.
     virtual void showException(const std::string& text) = 0;
 
-    // The pane the program draws, from the screen's top-left corner: the desktop's picture
-    // covers at least this much whatever the screen, so that the pane is filled on a smaller
-    // one. The program sets it before it asks for the picture or shows a window.
+    // The pane the program draws, from the desktop's top-left corner: the desktop's picture is
+    // exactly this much whatever the screens, so that the pane is filled on a smaller one and
+    // a larger one costs no more. The program sets it before it asks for the picture or shows
+    // a window.
     void setPaneSize(int width, int height);
 
-    // The desktop's picture, taken once: at the first call, or before the first window of the
-    // program is shown, whichever comes first, so the program's own window is never in it.
+    // The desktop's picture under the pane, the pane's size, taken once: at the first call, or
+    // before the first window of the program is shown, whichever comes first, so the
+    // program's own window is never in it. Where no picture could be had, or no monitor shows
+    // a part of the pane, it is black there and desktopFailure() says why.
     const Canvas& desktop();
+    // What the picture lacks and why, once it is taken; kept after it is released.
+    const std::optional<DesktopFailure>& desktopFailure() const { return desktopFailure_; }
     // The program has its own copy of the desktop's picture and asks for it no more: it is
     // freed (a full-screen picture is megabytes). From then on desktop() throws
     // std::logic_error, as the picture cannot be taken again once the program's window may be
     // on the screen.
     virtual void releaseDesktop();
-    // The program's words for why no picture of the desktop could be had: the one line the
-    // picture that stands in for it shows. The program may say it elsewhere too (standard
-    // error). Set before the picture is taken; without it the stand-in says nothing.
-    void setDesktopMissing(std::function<std::string(const DesktopFailure&)> words);
+    // Writes `text` on `canvas` in `font` and its colour, its top-left corner at x,y, cut
+    // short with an ellipsis beyond `maxWidth` pixels: for words drawn into a picture.
+    virtual void drawText(Canvas& canvas, int x, int y, const std::string& text, const Font& font,
+                          int maxWidth) = 0;
 
     // Milliseconds on the clock that timers tick by; it only goes forward. The base reads the
     // system's monotonic clock.
@@ -65,6 +71,15 @@ public:
             .count();
     }
 
+    // A short value the program keeps from one run to the next under `name` (letters, digits
+    // and '-'), in the user's own settings folder for the program ($XDG_CONFIG_HOME/deskcar on
+    // Linux, %APPDATA%\deskcar on Windows). None when it was never kept or cannot be read;
+    // what it holds is for the program to check, as anyone may have written it.
+    virtual std::optional<std::string> remembered(const std::string& name) = 0;
+    // Keeps `value` under `name`, replacing what was there whole or not at all. False when it
+    // could not be kept.
+    virtual bool remember(const std::string& name, const std::string& value) = 0;
+
     // A text of the program in the user's language. The program's own texts are the source;
     // the base shows them unchanged.
     virtual std::string translate(const std::string& source) { return source; }
@@ -72,19 +87,21 @@ public:
 protected:
     int paneWidth() const { return paneWidth_; }
     int paneHeight() const { return paneHeight_; }
-    // Takes the desktop's picture now, from the screen's top-left corner, at least the pane.
-    virtual Canvas takeDesktop() = 0;
+    struct DesktopShot {
+        Canvas picture;
+        std::optional<DesktopFailure> failure;
+    };
+    // Takes the desktop's picture under the pane now, the pane's size.
+    virtual DesktopShot takeDesktop() = 0;
     // A backend calls this before it shows a window of the program.
     void takeDesktopUnlessTaken();
-    // The line the stand-in for the desktop's picture shows, in the program's words.
-    std::string desktopMissing(const DesktopFailure& failure) const;
 
 private:
     int paneWidth_ = 0;
     int paneHeight_ = 0;
     std::optional<Canvas> desktop_;
+    std::optional<DesktopFailure> desktopFailure_;
     bool desktopReleased_ = false;
-    std::function<std::string(const DesktopFailure&)> desktopMissing_;
 };
 
 } // namespace toolkit

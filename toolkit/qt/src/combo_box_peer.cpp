@@ -6,11 +6,48 @@
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyleOptionComboBox>
 #include <algorithm>
 
 namespace toolkit::qt {
+
+namespace {
+
+// The box's parts at the sizes the design was drawn for, whatever the screen's dots per inch:
+// the pane is laid out in device pixels, and a style that grows the drop-down button and the
+// frame with the desktop's DPI (Xft.dpi: 192) leaves the 105-pixel box room for "Choose a p".
+class DesignSizedComboStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override {
+        const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+        if (control != CC_ComboBox || combo == nullptr)
+            return QProxyStyle::subControlRect(control, option, part, widget);
+        constexpr int button = 16;
+        const QRect r = combo->rect;
+        const int margin = combo->frame ? 3 : 0;
+        const int buttonMargin = combo->frame ? 2 : 0;
+        QRect rect = r;
+        if (part == SC_ComboBoxArrow)
+            rect = QRect(r.x() + r.width() - buttonMargin - button, r.y() + buttonMargin, button,
+                         r.height() - 2 * buttonMargin);
+        else if (part == SC_ComboBoxEditField)
+            rect = QRect(r.x() + margin, r.y() + margin, r.width() - 2 * margin - button,
+                         r.height() - 2 * margin);
+        return visualRect(combo->direction, r, rect);
+    }
+};
+
+} // namespace
+
+QStyle* withDesignSizedComboBoxes(QStyle* base) {
+    return new DesignSizedComboStyle(base);
+}
 
 ComboBoxPeer::ComboBoxPeer(ComboBox& combo, QWidget* parent, CoreGuard& guard)
     : PeerWidget(combo, parent), guard_(guard) {

@@ -6,6 +6,7 @@
 #include <toolkit/core_guard.h>
 
 #include <QComboBox>
+#include <QStyle>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,8 @@ private:
     std::vector<std::string> items_;
     int itemHeight_ = -1;
 };
+
+// `base` (taken over) with drop-down lists whose parts keep the design's sizes at any DPI.
+QStyle* withDesignSizedComboBoxes(QStyle* base);
 
 } // namespace toolkit::qt

@@ -5,26 +5,18 @@
 #include "x11_grab.h"
 
 #include <QDBusConnection>
-#include <QFont>
-#include <QFontMetrics>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QPixmap>
+#include <QRegion>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace toolkit::qt {
 
 namespace {
-
-// Where the notice of a missing picture is written: just below the key legend (8..264,
-// 8..104), far above the car's start (512,384) and the port selector (355..502, 384..438), and
-// at the top of the screen, which even a small display shows.
-constexpr int noticeLeft = 12;
-constexpr int noticeTop = 112;
-constexpr int noticePixelSize = 14;
 
 QScreen* screenAtOrigin() {
     QScreen* screen = QGuiApplication::screenAt(QPoint(0, 0));
@@ -77,29 +69,59 @@ DesktopSnapshot throughPortal(QSize pane) {
     return {toCanvas(paneOfDesktop(*shot.picture, desktop, pane)), {}};
 }
 
-DesktopSnapshot fromXServer(QScreen& screen) {
+// The root window's pixels under the pane, whatever monitors lie there: only the pane's, so
+// that what the program holds does not grow with the screen.
+DesktopSnapshot fromXServer(QScreen& screen, QSize pane) {
     const qreal ratio = screen.devicePixelRatio();
-    if (std::optional<Canvas> picture = grabX11Root(
-            QRect(screen.geometry().topLeft() * ratio, screen.geometry().size() * ratio)))
+    const QRect root(screen.virtualGeometry().topLeft() * ratio,
+                     screen.virtualGeometry().size() * ratio);
+    const QRect area = QRect(QPoint(0, 0), pane).intersected(root);
+    if (area.isEmpty())
+        return failed(DesktopFailure::Kind::NothingFromXServer);
+    if (std::optional<Canvas> picture = grabX11Root(area))
         return {std::move(picture), {}};
-    const QPixmap grab = screen.grabWindow(0);
-    const QSize expected = screen.geometry().size() * screen.devicePixelRatio();
+    const QPixmap grab = screen.grabWindow(0, area.x(), area.y(), area.width(), area.height());
     if (grab.isNull() || grab.size().isEmpty())
         return failed(DesktopFailure::Kind::NothingFromXServer);
-    if (grab.size() != expected) {
+    if (grab.size() != area.size()) {
         DesktopSnapshot snapshot = failed(DesktopFailure::Kind::WrongSizeFromXServer);
         snapshot.failure.width = grab.width();
         snapshot.failure.height = grab.height();
-        snapshot.failure.screenWidth = expected.width();
-        snapshot.failure.screenHeight = expected.height();
+        snapshot.failure.screenWidth = area.width();
+        snapshot.failure.screenHeight = area.height();
         return snapshot;
     }
     return {toCanvas(grab.toImage()), {}};
 }
 
+// The parts of the pane that no monitor shows, in the pane's pixels.
+std::vector<Rect> uncoveredParts(QSize pane) {
+    QRegion left(QRect(QPoint(0, 0), pane));
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const qreal ratio = screen->devicePixelRatio();
+        left -= QRect(screen->geometry().topLeft() * ratio, screen->geometry().size() * ratio);
+    }
+    std::vector<Rect> parts;
+    for (const QRect& r : left)
+        parts.push_back(Rect::ofSize(r.x(), r.y(), r.width(), r.height()));
+    return parts;
+}
+
+// Exactly the pane: what the picture does not reach stays black.
+Canvas paneSized(std::optional<Canvas> picture, QSize pane) {
+    if (picture && picture->Width() == pane.width() && picture->Height() == pane.height())
+        return std::move(*picture);
+    Canvas whole(pane.width(), pane.height());
+    if (picture)
+        whole.BlockCopy(0, 0, picture->Width(), picture->Height(), *picture, 0, 0);
+    return whole;
+}
+
 } // namespace
 
-DesktopSnapshot takeDesktopSnapshot(QSize pane) {
+namespace {
+
+DesktopSnapshot pictureOfDesktop(QSize pane) {
     const QString platform = QGuiApplication::platformName();
     // Only the X11 and Wayland platforms belong to a desktop that can be pictured; the others
     // (offscreen, VNC, framebuffers) would hand over a picture of nothing but the program's
@@ -118,7 +140,28 @@ DesktopSnapshot takeDesktopSnapshot(QSize pane) {
     QScreen* screen = screenAtOrigin();
     if (screen == nullptr)
         return failed(DesktopFailure::Kind::NoScreen);
-    return fromXServer(*screen);
+    return fromXServer(*screen, pane);
+}
+
+} // namespace
+
+DesktopSnapshot takeDesktopSnapshot(QSize pane) {
+    DesktopSnapshot snapshot = pictureOfDesktop(pane);
+    std::vector<Rect> uncovered = uncoveredParts(pane);
+    if (snapshot.picture) {
+        snapshot.picture = paneSized(std::move(snapshot.picture), pane);
+        if (uncovered.empty())
+            return snapshot;
+        for (const Rect& part : uncovered)
+            for (int y = part.top; y < part.bottom; ++y)
+                std::fill_n(snapshot.picture->ScanLineToWrite(y) + part.left, part.width(),
+                            clBlack);
+        for (const Rect& part : uncovered)
+            snapshot.picture->MarkWritten(part);
+        snapshot.failure.kind = DesktopFailure::Kind::NotOnAnyMonitor;
+    }
+    snapshot.failure.uncovered = std::move(uncovered);
+    return snapshot;
 }
 
 QImage paneOfDesktop(const QImage& screenshot, QSize desktop, QSize pane) {
@@ -137,42 +180,6 @@ QImage paneOfDesktop(const QImage& screenshot, QSize desktop, QSize pane) {
         part = screenshot.copy(QRect(QPoint(0, 0), pane).intersected(screenshot.rect()));
     }
     return part.convertToFormat(QImage::Format_RGB32);
-}
-
-Canvas plainDesktop(QSize pane, const std::string& notice) {
-    QSize screenSize;
-    if (QScreen* screen = screenAtOrigin())
-        screenSize = screen->geometry().size() * screen->devicePixelRatio();
-    const QSize size = pane.expandedTo(screenSize);
-
-    // A slate-blue wash, darker towards the bottom: plainly a backdrop, not a broken screen.
-    QImage picture(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        const int shade = size.height() > 1 ? y * 48 / (size.height() - 1) : 0;
-        const QRgb color = qRgb(70 - shade / 2, 110 - shade, 150 - shade);
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        std::fill(line, line + size.width(), color);
-    }
-
-    // The program's words may be Chinese: in their traditional forms, as its controls draw them.
-    QFont font = withChineseFallback(QFont(QStringLiteral("DejaVu Sans")));
-    font.setPixelSize(noticePixelSize);
-    font.setBold(true);
-    const QFontMetrics metrics(font);
-    // Within what a small display shows of the pane.
-    const int visibleWidth =
-        (screenSize.isValid() ? std::min(pane.width(), screenSize.width()) : pane.width()) -
-        2 * noticeLeft;
-    const QString line = metrics.elidedText(toQString(notice), Qt::ElideRight, visibleWidth);
-    QPainter painter(&picture);
-    painter.setFont(font);
-    const int baseline = noticeTop + metrics.ascent();
-    painter.setPen(QColor(20, 30, 45));
-    painter.drawText(noticeLeft + 1, baseline + 1, line);
-    painter.setPen(Qt::white);
-    painter.drawText(noticeLeft, baseline, line);
-    painter.end();
-    return toCanvas(picture);
 }
 
 } // namespace toolkit::qt

@@ -1,6 +1,7 @@
 #include "form_window.h"
 
 #include "conversions.h"
+#include "held_keys.h"
 #include "widget_sync.h"
 
 #include <QApplication>
@@ -166,7 +167,7 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     const ShiftState shift{modifiers.testFlag(Qt::ShiftModifier),
                            modifiers.testFlag(Qt::ControlModifier),
                            modifiers.testFlag(Qt::AltModifier)};
-    return !keyGoesOn(*form_, *key, shift, guard_);
+    return !keyGoesOn(*form_, *key, shift, HeldKeys::repeats(*keyEvent), guard_);
 }
 
 } // namespace toolkit::qt

@@ -1,7 +1,10 @@
+#include "combo_box_peer.h"
 #include "control_widgets.h"
 #include "conversions.h"
 #include "desktop_snapshot.h"
 #include "form_window.h"
+#include "held_keys.h"
+#include "kept_values.h"
 #include "signal_closer.h"
 #include "timer_binding.h"
 #include "user_language.h"
@@ -13,7 +16,11 @@
 #include <toolkit/timer.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
@@ -24,6 +31,16 @@
 namespace toolkit::qt {
 
 namespace {
+
+// A box's button is pressed by a key's own press, never by the keyboard repeating a key held
+// down: Enter held after closing one box would close the next as soon as it shows.
+class RepeatedKeysIgnored : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::KeyPress &&
+               HeldKeys::repeats(*static_cast<QKeyEvent*>(event));
+    }
+};
 
 // The application's font, set to another while this lives.
 class LentApplicationFont {
@@ -74,7 +91,7 @@ struct QtPlatform::Impl {
         // controls assume; this style also drops a combo box's list below the box, eight rows
         // of the item height the design gives, where others lay a menu over it.
         if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows")))
-            QApplication::setStyle(classic);
+            QApplication::setStyle(withDesignSizedComboBoxes(classic));
         // Message boxes keep the desktop's font, but draw the program's Chinese messages in
         // their traditional forms (until the English texts take their place).
         QApplication::setFont(withChineseFallback(desktopFont));
@@ -120,6 +137,7 @@ struct QtPlatform::Impl {
     QString givenName;
     const QFont desktopFont = QApplication::font();
     CoreGuard guard{endLoops};
+    HeldKeys heldKeys;
     std::vector<QPointer<FormWindow>> windows;
     bool terminated = false;
 };
@@ -193,7 +211,11 @@ QMessageBox::Icon iconOf(MessageKind kind) {
 void QtPlatform::showMessage(const std::string& text, MessageKind kind) {
     takeDesktopUnlessTaken();
     QMessageBox box(iconOf(kind), impl_->name(), toQString(text), QMessageBox::Ok);
+    RepeatedKeysIgnored repeats;
+    // On the application: a key goes first to the box's focused button, then to the box.
+    qApp->installEventFilter(&repeats);
     box.exec();
+    qApp->removeEventFilter(&repeats);
     impl_->guard.rethrowPending();
 }
 
@@ -205,14 +227,53 @@ void QtPlatform::showException(const std::string& text) {
     box.exec();
 }
 
-Canvas QtPlatform::takeDesktop() {
-    const QSize pane(paneWidth(), paneHeight());
-    DesktopSnapshot snapshot = takeDesktopSnapshot(pane);
-    if (snapshot.picture)
-        return std::move(*snapshot.picture);
-    // The user may have started the program from a menu and never see standard error: the
-    // stand-in picture says why too.
-    return plainDesktop(pane, desktopMissing(snapshot.failure));
+Platform::DesktopShot QtPlatform::takeDesktop() {
+    DesktopSnapshot snapshot = takeDesktopSnapshot(QSize(paneWidth(), paneHeight()));
+    if (!snapshot.picture)
+        return {Canvas(paneWidth(), paneHeight()), std::move(snapshot.failure)};
+    if (snapshot.failure.kind == DesktopFailure::Kind::NotOnAnyMonitor)
+        return {std::move(*snapshot.picture), std::move(snapshot.failure)};
+    return {std::move(*snapshot.picture), std::nullopt};
+}
+
+void QtPlatform::drawText(Canvas& canvas, int x, int y, const std::string& text, const Font& font,
+                          int maxWidth) {
+    const QFont qfont = toQFont(font);
+    const QFontMetrics metrics(qfont);
+    const QString line = metrics.elidedText(toQString(text), Qt::ElideRight, maxWidth);
+    // Through a picture of just the area the words cover, drawn over what lies there.
+    const QRect area = QRect(x, y, metrics.horizontalAdvance(line) + 2, metrics.height() + 2)
+                           .intersected(QRect(0, 0, canvas.Width(), canvas.Height()));
+    if (area.isEmpty())
+        return;
+    QImage picture(area.size(), QImage::Format_RGB32);
+    for (int row = 0; row < area.height(); ++row) {
+        auto* to = reinterpret_cast<QRgb*>(picture.scanLine(row));
+        for (int column = 0; column < area.width(); ++column) {
+            const Color c = canvas.Pixel(area.x() + column, area.y() + row);
+            to[column] = qRgb(redOf(c), greenOf(c), blueOf(c));
+        }
+    }
+    QPainter painter(&picture);
+    painter.setFont(qfont);
+    painter.setPen(QColor(redOf(font.Color), greenOf(font.Color), blueOf(font.Color)));
+    painter.drawText(x - area.x(), y - area.y() + metrics.ascent(), line);
+    painter.end();
+    for (int row = 0; row < area.height(); ++row) {
+        const auto* from = reinterpret_cast<const QRgb*>(picture.constScanLine(row));
+        Color* to = canvas.ScanLineToWrite(area.y() + row) + area.x();
+        for (int column = 0; column < area.width(); ++column)
+            to[column] = rgb(qRed(from[column]), qGreen(from[column]), qBlue(from[column]));
+    }
+    canvas.MarkWritten(Rect::ofSize(area.x(), area.y(), area.width(), area.height()));
+}
+
+std::optional<std::string> QtPlatform::remembered(const std::string& name) {
+    return readKeptValue(name);
+}
+
+bool QtPlatform::remember(const std::string& name, const std::string& value) {
+    return writeKeptValue(name, value);
 }
 
 std::string QtPlatform::translate(const std::string& source) {

@@ -1,5 +1,7 @@
 #include "container_window.h"
+#include "gdi_font.h"
 #include "graphic_peer.h"
+#include "kept_values.h"
 #include "native_control.h"
 #include "paint_buffer.h"
 #include "peer_context.h"
@@ -27,14 +29,12 @@ namespace {
 constexpr wchar_t timerClassName[] = L"DeskcarTimers";
 constexpr wchar_t boxTitle[] = L"deskcar";
 
-// The screen's pixels from 0,0, as the screen's device context holds them before any window
-// of the program is shown, at least the pane. Whatever lies beyond the screen stays black.
-// They cross in bands: a DIB of the whole screen beside the canvas would be the program's
-// largest moment of memory.
-Canvas takeSnapshot(int paneWidth, int paneHeight) {
+// The pixels under the pane, as the screen's device context holds them before any window of
+// the program is shown: the virtual screen, whatever monitors lie there, black where none
+// does. Only the pane's: what the program holds does not grow with the screen. They cross in
+// bands: a DIB of the whole pane beside the canvas would double the moment's memory.
+Canvas takeSnapshot(int width, int height) {
     constexpr int bandRows = 64;
-    const int width = std::max(paneWidth, GetSystemMetrics(SM_CXSCREEN));
-    const int height = std::max(paneHeight, GetSystemMetrics(SM_CYSCREEN));
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     std::uint32_t* pixels = nullptr;
@@ -63,6 +63,30 @@ Canvas takeSnapshot(int paneWidth, int paneHeight) {
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     return canvas;
+}
+
+BOOL CALLBACK leaveOutMonitor(HMONITOR, HDC, LPRECT area, LPARAM region) {
+    HRGN monitor = CreateRectRgnIndirect(area);
+    CombineRgn(reinterpret_cast<HRGN>(region), reinterpret_cast<HRGN>(region), monitor, RGN_DIFF);
+    DeleteObject(monitor);
+    return TRUE;
+}
+
+// The parts of the pane that no monitor shows.
+std::vector<Rect> uncoveredParts(int width, int height) {
+    HRGN left = CreateRectRgn(0, 0, width, height);
+    EnumDisplayMonitors(nullptr, nullptr, leaveOutMonitor, reinterpret_cast<LPARAM>(left));
+    std::vector<Rect> parts;
+    const DWORD size = GetRegionData(left, 0, nullptr);
+    std::vector<char> data(size);
+    if (size > 0 && GetRegionData(left, size, reinterpret_cast<RGNDATA*>(data.data())) == size) {
+        const auto* region = reinterpret_cast<const RGNDATA*>(data.data());
+        const auto* rects = reinterpret_cast<const RECT*>(region->Buffer);
+        for (DWORD i = 0; i < region->rdh.nCount; ++i)
+            parts.push_back({rects[i].left, rects[i].top, rects[i].right, rects[i].bottom});
+    }
+    DeleteObject(left);
+    return parts;
 }
 
 } // namespace
@@ -170,7 +194,10 @@ struct Win32Platform::Impl {
             const ShiftState shift{(GetKeyState(VK_SHIFT) & 0x8000) != 0,
                                    (GetKeyState(VK_CONTROL) & 0x8000) != 0,
                                    (GetKeyState(VK_MENU) & 0x8000) != 0};
-            return toolkit::keyGoesOn(*form, static_cast<KeyCode>(msg.wParam), shift, guard);
+            // Bit 30 of lParam: the key was already down, so this is the keyboard's repeat.
+            const bool repeat = (msg.lParam & (LPARAM{1} << 30)) != 0;
+            return toolkit::keyGoesOn(*form, static_cast<KeyCode>(msg.wParam), shift, repeat,
+                                      guard);
         }
         return true;
     }
@@ -293,8 +320,64 @@ void Win32Platform::showException(const std::string& text) {
     MessageBoxW(impl_->boxOwner(), wide(text).c_str(), boxTitle, MB_OK | MB_ICONERROR);
 }
 
-Canvas Win32Platform::takeDesktop() {
-    return takeSnapshot(paneWidth(), paneHeight());
+Platform::DesktopShot Win32Platform::takeDesktop() {
+    DesktopShot shot{takeSnapshot(paneWidth(), paneHeight()), std::nullopt};
+    std::vector<Rect> uncovered = uncoveredParts(paneWidth(), paneHeight());
+    if (!uncovered.empty()) {
+        shot.failure = DesktopFailure{};
+        shot.failure->kind = DesktopFailure::Kind::NotOnAnyMonitor;
+        shot.failure->uncovered = std::move(uncovered);
+    }
+    return shot;
+}
+
+void Win32Platform::drawText(Canvas& canvas, int x, int y, const std::string& text,
+                             const Font& font, int maxWidth) {
+    // Through a bitmap of just the area the words may cover, drawn over what lies there.
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    GdiFont gdiFont;
+    HGDIOBJ oldFont = SelectObject(memory, gdiFont.handle(font));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(memory, &metrics);
+    const Rect area =
+        Rect::ofSize(x, y, maxWidth + 2, metrics.tmHeight + 2).intersected(canvas.Bounds());
+    std::uint32_t* pixels = nullptr;
+    HBITMAP bitmap =
+        area.empty() ? nullptr : createCanvasDib(screen, area.width(), area.height(), pixels);
+    if (bitmap != nullptr) {
+        HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+        for (int row = 0; row < area.height(); ++row)
+            for (int column = 0; column < area.width(); ++column)
+                pixels[row * area.width() + column] =
+                    dibPixel(canvas.Pixel(area.left + column, area.top + row));
+        SetBkMode(memory, TRANSPARENT);
+        SetTextColor(memory, font.Color);
+        RECT box{x - area.left, y - area.top, x - area.left + maxWidth, area.height()};
+        const std::wstring words = wide(text);
+        DrawTextW(memory, words.c_str(), static_cast<int>(words.size()), &box,
+                  DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        GdiFlush();
+        for (int row = 0; row < area.height(); ++row) {
+            Color* to = canvas.ScanLineToWrite(area.top + row) + area.left;
+            for (int column = 0; column < area.width(); ++column)
+                to[column] = canvasPixel(pixels[row * area.width() + column]);
+        }
+        canvas.MarkWritten(area);
+        SelectObject(memory, oldBitmap);
+        DeleteObject(bitmap);
+    }
+    SelectObject(memory, oldFont);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
+std::optional<std::string> Win32Platform::remembered(const std::string& name) {
+    return readKeptValue(name);
+}
+
+bool Win32Platform::remember(const std::string& name, const std::string& value) {
+    return writeKeptValue(name, value);
 }
 
 void Win32Platform::useUserLanguage(Texts english, Texts traditional, Texts simplified) {

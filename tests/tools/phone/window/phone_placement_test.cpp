@@ -23,14 +23,14 @@ TEST(PhonePlacement, BesideThePaneWhenTheScreenHasRoomThere) {
         {"taller only", QRect(0, 0, 1280, 1800), QPoint(0, 1032)},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(phonePlacement(c.available, phone), c.expected) << c.screen;
+        EXPECT_EQ(phonePlacement({c.available}, phone), c.expected) << c.screen;
     }
 }
 
 TEST(PhonePlacement, OtherwiseACornerThatLeavesTheStartInSight) {
     for (const QRect available : {QRect(0, 0, 1280, 1024), QRect(0, 0, 1024, 768),
                                   QRect(0, 0, 1366, 768), QRect(0, 32, 1280, 992)}) {
-        const QRect window(phonePlacement(available, phone), phone);
+        const QRect window(phonePlacement({available}, phone), phone);
         EXPECT_TRUE(available.contains(window)) << available.width() << "x" << available.height();
         for (const QRect& keep : {carStart, selector, exitPanel}) {
             EXPECT_FALSE(window.intersects(keep)) << available.width() << "x" << available.height();
@@ -38,9 +38,30 @@ TEST(PhonePlacement, OtherwiseACornerThatLeavesTheStartInSight) {
     }
 }
 
+// A monitor beside the one the pane fills has the room: the phone goes there, not over the pane.
+TEST(PhonePlacement, OnAnotherMonitorWhenThePanesHasNoRoom) {
+    const struct {
+        const char* layout;
+        std::vector<QRect> monitors;
+        QPoint expected;
+    } cases[] = {
+        {"1280x1024, and 1280x1024 to its right",
+         {QRect(0, 0, 1280, 1024), QRect(1280, 0, 1280, 1024)},
+         QPoint(1288, 0)},
+        {"1024x768, and 1920x1080 to its right",
+         {QRect(0, 0, 1024, 768), QRect(1024, 0, 1920, 1080)},
+         QPoint(1288, 0)},
+        {"1280x1024, and 1920x1080 below it",
+         {QRect(0, 0, 1280, 1024), QRect(0, 1024, 1920, 1080)},
+         QPoint(1288, 1024)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(phonePlacement(c.monitors, phone), c.expected) << c.layout;
+}
+
 TEST(PhonePlacement, ATooSmallScreenKeepsTheTitleBarInReach) {
     for (const QRect available : {QRect(0, 0, 800, 600), QRect(0, 0, 300, 400)}) {
-        const QPoint at = phonePlacement(available, phone);
+        const QPoint at = phonePlacement({available}, phone);
         EXPECT_GE(at.x(), 0);
         EXPECT_EQ(at.y(), 0);
         EXPECT_LE(at.x() + phone.width(), std::max(available.width(), phone.width()));

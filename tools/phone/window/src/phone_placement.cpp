@@ -34,16 +34,24 @@ bool leavesClear(const QRect& window) {
 
 } // namespace
 
-QPoint phonePlacement(const QRect& available, const QSize& frame) {
-    const QRect besideRight(
-        QPoint(std::max(available.left(), pane.right() + 1 + gap), available.top()), frame);
-    if (fits(available, besideRight))
-        return besideRight.topLeft();
-    const QRect below(QPoint(available.left(), std::max(available.top(), pane.bottom() + 1 + gap)),
-                      frame);
-    if (fits(available, below))
-        return below.topLeft();
+QPoint phonePlacement(const std::vector<QRect>& monitors, const QSize& frame) {
+    if (monitors.empty())
+        return {};
+    for (const QRect& available : monitors) {
+        const QRect besideRight(
+            QPoint(std::max(available.left(), pane.right() + 1 + gap), available.top()), frame);
+        if (fits(available, besideRight))
+            return besideRight.topLeft();
+    }
+    for (const QRect& available : monitors) {
+        const QRect below(
+            QPoint(available.left(), std::max(available.top(), pane.bottom() + 1 + gap)), frame);
+        if (fits(available, below))
+            return below.topLeft();
+    }
 
+    // On the monitor the pane's corner is on, where the user looks.
+    const QRect& available = monitors.front();
     const QRect visible = available.intersected(pane);
     const QRect corners[] = {
         QRect(QPoint(visible.right() + 1 - frame.width(), visible.top()), frame),

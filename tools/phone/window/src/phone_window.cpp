@@ -5,12 +5,14 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <optional>
+#include <vector>
 
 namespace phone_tool {
 
@@ -348,17 +350,27 @@ void PhoneWindow::changeEvent(QEvent* event) {
 }
 
 void PhoneWindow::placeBesideDeskcar() {
-    const QScreen* screen = this->screen();
-    if (screen == nullptr)
+    // Every monitor: the one deskcar's pane lies on may have no room beside it, another may.
+    // deskcar lays its pane out in device pixels, whatever a screen's scale.
+    std::vector<QRect> monitors;
+    qreal ratio = 1;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const qreal r = screen->devicePixelRatio();
+        const QRect available = screen->availableGeometry();
+        const QRect device(available.topLeft() * r, available.size() * r);
+        if (screen->geometry().contains(QPoint(0, 0))) {
+            monitors.insert(monitors.begin(), device);
+            ratio = r;
+        } else {
+            monitors.push_back(device);
+        }
+    }
+    if (monitors.empty())
         return;
-    // deskcar lays its pane out in device pixels, whatever the screen's scale.
-    const qreal ratio = screen->devicePixelRatio();
-    const QRect available = screen->availableGeometry();
-    const QRect availableDevice(available.topLeft() * ratio, available.size() * ratio);
     // The frame is not known before the window manager has put it on: allow for a title bar
     // and thin borders.
     const QSize frameAllowance(8, 36);
-    const QPoint at = phonePlacement(availableDevice, size() * ratio + frameAllowance);
+    const QPoint at = phonePlacement(monitors, size() * ratio + frameAllowance);
     move(at / ratio);
 }
 

@@ -56,8 +56,9 @@ public:
     void dropDown(ComboBox& combo);
     // A key pressed in `form`: the form's preview first, then the control with the focus,
     // which does with it what a desktop's control does: Space presses a button, the arrows
-    // step a drop-down list to the item before or after the selected one.
-    void pressKey(Form& form, KeyCode key, ShiftState shift = {});
+    // step a drop-down list to the item before or after the selected one. `repeat`: the
+    // keyboard's repeat of a held key, which presses no button.
+    void pressKey(Form& form, KeyCode key, ShiftState shift = {}, bool repeat = false);
 
     const std::vector<MessageBoxRecord>& messageBoxes() const { return messageBoxes_; }
     std::vector<std::string> messageTexts() const;
@@ -70,11 +71,25 @@ public:
     // The desktop's picture, given before it is first asked for; without one it is a plain
     // backdrop of the pane's size.
     void setDesktop(Canvas picture) { givenDesktop_ = std::move(picture); }
-    // No picture of the desktop can be had, for this reason: the backdrop stands in, with the
-    // program's line for it.
+    // The picture lacks what `failure` says: all of it (the plain backdrop then stands in), or
+    // for NotOnAnyMonitor the parts it names, which are left black.
     void failDesktop(DesktopFailure failure) { desktopFailure_ = std::move(failure); }
-    // The line the stand-in backdrop shows, each time one was drawn.
-    const std::vector<std::string>& desktopNotices() const { return desktopNotices_; }
+
+    // Words drawn into a picture: recorded, not drawn, as there are no fonts here.
+    struct DrawnText {
+        int x, y;
+        std::string text;
+        Font font;
+        int maxWidth;
+    };
+    void drawText(Canvas& canvas, int x, int y, const std::string& text, const Font& font,
+                  int maxWidth) override;
+    const std::vector<DrawnText>& drawnTexts() const { return drawnTexts_; }
+
+    // The values kept from run to run, in memory: a test sets what an earlier run kept.
+    std::optional<std::string> remembered(const std::string& name) override;
+    bool remember(const std::string& name, const std::string& value) override;
+    std::map<std::string, std::string>& keptValues() { return kept_; }
 
     // Source text to the user's language; a text it lacks is shown as it is. Empty (the
     // default): the user reads the program's source language.
@@ -108,10 +123,11 @@ public:
     std::string translate(const std::string& source) override;
 
 private:
-    Canvas takeDesktop() override;
+    DesktopShot takeDesktop() override;
 
     std::optional<DesktopFailure> desktopFailure_;
-    std::vector<std::string> desktopNotices_;
+    std::vector<DrawnText> drawnTexts_;
+    std::map<std::string, std::string> kept_;
 
     struct Due {
         Millis at;

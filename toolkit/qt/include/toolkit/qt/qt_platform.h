@@ -35,6 +35,10 @@ public:
     void showMessage(const std::string& text, MessageKind kind) override;
     void showException(const std::string& text) override;
     std::string translate(const std::string& source) override;
+    void drawText(Canvas& canvas, int x, int y, const std::string& text, const Font& font,
+                  int maxWidth) override;
+    std::optional<std::string> remembered(const std::string& name) override;
+    bool remember(const std::string& name, const std::string& value) override;
 
     // The program's texts in each of its languages: compiled Qt translation catalogues
     // (lrelease's output), which must stay alive as long as the platform.
@@ -48,7 +52,7 @@ public:
     bool useUserLanguage(const Catalogues& catalogues);
 
 private:
-    Canvas takeDesktop() override;
+    DesktopShot takeDesktop() override;
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -40,9 +40,13 @@ public:
     void showMessage(const std::string& text, MessageKind kind) override;
     void showException(const std::string& text) override;
     std::string translate(const std::string& source) override;
+    void drawText(Canvas& canvas, int x, int y, const std::string& text, const Font& font,
+                  int maxWidth) override;
+    std::optional<std::string> remembered(const std::string& name) override;
+    bool remember(const std::string& name, const std::string& value) override;
 
 private:
-    Canvas takeDesktop() override;
+    DesktopShot takeDesktop() override;
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
