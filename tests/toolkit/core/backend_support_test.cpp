@@ -29,6 +29,9 @@ public:
     void terminate() override {}
     void showMessage(const std::string&, MessageKind) override {}
     void showException(const std::string&) override {}
+    ListenResult listenTcp(const ListenOn&, TcpServer::Events) override {
+        return {nullptr, "no network here"};
+    }
 
 private:
     Canvas takeDesktop() override {

@@ -3,6 +3,7 @@
 #include "desktop_snapshot.h"
 #include "form_window.h"
 #include "signal_closer.h"
+#include "tcp_server.h"
 #include "timer_binding.h"
 #include "user_language.h"
 
@@ -216,6 +217,10 @@ Canvas QtPlatform::takeDesktop() {
     // The user may have started the program from a menu and never see standard error: the
     // stand-in picture says why too.
     return plainDesktop(pane, desktopMissing(snapshot.failure));
+}
+
+ListenResult QtPlatform::listenTcp(const ListenOn& where, TcpServer::Events events) {
+    return qt::listenTcp(where, guardedEvents(impl_->guard, std::move(events)));
 }
 
 std::string QtPlatform::translate(const std::string& source) {

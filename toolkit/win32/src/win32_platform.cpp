@@ -3,6 +3,7 @@
 #include "native_control.h"
 #include "paint_buffer.h"
 #include "peer_context.h"
+#include "tcp_server.h"
 #include "text.h"
 
 #include <toolkit/catalogue.h>
@@ -302,6 +303,11 @@ void Win32Platform::useEnglishUnlessChinese(
     if (PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE)
         return;
     impl_->english = Catalogue({english.begin(), english.end()});
+}
+
+ListenResult Win32Platform::listenTcp(const ListenOn& where, TcpServer::Events events) {
+    return win32::listenTcp(impl_->context.instance, where,
+                            guardedEvents(impl_->guard, std::move(events)));
 }
 
 std::string Win32Platform::translate(const std::string& source) {

@@ -35,6 +35,7 @@ public:
     void showMessage(const std::string& text, MessageKind kind) override;
     void showException(const std::string& text) override;
     std::string translate(const std::string& source) override;
+    ListenResult listenTcp(const ListenOn& where, TcpServer::Events events) override;
 
     // The program's texts, which its sources hold in Chinese, in English: `catalogue` is a
     // compiled Qt translation catalogue (lrelease's output), which must stay alive as long as

@@ -36,6 +36,7 @@ public:
     void showMessage(const std::string& text, MessageKind kind) override;
     void showException(const std::string& text) override;
     std::string translate(const std::string& source) override;
+    ListenResult listenTcp(const ListenOn& where, TcpServer::Events events) override;
 
 private:
     Canvas takeDesktop() override;
