@@ -150,8 +150,8 @@ constexpr std::array entries{
     // %1: the system's error number.
     Entry{Id::WindowRefused, "系統拒絕建立視窗（錯誤 %1）"},
     Entry{Id::ControlRefused, "系統拒絕建立控制項（錯誤 %1）"},
-    // Above the page's address (%1) and its code.
-    Entry{Id::KeypadScan, "用手機掃描這個代碼，或在手機的瀏覽器中開啟 %1"},
+    // Under the keypad page's code, above its address.
+    Entry{Id::KeypadScan, "用手機掃描這個代碼，或在手機的瀏覽器中開啟："},
     // %1: the device, as the page's server names it.
     Entry{Id::KeypadHeldBy, "%1 正在使用按鍵。"},
     // %1: the system's own words.

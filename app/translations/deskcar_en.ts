@@ -418,9 +418,9 @@
         <translation>the system refused to create a control (error %1)</translation>
     </message>
     <message>
-        <source>用手機掃描這個代碼，或在手機的瀏覽器中開啟 %1</source>
-        <comment>On the pane beside the keypad page's code; %1 is the page's address.</comment>
-        <translation>Scan this code with your phone, or open %1 in its browser</translation>
+        <source>用手機掃描這個代碼，或在手機的瀏覽器中開啟：</source>
+        <comment>On the pane under the keypad page's code, above its address.</comment>
+        <translation>Scan the code with your phone, or open in its browser:</translation>
     </message>
     <message>
         <source>%1 正在使用按鍵。</source>
