@@ -34,7 +34,6 @@ url = urlparse(address)
 host, port = url.hostname, url.port
 assert host == "127.0.0.1", "loopback only"
 authority = f"{host}:{port}"
-secret_path = url.path
 RECONNECTORS, SLOW = 16, 1000
 MAX_RSS_KB = 1024 * 1024
 
@@ -68,7 +67,7 @@ def frame(opcode, payload):
 
 def handshake():
     key = base64.b64encode(os.urandom(16)).decode()
-    return (f"GET {secret_path}/keys HTTP/1.1\r\nHost: {authority}\r\nUpgrade: websocket\r\n"
+    return (f"GET /keys HTTP/1.1\r\nHost: {authority}\r\nUpgrade: websocket\r\n"
             f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n"
             f"Origin: http://{authority}\r\n\r\n").encode()
 
@@ -157,7 +156,7 @@ async def slow(source, stop, counter):
 async def load_page():
     try:
         reader, writer = await asyncio.wait_for(asyncio.open_connection(host, port), 5)
-        writer.write(f"GET {secret_path} HTTP/1.1\r\nHost: {authority}\r\n\r\n".encode())
+        writer.write(f"GET / HTTP/1.1\r\nHost: {authority}\r\n\r\n".encode())
         data = await read_all(reader, 5)
         writer.close()
         return data.startswith(b"HTTP/1.1 200 ") and b"</html>" in data

@@ -19,6 +19,8 @@ packages=(
     # The virtual phone's keypad page for smartphones: a WebSocket client for its tests, its QR
     # code, and JSON for its messages.
     qt6-websockets-dev libqrencode-dev nlohmann-json3-dev
+    # HMAC-SHA256 for the headless backend and the core without Qt (OpenSSL's libcrypto).
+    libssl-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
     # openbox: a window manager for the end-to-end test of the phone beside deskcar.

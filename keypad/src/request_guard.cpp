@@ -6,8 +6,6 @@ namespace phone_web {
 
 namespace {
 
-constexpr std::string_view keysSuffix = "/keys";
-
 // Whether a comma-separated field holds `token`, in any letter case.
 bool listHas(std::string_view list, std::string_view token) {
     while (!list.empty()) {
@@ -32,19 +30,9 @@ bool listHas(std::string_view list, std::string_view token) {
 
 } // namespace
 
-RequestGuard::Verdict RequestGuard::judge(const RequestHead& head,
-                                          std::string_view authority) const {
-    std::string_view target = head.target;
-    if (head.method != "GET" || target.empty() || target.front() != '/') {
-        return Verdict::Forbidden;
-    }
-    target.remove_prefix(1);
-    bool keys = target.size() > keysSuffix.size() &&
-                target.substr(target.size() - keysSuffix.size()) == keysSuffix;
-    if (keys) {
-        target.remove_suffix(keysSuffix.size());
-    }
-    if (!secret_.matches(target)) {
+RequestGuard::Verdict RequestGuard::judge(const RequestHead& head, std::string_view authority) {
+    const bool keys = head.target == "/keys";
+    if (head.method != "GET" || (head.target != "/" && !keys)) {
         return Verdict::Forbidden;
     }
     std::optional<std::string> host = head.field("host");

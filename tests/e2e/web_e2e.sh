@@ -49,9 +49,9 @@ phone_pid=$!
 pids+=("$phone_pid")
 check "the phone gives the page's address" wait_for 30 test -s "$work/address.txt"
 address=$(<"$work/address.txt")
-secret=${address##*/}
-check "the address is on the loopback address, with a 22-character secret" \
-    test "$(sed -E 's#^http://127\.0\.0\.1:[0-9]+/[A-Za-z0-9_-]{22}$#ok#' <<<"$address")" == ok
+secret=${address##*#}
+check "the address is on the loopback address, with a 22-character secret in its fragment" \
+    test "$(sed -E 's@^http://127\.0\.0\.1:[0-9]+/#[A-Za-z0-9_-]{22}$@ok@' <<<"$address")" == ok
 
 check "the phone's window shows" wait_for 30 window_viewable "deskcar-phone COM1"
 sleep 0.5

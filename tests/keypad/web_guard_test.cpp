@@ -1,9 +1,7 @@
-// The keypad server's guard, without a network: the secret, request heads and which of them
-// are served.
+// The keypad server's guard, without a network: request heads and which of them are served.
 #include <gtest/gtest.h>
 #include <phone_web/request_guard.h>
 #include <phone_web/request_head.h>
-#include <phone_web/web_secret.h>
 #include <phone_web/websocket_frames.h>
 #include <stdlib.h>
 
@@ -12,37 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <string>
 
 namespace phone_web {
 namespace {
-
-TEST(WebSecret, Holds128RandomBitsInBase64url) {
-    std::set<std::string> seen;
-    for (int i = 0; i < 64; ++i) {
-        WebSecret secret = WebSecret::generate();
-        ASSERT_EQ(secret.text().size(), WebSecret::textLength);
-        EXPECT_EQ(secret.text().find_first_not_of(
-                      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
-                  std::string::npos);
-        // 22 characters of 6 bits carry 132: the last one carries 2 bits and 4 zeros.
-        EXPECT_NE(std::string("AQgw").find(secret.text().back()), std::string::npos)
-            << secret.text();
-        seen.insert(secret.text());
-    }
-    EXPECT_EQ(seen.size(), 64u);
-}
-
-TEST(WebSecret, MatchesOnlyItsWholeText) {
-    WebSecret secret("abcdefghijklmnopqrstuv");
-    EXPECT_TRUE(secret.matches("abcdefghijklmnopqrstuv"));
-    for (const char* other : {"", "abcdefghijklmnopqrstu", "abcdefghijklmnopqrstuvw",
-                              "Abcdefghijklmnopqrstuv", "abcdefghijklmnopqrstuV"}) {
-        EXPECT_FALSE(secret.matches(other)) << other;
-    }
-    EXPECT_FALSE(WebSecret("").matches(""));
-}
 
 TEST(RequestHead, ParsesTheRequestLineAndFields) {
     const std::string head =
@@ -146,11 +117,8 @@ TEST(RequestHead, RefusesBytesAboveAsciiInNamesUnderALatin1Locale) {
     }
 }
 
-TEST(RequestGuard, ServesThePageAndItsWebSocketOnlyUnderTheSecretHostAndOrigin) {
-    WebSecret secret("S3cr3t-S3cr3t_S3cr3t00");
-    RequestGuard guard(secret);
+TEST(RequestGuard, ServesThePageAtTheRootAndItsWebSocketAtKeysOnlyForTheHostAndOrigin) {
     const std::string authority = "192.168.1.20:8080";
-    const std::string page = "/" + secret.text();
     const std::string upgradeOnly = "Upgrade: websocket\r\nConnection: keep-alive, Upgrade\r\n";
     const std::string version = "Sec-WebSocket-Version: 13\r\n";
     const std::string upgrade =
@@ -162,7 +130,7 @@ TEST(RequestGuard, ServesThePageAndItsWebSocketOnlyUnderTheSecretHostAndOrigin) 
     auto judge = [&](const std::string& requestLine, const std::string& fields) {
         RequestHead::Parsed parsed = RequestHead::parse(requestLine + "\r\n" + fields + "\r\n");
         EXPECT_EQ(parsed.status, RequestHead::Status::Complete) << requestLine;
-        return guard.judge(parsed.head, authority);
+        return RequestGuard::judge(parsed.head, authority);
     };
     using V = RequestGuard::Verdict;
     const std::string host = "Host: 192.168.1.20:8080\r\n";
@@ -171,49 +139,61 @@ TEST(RequestGuard, ServesThePageAndItsWebSocketOnlyUnderTheSecretHostAndOrigin) 
         std::string fields;
         V verdict;
     } cases[] = {
-        {"GET " + page + " HTTP/1.1", host, V::Page},
-        {"GET " + page + " HTTP/1.0", host, V::Page},
-        {"GET " + page + "/keys HTTP/1.1", host + upgrade + origin, V::Keys},
-        {"GET / HTTP/1.1", host, V::Forbidden},
+        {"GET / HTTP/1.1", host, V::Page},
+        {"GET / HTTP/1.0", host, V::Page},
+        {"GET /keys HTTP/1.1", host + upgrade + origin, V::Keys},
+        // The secret's old place, and every other path: a browser never sends the fragment.
+        {"GET /S3cr3t-S3cr3t_S3cr3t00 HTTP/1.1", host, V::Forbidden},
+        {"GET /S3cr3t-S3cr3t_S3cr3t00/keys HTTP/1.1", host + upgrade + origin, V::Forbidden},
         {"GET /favicon.ico HTTP/1.1", host, V::Forbidden},
-        {"GET /S3cr3t-S3cr3t_S3cr3t01 HTTP/1.1", host, V::Forbidden},
-        {"GET " + page + "/ HTTP/1.1", host, V::Forbidden},
-        {"GET " + page + "?x HTTP/1.1", host, V::Forbidden},
-        {"GET " + page + "/../etc/passwd HTTP/1.1", host, V::Forbidden},
-        {"GET /keys HTTP/1.1", host + upgrade + origin, V::Forbidden},
-        {"POST " + page + " HTTP/1.1", host, V::Forbidden},
-        {"HEAD " + page + " HTTP/1.1", host, V::Forbidden},
-        {"GET http://192.168.1.20:8080" + page + " HTTP/1.1", host, V::Forbidden},
-        {"GET " + page + " HTTP/1.1", "", V::Forbidden},
-        {"GET " + page + " HTTP/1.1", "Host: evil.example:8080\r\n", V::Forbidden},
-        {"GET " + page + " HTTP/1.1", host + host, V::Forbidden},
-        {"GET " + page + " HTTP/1.1", host + "Content-Length: 3\r\n", V::Forbidden},
-        {"GET " + page + " HTTP/1.1", host + upgrade + origin, V::Forbidden},
-        {"GET " + page + "/keys HTTP/1.1", host, V::Forbidden},
-        {"GET " + page + "/keys HTTP/1.1", host + upgrade, V::Forbidden},
-        {"GET " + page + "/keys HTTP/1.1", host + upgrade + "Origin: http://evil.example\r\n",
+        {"GET /index.html HTTP/1.1", host, V::Forbidden},
+        {"GET //keys HTTP/1.1", host + upgrade + origin, V::Forbidden},
+        {"GET /keys/ HTTP/1.1", host + upgrade + origin, V::Forbidden},
+        {"GET /Keys HTTP/1.1", host + upgrade + origin, V::Forbidden},
+        {"GET /?x HTTP/1.1", host, V::Forbidden},
+        {"GET /#x HTTP/1.1", host, V::Forbidden},
+        {"GET /keys?x HTTP/1.1", host + upgrade + origin, V::Forbidden},
+        {"GET /../etc/passwd HTTP/1.1", host, V::Forbidden},
+        {"GET * HTTP/1.1", host, V::Forbidden},
+        {"POST / HTTP/1.1", host, V::Forbidden},
+        {"HEAD / HTTP/1.1", host, V::Forbidden},
+        {"GET http://192.168.1.20:8080/ HTTP/1.1", host, V::Forbidden},
+        {"GET / HTTP/1.1", "", V::Forbidden},
+        {"GET / HTTP/1.1", "Host: evil.example:8080\r\n", V::Forbidden},
+        {"GET / HTTP/1.1", "Host: 192.168.1.20\r\n", V::Forbidden},
+        {"GET / HTTP/1.1", host + host, V::Forbidden},
+        {"GET / HTTP/1.1", host + "Content-Length: 3\r\n", V::Forbidden},
+        {"GET / HTTP/1.1", host + "Transfer-Encoding: chunked\r\n", V::Forbidden},
+        {"GET / HTTP/1.1", host + upgrade + origin, V::Forbidden},
+        {"GET /keys HTTP/1.1", host, V::Forbidden},
+        {"GET /keys HTTP/1.1", host + upgrade, V::Forbidden},
+        {"GET /keys HTTP/1.1",
+         "Host: evil.example:8080\r\n" + upgrade + "Origin: http://evil.example:8080\r\n",
          V::Forbidden},
-        {"GET " + page + "/keys HTTP/1.1", host + upgrade + "Origin: null\r\n", V::Forbidden},
-        {"GET " + page + "/keys HTTP/1.1",
-         host + upgrade + origin + "Origin: http://evil.example\r\n", V::Forbidden},
-        {"GET " + page + "/keys HTTP/1.1",
-         host + "Upgrade: h2c\r\nConnection: Upgrade\r\n" + origin, V::Forbidden},
-        {"GET " + page + "/keys HTTP/1.0", host + upgrade + origin, V::Forbidden},
-        // Under the secret, but not a WebSocket handshake as RFC 6455 has it.
-        {"GET " + page + "/keys HTTP/1.1", host + upgradeOnly + version + origin, V::BadRequest},
-        {"GET " + page + "/keys HTTP/1.1", host + keyed("x") + origin, V::BadRequest},
-        {"GET " + page + "/keys HTTP/1.1",
+        {"GET /keys HTTP/1.1", host + upgrade + "Origin: http://evil.example\r\n", V::Forbidden},
+        {"GET /keys HTTP/1.1", host + upgrade + "Origin: https://192.168.1.20:8080\r\n",
+         V::Forbidden},
+        {"GET /keys HTTP/1.1", host + upgrade + "Origin: null\r\n", V::Forbidden},
+        {"GET /keys HTTP/1.1", host + upgrade + origin + "Origin: http://evil.example\r\n",
+         V::Forbidden},
+        {"GET /keys HTTP/1.1", host + "Upgrade: h2c\r\nConnection: Upgrade\r\n" + origin,
+         V::Forbidden},
+        {"GET /keys HTTP/1.0", host + upgrade + origin, V::Forbidden},
+        // At "/keys", but not a WebSocket handshake as RFC 6455 has it.
+        {"GET /keys HTTP/1.1", host + upgradeOnly + version + origin, V::BadRequest},
+        {"GET /keys HTTP/1.1", host + keyed("x") + origin, V::BadRequest},
+        {"GET /keys HTTP/1.1",
          host + upgrade + "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" + origin,
          V::BadRequest},
-        {"GET " + page + "/keys HTTP/1.1",
+        {"GET /keys HTTP/1.1",
          host + upgradeOnly + "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" + origin,
          V::BadRequest},
-        {"GET " + page + "/keys HTTP/1.1",
+        {"GET /keys HTTP/1.1",
          host + upgradeOnly + "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" +
              "Sec-WebSocket-Version: 8\r\n" + origin,
          V::BadRequest},
-        // A key without the secret is still only forbidden.
-        {"GET /keys HTTP/1.1", host + keyed("x") + origin, V::Forbidden},
+        // A broken key elsewhere is still only forbidden.
+        {"GET /other HTTP/1.1", host + keyed("x") + origin, V::Forbidden},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(judge(c.line, c.fields), c.verdict) << c.line << "\n" << c.fields;

@@ -46,7 +46,7 @@ TEST(ListenAddress, FindsTheDefaultRoutesInterface) {
 }
 
 TEST(QrCode, EncodesAnAddressAndDrawsIt) {
-    const std::string address = "http://192.168.100.200:65535/abcdefghijklmnopqrstuv";
+    const std::string address = "http://192.168.100.200:65535/#abcdefghijklmnopqrstuv";
     std::optional<QrCode> code = QrCode::encode(address);
     ASSERT_TRUE(code);
     // Version 4 (33 modules) holds 62 bytes at level M.

@@ -30,7 +30,7 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string secretText = "TestSecret-0123456789_";
+const std::string secretText = "TestSecret-0123456789A";
 
 // Runs the event loop until `done`, or for 30 s at most: a guard against a hang, however busy
 // the machine.
@@ -88,7 +88,8 @@ protected:
         ASSERT_TRUE(runUntil([this] { return line() == "ATE0\r\r\nOK\r\n\r\nOK\r\n"; }));
         line_.clear();
 
-        server_ = std::make_unique<WebServer>(*phone_, "COM1", WebSecret(secretText), log_);
+        server_ =
+            std::make_unique<WebServer>(*phone_, "COM1", *WebSecret::fromText(secretText), log_);
         QString error;
         ASSERT_TRUE(server_->listen(QHostAddress::LocalHost, 0, error)) << error.toStdString();
         authority_ = "127.0.0.1:" + std::to_string(server_->port());
@@ -142,7 +143,7 @@ protected:
         return response;
     }
 
-    std::unique_ptr<Page> openPage(const std::string& path = "/" + secretText + "/keys") {
+    std::unique_ptr<Page> openPage(const std::string& path = "/keys") {
         auto page = std::make_unique<Page>(QString::fromStdString("http://" + authority_));
         page->socket.open(QUrl(QString::fromStdString("ws://" + authority_ + path)));
         return page;
@@ -168,9 +169,9 @@ protected:
     std::string line_;
 };
 
-TEST_F(WebServerTest, ServesThePageUnderTheSecretAndForbidsEverythingElse) {
+TEST_F(WebServerTest, ServesThePageAndItsWebSocketAndForbidsEverythingElse) {
     const std::string host = "Host: " + authority_ + "\r\n";
-    std::string page = request("GET /" + secretText + " HTTP/1.1\r\n" + host + "\r\n");
+    std::string page = request("GET / HTTP/1.1\r\n" + host + "\r\n");
     EXPECT_EQ(page.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << page.substr(0, 200);
     EXPECT_NE(page.find("Cache-Control: no-store\r\n"), std::string::npos);
     EXPECT_NE(page.find("Referrer-Policy: no-referrer\r\n"), std::string::npos);
@@ -182,16 +183,14 @@ TEST_F(WebServerTest, ServesThePageUnderTheSecretAndForbidsEverythingElse) {
                                 "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
     const std::string origin = "Origin: http://" + authority_ + "\r\n";
     const std::string forbidden[] = {
-        "GET / HTTP/1.1\r\n" + host + "\r\n",
+        "GET /" + secretText + " HTTP/1.1\r\n" + host + "\r\n",
         "GET /favicon.ico HTTP/1.1\r\n" + host + "\r\n",
-        "GET /" + secretText.substr(1) + "x HTTP/1.1\r\n" + host + "\r\n",
-        "GET /" + secretText + "/../../etc/passwd HTTP/1.1\r\n" + host + "\r\n",
-        "POST /" + secretText + " HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n",
-        "GET /" + secretText + " HTTP/1.1\r\nHost: attacker.example\r\n\r\n",
-        "GET /keys HTTP/1.1\r\n" + host + upgrade + origin + "\r\n",
-        "GET /" + secretText + "/keys HTTP/1.1\r\n" + host + upgrade +
-            "Origin: http://attacker.example\r\n\r\n",
-        "GET /" + secretText + "/keys HTTP/1.1\r\n" + host + upgrade + "\r\n",
+        "GET /../../etc/passwd HTTP/1.1\r\n" + host + "\r\n",
+        "POST / HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n",
+        "GET / HTTP/1.1\r\nHost: attacker.example\r\n\r\n",
+        "GET /" + secretText + "/keys HTTP/1.1\r\n" + host + upgrade + origin + "\r\n",
+        "GET /keys HTTP/1.1\r\n" + host + upgrade + "Origin: http://attacker.example\r\n\r\n",
+        "GET /keys HTTP/1.1\r\n" + host + upgrade + "\r\n",
     };
     for (const std::string& bytes : forbidden) {
         EXPECT_EQ(request(bytes),
@@ -199,11 +198,11 @@ TEST_F(WebServerTest, ServesThePageUnderTheSecretAndForbidsEverythingElse) {
                   "0\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n")
             << bytes;
     }
-    EXPECT_EQ(request("GET /" + secretText + "\r\n\r\n").rfind("HTTP/1.1 400 ", 0), 0u);
+    EXPECT_EQ(request("GET /\r\n\r\n").rfind("HTTP/1.1 400 ", 0), 0u);
     EXPECT_EQ(request(std::string(RequestHead::maxBytes + 10, 'G')).rfind("HTTP/1.1 400 ", 0), 0u);
-    // Under the secret, but with a key that is not 16 bytes in base64.
+    // At "/keys", but with a key that is not 16 bytes in base64.
     const std::string badKey =
-        "GET /" + secretText + "/keys HTTP/1.1\r\n" + host +
+        "GET /keys HTTP/1.1\r\n" + host +
         "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: x\r\n"
         "Sec-WebSocket-Version: 13\r\n" +
         origin + "\r\n";
@@ -211,8 +210,8 @@ TEST_F(WebServerTest, ServesThePageUnderTheSecretAndForbidsEverythingElse) {
     EXPECT_EQ(server_->counts().refusedRequests, std::size(forbidden) + 3);
     EXPECT_FALSE(server_->hasController());
 
-    // A WebSocket without the secret is refused before any upgrade.
-    std::unique_ptr<Page> stranger = openPage("/keys");
+    // A WebSocket anywhere else is refused before any upgrade.
+    std::unique_ptr<Page> stranger = openPage("/" + secretText + "/keys");
     EXPECT_TRUE(runUntil([&] { return stranger->closed; }));
     EXPECT_FALSE(server_->hasController());
 }
@@ -382,7 +381,7 @@ struct RawClient {
     void write(const QByteArray& bytes) { socket.write(bytes); }
     void handshake(const std::string& authority) {
         write(QByteArray::fromStdString(
-            "GET /" + secretText + "/keys HTTP/1.1\r\nHost: " + authority +
+            "GET /keys HTTP/1.1\r\nHost: " + authority +
             "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
             "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\nOrigin: http://" +
             authority + "\r\n\r\n"));
@@ -455,8 +454,7 @@ TEST_F(WebServerTest, OnlyAnEchoOfItsOwnPingKeepsAControllerAlive) {
     EXPECT_GE(silent.elapsed(), WebServer::silenceLimitMs);
     // A client that echoes them stays.
     Page page(QString::fromStdString("http://" + authority_));
-    page.socket.open(
-        QUrl(QString::fromStdString("ws://" + authority_ + "/" + secretText + "/keys")));
+    page.socket.open(QUrl(QString::fromStdString("ws://" + authority_ + "/keys")));
     ASSERT_TRUE(runUntil([&] { return server_->hasController(); }));
     runFor(WebServer::silenceLimitMs + WebServer::pingIntervalMs);
     EXPECT_TRUE(server_->hasController());
@@ -513,7 +511,7 @@ TEST_F(WebServerTest, ClosesOnAnUnmaskedFrame) {
 }
 
 TEST_F(WebServerTest, AFloodOfHeadsCannotKeepAPageOut) {
-    const std::string page = "GET /" + secretText + " HTTP/1.1\r\nHost: " + authority_ + "\r\n\r\n";
+    const std::string page = "GET / HTTP/1.1\r\nHost: " + authority_ + "\r\n\r\n";
     // Another host holds more places than its share with heads that never end; one of ours
     // waits with its head half sent.
     RawClient ours;

@@ -1,3 +1,5 @@
+#include <toolkit/crypto.h>
+
 #include <phone_web/qr_code.h>
 #include <phone_web/web_address_view.h>
 #include <phone_web/web_face.h>
@@ -27,12 +29,12 @@ std::unique_ptr<WebFace> WebFace::start(phone_tool::VirtualPhone& phone,
     }
 
     std::unique_ptr<WebFace> face(new WebFace);
-    try {
-        face->server_ = std::make_unique<WebServer>(phone, portName, WebSecret::generate(), log);
-    } catch (const std::runtime_error& e) {
-        error = e.what();
+    std::optional<WebSecret> secret = WebSecret::generate(toolkit::randomBytes);
+    if (!secret) {
+        error = "the system's random source failed";
         return nullptr;
     }
+    face->server_ = std::make_unique<WebServer>(phone, portName, std::move(*secret), log);
     QString reason;
     if (!face->server_->listen(listen.address, listen.port, reason)) {
         error = "cannot serve the keypad page on " +

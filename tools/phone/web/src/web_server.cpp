@@ -43,7 +43,7 @@ QByteArray acceptFor(const std::string& key) {
 WebServer::WebServer(phone_tool::VirtualPhone& phone, std::string portName, WebSecret secret,
                      phone_tool::JsonLog& log, QObject* parent)
     : QObject(parent), phone_(phone), portName_(std::move(portName)), secret_(std::move(secret)),
-      guard_(secret_), log_(log) {
+      log_(log) {
     clock_.start();
     tcp_.setMaxPendingConnections(maxPendingConnections);
     connect(&tcp_, &QTcpServer::newConnection, this, &WebServer::acceptConnections);
@@ -74,7 +74,7 @@ bool WebServer::listen(const QHostAddress& address, quint16 port, QString& error
 }
 
 QString WebServer::pageAddress(const QHostAddress& host) const {
-    return "http://" + ListenAddress::authority(host, tcp_.serverPort()) + '/' +
+    return "http://" + ListenAddress::authority(host, tcp_.serverPort()) + "/#" +
            QString::fromStdString(secret_.text());
 }
 
@@ -167,7 +167,7 @@ void WebServer::readHead(QTcpSocket* socket) {
     }
     const std::string authority =
         ListenAddress::authority(socket->localAddress(), socket->localPort()).toStdString();
-    switch (guard_.judge(parsed.head, authority)) {
+    switch (RequestGuard::judge(parsed.head, authority)) {
     case RequestGuard::Verdict::Forbidden:
         refuseRequest(socket, "403 Forbidden");
         return;

@@ -106,7 +106,6 @@ private:
     phone_tool::VirtualPhone& phone_;
     std::string portName_;
     WebSecret secret_;
-    RequestGuard guard_;
     phone_tool::JsonLog& log_;
     QTcpServer tcp_;
     HeadSlots slots_;

@@ -1,0 +1,74 @@
+#include <toolkit/crypto.h>
+
+#include <windows.h>
+// BCrypt's header takes its types from <windows.h>.
+#include <bcrypt.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace toolkit {
+
+namespace {
+
+[[noreturn]] void hmacFailed() {
+    std::fputs("deskcar: the system's HMAC-SHA256 failed\n", stderr);
+    std::abort();
+}
+
+// Opened once: the provider is the costly part, and it is safe to keep for the process.
+BCRYPT_ALG_HANDLE hmacProvider() {
+    static BCRYPT_ALG_HANDLE provider = [] {
+        BCRYPT_ALG_HANDLE opened = nullptr;
+        if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&opened, BCRYPT_SHA256_ALGORITHM, nullptr,
+                                                        BCRYPT_ALG_HANDLE_HMAC_FLAG))) {
+            hmacFailed();
+        }
+        return opened;
+    }();
+    return provider;
+}
+
+PUCHAR bytesOf(std::string_view text) {
+    // BCrypt reads these and never writes them; its signatures just lack the const.
+    return reinterpret_cast<PUCHAR>(const_cast<char*>(text.data()));
+}
+
+} // namespace
+
+std::array<std::uint8_t, 32> hmacSha256(std::string_view key, std::string_view message) {
+    if (key.size() > ULONG_MAX || message.size() > ULONG_MAX) {
+        hmacFailed();
+    }
+    std::array<std::uint8_t, 32> mac{};
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    if (!BCRYPT_SUCCESS(BCryptCreateHash(hmacProvider(), &hash, nullptr, 0, bytesOf(key),
+                                         static_cast<ULONG>(key.size()), 0))) {
+        hmacFailed();
+    }
+    const bool done =
+        BCRYPT_SUCCESS(
+            BCryptHashData(hash, bytesOf(message), static_cast<ULONG>(message.size()), 0)) &&
+        BCRYPT_SUCCESS(BCryptFinishHash(hash, mac.data(), static_cast<ULONG>(mac.size()), 0));
+    BCryptDestroyHash(hash);
+    if (!done) {
+        hmacFailed();
+    }
+    return mac;
+}
+
+bool randomBytes(std::span<std::uint8_t> out) {
+    while (!out.empty()) {
+        const ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(out.size(), ULONG_MAX));
+        if (!BCRYPT_SUCCESS(
+                BCryptGenRandom(nullptr, out.data(), chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+            return false;
+        }
+        out = out.subspan(chunk);
+    }
+    return true;
+}
+
+} // namespace toolkit
