@@ -37,6 +37,8 @@ if [[ "${1:-}" == "--test" ]]; then
     # grim (the wlr backend runs it), PipeWire (without it the wlr backend exits at its start).
     packages+=(sway swaybg xwayland xdg-desktop-portal xdg-desktop-portal-wlr
         xdg-desktop-portal-gtk grim pipewire qt6-wayland dbus dbus-bin)
+    # The fuzz targets: clang and its libFuzzer and sanitizer runtimes.
+    packages+=(clang libclang-rt-dev)
     # The Windows build: the cross compiler, GoogleTest's sources to build with it, Wine to run
     # what it builds, and NSIS for the installer.
     packages+=(g++-mingw-w64-x86-64-posix googletest wine64 nsis)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the unit and integration tests of the debug build,
 # the core built and tested without Qt, the end-to-end tests under a private Xvfb and in a
-# headless Wayland session, the Debian package built, installed, run and removed, and the
-# Windows build with its tests under Wine.
+# headless Wayland session, every fuzz target for 20 s, the Debian package built, installed,
+# run and removed, and the Windows build with its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +20,10 @@ if [[ $(id -u) -eq 0 ]]; then
     export DESKCAR_REQUIRE_WAYLAND=1
 fi
 ctest --preset debug
+
+# Every parser that faces the network or the line, fuzzed for a short while from its seeds; a
+# finding fails here and leaves its input in build/fuzz/findings/.
+scripts/fuzz.sh 20
 
 # The Debian package from a clean release build: linted, installed, run and purged.
 tests/package/check.sh

@@ -127,9 +127,9 @@ AtInterpreter::Result AtInterpreter::receive(std::string_view bytes) {
             discardPartialLine();
             continue;
         }
-        if (c != '\n') {
-            ++partialLength_;
-        }
+        // Every byte kept counts, LFs too: a line padded with them must not outgrow the bound
+        // while its command stays short.
+        ++partialLength_;
         if (partialLength_ <= maxLineLength) {
             partialRaw_.push_back(c);
             if (echo_) {

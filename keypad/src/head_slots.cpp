@@ -4,22 +4,41 @@
 
 namespace phone_web {
 
-std::optional<std::uint64_t> HeadSlots::take(std::uint64_t id, const std::string& address) {
-    std::optional<std::uint64_t> evicted;
+std::optional<std::uint64_t> HeadSlots::victimFor(const std::string& address) const {
     auto sameAddress = [&address](const Entry& entry) { return entry.address == address; };
-    auto victim = entries_.end();
-    if (static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), sameAddress)) >=
-        perAddress_) {
-        victim = std::find_if(entries_.begin(), entries_.end(), sameAddress);
-    } else if (entries_.size() >= total_) {
-        victim = entries_.begin();
+    bool ownFull = static_cast<std::size_t>(
+                       std::count_if(entries_.begin(), entries_.end(), sameAddress)) >= perAddress_;
+    if (!ownFull && entries_.size() < total_) {
+        return std::nullopt;
     }
-    if (victim != entries_.end()) {
-        evicted = victim->id;
-        entries_.erase(victim);
+    auto candidate = [&](const Entry& entry) { return !ownFull || sameAddress(entry); };
+    auto victim = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
+        return candidate(entry) && !entry.heard;
+    });
+    if (victim == entries_.end()) {
+        victim = std::find_if(entries_.begin(), entries_.end(), candidate);
+    }
+    if (victim == entries_.end()) {
+        return std::nullopt;
+    }
+    return victim->id;
+}
+
+std::optional<std::uint64_t> HeadSlots::take(std::uint64_t id, const std::string& address) {
+    std::optional<std::uint64_t> evicted = victimFor(address);
+    if (evicted) {
+        release(*evicted);
     }
     entries_.push_back({id, address});
     return evicted;
+}
+
+void HeadSlots::heard(std::uint64_t id) {
+    auto found = std::find_if(entries_.begin(), entries_.end(),
+                              [id](const Entry& entry) { return entry.id == id; });
+    if (found != entries_.end()) {
+        found->heard = true;
+    }
 }
 
 void HeadSlots::release(std::uint64_t id) {

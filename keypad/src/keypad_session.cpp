@@ -12,19 +12,31 @@ KeypadSession::Outcome KeypadSession::refuse() {
     return Outcome::Refused;
 }
 
-bool KeypadSession::admit(std::int64_t nowUs) {
+KeypadSession::Outcome KeypadSession::refuseAndLetGo(std::int64_t nowUs) {
+    admit(nowUs, false);
+    releaseAll();
+    return refuse();
+}
+
+bool KeypadSession::admit(std::int64_t nowUs, bool heard) {
     if (!rate_.take(nowUs)) {
         // A release may be among what is refused: let every key go rather than leave the car
         // driving on a key that the page has already let go.
         releaseAll();
         return false;
     }
-    lastHeardUs_ = nowUs;
+    if (heard) {
+        lastHeardUs_ = nowUs;
+    }
     return true;
 }
 
 KeypadSession::Outcome KeypadSession::ping(std::int64_t nowUs) {
     return admit(nowUs) ? Outcome::Heard : refuse();
+}
+
+KeypadSession::Outcome KeypadSession::unasked(std::int64_t nowUs) {
+    return admit(nowUs, false) ? Outcome::Unchanged : refuse();
 }
 
 KeypadSession::Outcome KeypadSession::receive(std::string_view message, std::int64_t nowUs) {

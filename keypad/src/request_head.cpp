@@ -52,7 +52,8 @@ std::optional<std::string> RequestHead::field(std::string_view name) const {
 
 RequestHead::Parsed RequestHead::parse(std::string_view bytes) {
     Parsed parsed;
-    std::size_t end = bytes.find("\r\n\r\n");
+    // A head ends within maxBytes or not at all: however much has come, no further is searched.
+    std::size_t end = bytes.substr(0, maxBytes).find("\r\n\r\n");
     if (end == std::string_view::npos || end + 4 > maxBytes) {
         parsed.status = bytes.size() >= maxBytes ? Status::Malformed : Status::Incomplete;
         return parsed;

@@ -22,6 +22,8 @@ std::uint8_t opcodeOf(WebSocketReader::Kind kind) {
         return 0x9;
     case WebSocketReader::Kind::Pong:
         return 0xA;
+    case WebSocketReader::Kind::Fragment:
+        return 0x0;
     }
     return 0x1;
 }
@@ -76,21 +78,70 @@ void WebSocketReader::fail(std::uint16_t code) {
     fragments_.clear();
 }
 
+std::size_t WebSocketReader::maxBufferedBytes() const {
+    // The longest head (2 bytes, an 8-byte length, the mask) and the longest payload a frame
+    // may have: a control frame's 125 bytes, or what is left of the message's bound.
+    return 14 + std::max<std::size_t>(125, maxMessageBytes_);
+}
+
+std::size_t WebSocketReader::wantedBytes(std::string_view data) {
+    if (data.size() < 2) {
+        return 2;
+    }
+    const std::uint64_t length7 = static_cast<std::uint8_t>(data[1]) & 0x7F;
+    const std::size_t extended = length7 == 126 ? 2 : length7 == 127 ? 8 : 0;
+    if (data.size() < 2 + extended) {
+        return 2 + extended;
+    }
+    std::uint64_t length = length7;
+    if (extended != 0) {
+        length = 0;
+        for (std::size_t k = 0; k < extended; ++k) {
+            length = (length << 8) | static_cast<std::uint8_t>(data[2 + k]);
+        }
+    }
+    // Only asked of a head readFrame has let pass, whose length is within the bound.
+    return 2 + extended + 4 + static_cast<std::size_t>(length);
+}
+
 void WebSocketReader::feed(std::string_view bytes, std::vector<Message>& out) {
-    if (fault_ || closed_) {
+    if (stopped()) {
         return;
     }
-    buffer_.append(bytes);
-    while (!fault_ && !closed_ && readFrame(out)) {
+    // A frame cut by the network is completed in buffer_, taking from `bytes` only what it
+    // still lacks, so that buffer_ never holds more than one frame; whole frames are read in
+    // place, and the tail is kept once, so that the cost stays linear in the bytes however
+    // many frames one read holds.
+    while (!buffer_.empty() && !bytes.empty() && !stopped()) {
+        const std::size_t take = std::min(wantedBytes(buffer_) - buffer_.size(), bytes.size());
+        buffer_.append(bytes.substr(0, take));
+        bytes.remove_prefix(take);
+        std::size_t offset = 0;
+        if (readFrame(buffer_, offset, out)) {
+            buffer_.clear();
+        }
+    }
+    if (buffer_.empty() && !stopped()) {
+        std::size_t offset = 0;
+        while (!stopped() && readFrame(bytes, offset, out)) {
+        }
+        buffer_.assign(bytes.substr(offset));
+    }
+    if (stopped()) {
+        // Nothing after a Close is read: what came with it is let go at once.
+        buffer_.clear();
+        fragments_.clear();
     }
 }
 
-bool WebSocketReader::readFrame(std::vector<Message>& out) {
-    if (buffer_.size() < 2) {
+bool WebSocketReader::readFrame(std::string_view data, std::size_t& offset,
+                                std::vector<Message>& out) {
+    data.remove_prefix(offset);
+    if (data.size() < 2) {
         return false;
     }
-    const auto b0 = static_cast<std::uint8_t>(buffer_[0]);
-    const auto b1 = static_cast<std::uint8_t>(buffer_[1]);
+    const auto b0 = static_cast<std::uint8_t>(data[0]);
+    const auto b1 = static_cast<std::uint8_t>(data[1]);
     const bool fin = (b0 & finBit) != 0;
     const std::uint8_t opcode = b0 & 0x0F;
     const bool control = (opcode & 0x8) != 0;
@@ -105,12 +156,12 @@ bool WebSocketReader::readFrame(std::vector<Message>& out) {
     std::size_t head = 2;
     if (length == 126 || length == 127) {
         const std::size_t bytes = length == 126 ? 2 : 8;
-        if (buffer_.size() < head + bytes) {
+        if (data.size() < head + bytes) {
             return false;
         }
         length = 0;
         for (std::size_t k = 0; k < bytes; ++k) {
-            length = (length << 8) | static_cast<std::uint8_t>(buffer_[head + k]);
+            length = (length << 8) | static_cast<std::uint8_t>(data[head + k]);
         }
         head += bytes;
         if (length >> 63 != 0) {
@@ -126,15 +177,15 @@ bool WebSocketReader::readFrame(std::vector<Message>& out) {
         fail(closeTooBig);
         return false;
     }
-    if (buffer_.size() < head + 4 + length) {
+    if (data.size() < head + 4 + length) {
         return false;
     }
-    const std::string_view mask(buffer_.data() + head, 4);
-    std::string payload = buffer_.substr(head + 4, static_cast<std::size_t>(length));
+    const std::string_view mask = data.substr(head, 4);
+    std::string payload(data.substr(head + 4, static_cast<std::size_t>(length)));
     for (std::size_t k = 0; k < payload.size(); ++k) {
         payload[k] = static_cast<char>(payload[k] ^ mask[k % 4]);
     }
-    buffer_.erase(0, head + 4 + static_cast<std::size_t>(length));
+    offset += head + 4 + static_cast<std::size_t>(length);
 
     if (control) {
         Message message{opcode == 0x8   ? Kind::Close
@@ -143,16 +194,26 @@ bool WebSocketReader::readFrame(std::vector<Message>& out) {
                         std::move(payload)};
         if (message.kind == Kind::Close) {
             closed_ = true;
-            if (message.payload.size() == 1) {
-                fail(closeProtocolError);
-                return false;
-            }
             message.closeCode = closeNoStatus;
-            if (message.payload.size() >= 2) {
+            if (!message.payload.empty()) {
+                if (message.payload.size() == 1) {
+                    fail(closeProtocolError);
+                    return false;
+                }
                 message.closeCode =
                     static_cast<std::uint16_t>(static_cast<std::uint8_t>(message.payload[0]) << 8 |
                                                static_cast<std::uint8_t>(message.payload[1]));
                 message.payload.erase(0, 2);
+                // A code only the endpoint itself may report (1005, 1006, 1015), or one no one
+                // has defined, cannot be answered in kind: it is a fault, not a close.
+                if (!isSendableCloseCode(message.closeCode)) {
+                    fail(closeProtocolError);
+                    return false;
+                }
+                if (!isUtf8(message.payload)) {
+                    fail(closeBadData);
+                    return false;
+                }
             }
         }
         out.push_back(std::move(message));
@@ -168,6 +229,7 @@ bool WebSocketReader::readFrame(std::vector<Message>& out) {
     }
     fragments_ += payload;
     if (!fin) {
+        out.push_back(Message{Kind::Fragment, {}});
         return true;
     }
     Kind kind = *fragmentKind_;
@@ -180,6 +242,13 @@ bool WebSocketReader::readFrame(std::vector<Message>& out) {
     }
     out.push_back(Message{kind, std::move(whole)});
     return true;
+}
+
+bool isSendableCloseCode(std::uint16_t code) {
+    // RFC 6455 7.4: 1000-1003 and 1007-1011 are the protocol's, 1012-1014 registered since;
+    // 3000-4999 belong to libraries and applications.
+    return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) ||
+           (code >= 3000 && code <= 4999);
 }
 
 std::string WebSocketReader::frame(Kind kind, std::string_view payload) {

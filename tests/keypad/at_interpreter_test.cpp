@@ -179,6 +179,36 @@ TEST(AtInterpreter, DropsOverlongLinesUnansweredAndGoesOn) {
     EXPECT_EQ(allReplies(at, "AT\r"), "AT\r\r\nOK\r\n");
 }
 
+// Line feeds carry no meaning on a command line, but they are bytes the line holds: a short
+// command padded with them is an overlong line like any other.
+TEST(AtInterpreter, CountsLineFeedsTowardTheBound) {
+    const struct {
+        std::string line;
+        Outcome outcome;
+    } cases[] = {
+        {"\n" + std::string("AT*EAM=\"") + std::string(AtInterpreter::maxLineLength - 10, 'x') +
+             "\"",
+         Outcome::Ok},
+        {"\n" + std::string("AT*EAM=\"") + std::string(AtInterpreter::maxLineLength - 9, 'x') +
+             "\"",
+         Outcome::Dropped},
+        {"AT" + std::string(AtInterpreter::maxLineLength - 2, '\n'), Outcome::Ok},
+        {"AT" + std::string(AtInterpreter::maxLineLength - 1, '\n'), Outcome::Dropped},
+        {"AT" + std::string(498, 'A') + std::string(1 << 20, '\n'), Outcome::Dropped},
+    };
+    for (const auto& c : cases) {
+        AtInterpreter at = quiet();
+        AtInterpreter::Result r = at.receive(c.line + "\r");
+        ASSERT_EQ(r.lines.size(), 1u) << c.line.size();
+        EXPECT_EQ(r.lines[0].outcome, c.outcome) << c.line.size();
+        EXPECT_EQ(r.lines[0].length, c.line.size());
+        EXPECT_LE(r.lines[0].raw.size(), AtInterpreter::maxLineLength + 1) << c.line.size();
+        if (c.outcome == Outcome::Dropped) {
+            EXPECT_EQ(r.reply, "") << c.line.size();
+        }
+    }
+}
+
 TEST(AtInterpreter, ForgetsAnUnfinishedLine) {
     AtInterpreter at = quiet();
     at.receive("AT+CMER=3,");

@@ -1,4 +1,5 @@
-// Places for request heads: the bound that keeps slow or silent connections from keeping the page out.
+// Places for request heads: the bound that keeps slow or silent connections from keeping the page
+// out.
 #include <gtest/gtest.h>
 #include <phone_web/head_slots.h>
 
@@ -35,6 +36,23 @@ TEST(HeadSlots, ANewcomerIsLetInAndTheOldestOfItsAddressOrOfAllMakesWay) {
     EXPECT_EQ(slots.take(9, "10.0.0.5"), 5u) << "10.0.0.5's own is gone: the oldest of all";
 }
 
+TEST(HeadSlots, ThoseThatHaveSentNothingMakeWayFirst) {
+    HeadSlots slots(3, 4);
+    slots.take(1, "10.0.0.9");
+    slots.take(2, "10.0.0.9");
+    slots.take(3, "10.0.0.9");
+    slots.heard(1);
+    EXPECT_EQ(slots.victimFor("10.0.0.9"), 2u) << "its address is full: its oldest silent one";
+    EXPECT_EQ(slots.victimFor("10.0.0.5"), std::nullopt) << "room in all";
+    slots.take(4, "10.0.0.5");
+    slots.heard(4);
+    EXPECT_EQ(slots.victimFor("10.0.0.6"), 2u) << "all are full: the oldest silent of all";
+    slots.heard(2);
+    slots.heard(3);
+    EXPECT_EQ(slots.victimFor("10.0.0.6"), 1u) << "every one has sent bytes: the oldest";
+    EXPECT_EQ(slots.take(5, "10.0.0.6"), 1u);
+    EXPECT_EQ(slots.size(), 4u);
+}
+
 } // namespace
 } // namespace phone_web
-

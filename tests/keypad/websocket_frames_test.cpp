@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <phone_web/websocket_frames.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,13 +68,13 @@ TEST(WebSocketReader, ReadsWhatAClientMaySend) {
     for (bool byteByByte : {false, true}) {
         Read read = readAll(bytes + clientFrame(0x81, "after close"), byteByByte);
         EXPECT_FALSE(read.fault);
-        ASSERT_EQ(read.messages.size(), 7u) << byteByByte;
+        ASSERT_EQ(read.messages.size(), 8u) << byteByByte;
         const struct {
             Kind kind;
             std::string payload;
-        } expected[] = {{Kind::Text, "hi"},          {Kind::Ping, "p1"}, {Kind::Text, "hello"},
-                        {Kind::Binary, "\xff\x00"s}, {Kind::Text, big},  {Kind::Pong, "p2"},
-                        {Kind::Close, "bye"}};
+        } expected[] = {{Kind::Text, "hi"},    {Kind::Fragment, ""},        {Kind::Ping, "p1"},
+                        {Kind::Text, "hello"}, {Kind::Binary, "\xff\x00"s}, {Kind::Text, big},
+                        {Kind::Pong, "p2"},    {Kind::Close, "bye"}};
         for (std::size_t i = 0; i < std::size(expected); ++i) {
             EXPECT_EQ(read.messages[i].kind, expected[i].kind) << i;
             EXPECT_EQ(read.messages[i].payload, expected[i].payload) << i;
@@ -112,9 +113,80 @@ TEST(WebSocketReader, ClosesOnWhatAClientMayNotSend) {
     for (const auto& c : cases) {
         Read read = readAll(c.bytes + clientFrame(0x81, "then this"));
         EXPECT_EQ(read.fault, c.code) << c.what;
-        EXPECT_TRUE(read.messages.empty()) << c.what << ": nothing after the fault";
+        // Only the fragments that came before the fault are told.
+        EXPECT_TRUE(std::all_of(read.messages.begin(), read.messages.end(),
+                                [](const auto& m) { return m.kind == Kind::Fragment; }))
+            << c.what << ": nothing after the fault";
     }
     EXPECT_FALSE(readAll(clientFrame(0x81, "\xe2\x82\xac \xf0\x9f\x9a\x97")).fault) << "UTF-8";
+}
+
+TEST(WebSocketReader, ClosesOnACloseCodeThatMayNotBeSentAndNeverEchoesIt) {
+    auto closeWith = [](std::uint16_t code, const std::string& reason) {
+        return clientFrame(
+            0x88,
+            std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)} + reason);
+    };
+    const std::uint16_t forbidden[] = {0,    999,  1004, 1005, 1006, 1015,
+                                       1016, 2999, 5000, 9999, 65535};
+    for (std::uint16_t code : forbidden) {
+        Read read = readAll(closeWith(code, "bye") + clientFrame(0x81, "then this"));
+        EXPECT_EQ(read.fault, WebSocketReader::closeProtocolError) << code;
+        EXPECT_TRUE(read.messages.empty()) << code;
+        EXPECT_FALSE(isSendableCloseCode(code)) << code;
+    }
+    const std::uint16_t allowed[] = {1000, 1001, 1002, 1003, 1007, 1011, 1014, 3000, 4000, 4999};
+    for (std::uint16_t code : allowed) {
+        Read read = readAll(closeWith(code, "bye"));
+        EXPECT_FALSE(read.fault) << code;
+        ASSERT_EQ(read.messages.size(), 1u) << code;
+        EXPECT_EQ(read.messages[0].closeCode, code);
+        EXPECT_EQ(read.messages[0].payload, "bye");
+    }
+    Read badReason = readAll(closeWith(1000, "caf\xe9"));
+    EXPECT_EQ(badReason.fault, WebSocketReader::closeBadData);
+    EXPECT_TRUE(badReason.messages.empty());
+}
+
+// Frames of every kind, cut anywhere: the same messages, and never more kept between reads
+// than one unfinished frame and the fragments of one message.
+TEST(WebSocketReader, KeepsAtMostOneFrameBetweenReadsWhereverTheyAreCut) {
+    std::string bytes;
+    for (int i = 0; i < 40; ++i) {
+        bytes += clientFrame(0x89, "p") + clientFrame(0x8A, "") + clientFrame(0x01, "ab") +
+                 clientFrame(0x80, std::string(200, 'c')) + clientFrame(0x81, std::string(i, 't'));
+    }
+    bytes += clientFrame(0x82, std::string(limit, 'b'));
+    const Read whole = readAll(bytes);
+    ASSERT_FALSE(whole.fault);
+    ASSERT_EQ(whole.messages.size(), 40u * 4u + 1u);
+
+    for (std::size_t piece : {1u, 2u, 5u, 13u, 127u, 1031u, 4096u}) {
+        WebSocketReader reader(limit);
+        std::vector<WebSocketReader::Message> messages;
+        for (std::size_t at = 0; at < bytes.size(); at += piece) {
+            reader.feed(std::string_view(bytes).substr(at, piece), messages);
+            ASSERT_LE(reader.bufferedBytes(), reader.maxBufferedBytes()) << piece << " " << at;
+            ASSERT_LE(reader.fragmentBytes(), limit) << piece << " " << at;
+        }
+        EXPECT_FALSE(reader.fault()) << piece;
+        EXPECT_EQ(reader.bufferedBytes(), 0u) << piece;
+        ASSERT_EQ(messages.size(), whole.messages.size()) << piece;
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            EXPECT_EQ(messages[i].kind, whole.messages[i].kind) << piece << " " << i;
+            EXPECT_EQ(messages[i].payload, whole.messages[i].payload) << piece << " " << i;
+        }
+    }
+
+    // A Close lets go of everything that came with it or was still coming.
+    WebSocketReader reader(limit);
+    std::vector<WebSocketReader::Message> messages;
+    reader.feed(clientFrame(0x01, "part") + clientFrame(0x88, "\x03\xe8"s) +
+                    clientFrame(0x81, "late").substr(0, 3),
+                messages);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(reader.bufferedBytes(), 0u);
+    EXPECT_EQ(reader.fragmentBytes(), 0u);
 }
 
 TEST(WebSocketReader, MakesTheServersFramesUnmasked) {

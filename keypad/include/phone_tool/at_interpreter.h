@@ -12,7 +12,8 @@ namespace phone_tool {
 // accessory-menu entry and the accessory input-dialog text.
 class AtInterpreter {
 public:
-    // Longer command lines are dropped unanswered, however long they grow.
+    // Longer command lines are dropped unanswered, however long they grow: every byte before
+    // the CR counts, LFs included, and no more than this many are kept.
     static constexpr std::size_t maxLineLength = 512;
 
     enum class Outcome {
@@ -25,7 +26,8 @@ public:
     struct Line {
         std::string raw;        // the bytes since the previous line ended, CR included
         std::string command;    // raw without its LFs and its CR
-        std::size_t length = 0; // bytes the line had; for a dropped line more than raw holds
+        std::size_t length = 0; // bytes the line had before its CR; for a dropped line more
+                                // than raw holds
         Outcome outcome = Outcome::Ok;
     };
 

@@ -8,11 +8,13 @@
 
 namespace phone_web {
 
-// The places for connections that are still sending their request head. One address holds
-// a few of them and all together a larger pool; a newcomer is always let in, and when there
-// is no room the oldest of those still waiting makes way for it (of its own address first),
-// so that a flood of slow or silent connections cannot keep a page out: a browser sends its
-// head at once, and is through before the flood's next connection takes its place.
+// The places for connections that are still sending their request head (or, upgraded, still
+// owe the proof of the secret). One address holds a few of them and all together a larger
+// pool; a newcomer is always let in, and when there is no room one of those still waiting
+// makes way for it (of its own address first): the oldest that has sent nothing, else the
+// oldest. A browser sends its head at once, so it is through, or at least heard, before a
+// flood's next connection takes its place, and a flood of silent connections makes way for
+// one another rather than for the page.
 class HeadSlots {
 public:
     static constexpr std::size_t defaultPerAddress = 4;
@@ -24,6 +26,11 @@ public:
     // Takes a place for connection `id` from `address`: the connection to close to make room
     // for it, if one must go.
     std::optional<std::uint64_t> take(std::uint64_t id, const std::string& address);
+    // The connection that would have to make way for a newcomer from `address`, if any: so
+    // that what it has already sent can be read (and a whole head served) before it goes.
+    std::optional<std::uint64_t> victimFor(const std::string& address) const;
+    // The connection has sent bytes: it makes way only after those that have sent nothing.
+    void heard(std::uint64_t id);
     // The connection's head has come, or the connection has gone.
     void release(std::uint64_t id);
     std::size_t size() const { return entries_.size(); }
@@ -32,6 +39,7 @@ private:
     struct Entry {
         std::uint64_t id;
         std::string address;
+        bool heard = false;
     };
 
     std::size_t perAddress_;

@@ -43,8 +43,15 @@ public:
     // A ping: heard, and counted against the rate like any message, so that a flood of
     // pings is refused as a flood of key messages is.
     Outcome ping(std::int64_t nowUs);
+    // A frame that asks for nothing and says nothing of the keys (a pong nobody asked for, a
+    // piece of a message that does not end it): counted against the rate, so that a flood of
+    // them is refused too, but not heard: it does not keep held keys down.
+    Outcome unasked(std::int64_t nowUs);
     // A message that is not text: refused.
     Outcome refuse();
+    // A message that cannot be trusted (forged, replayed, out of order): refused and counted
+    // against the rate, and every key let go of, since a release may be what it hid.
+    Outcome refuseAndLetGo(std::int64_t nowUs);
     void releaseAll();
 
     // When the held keys are to be let go of if nothing more comes; nothing when none is held.
@@ -55,8 +62,9 @@ public:
     std::size_t refused() const { return refused_; }
 
 private:
-    // Takes a place in the rate, letting go of everything when there is none.
-    bool admit(std::int64_t nowUs);
+    // Takes a place in the rate, letting go of everything when there is none; a message
+    // admitted that is `heard` holds the keys down for another quietLimitUs.
+    bool admit(std::int64_t nowUs, bool heard = true);
 
     KeySink sink_;
     RateLimit rate_;

@@ -527,4 +527,21 @@ TEST_F(PhoneTool, NothingItReceivesStopsIt) {
     EXPECT_NE(phone.log().find(R"("event":"dropped","length":150)"), std::string::npos);
 }
 
+// A short command padded with a megabyte of line feeds: dropped as an overlong line, and the log
+// tells its length, never the line itself.
+TEST_F(PhoneTool, LogsALinePaddedWithLineFeedsByItsLengthAlone) {
+    PhoneProcess phone(runtime_,
+                       {"--burst", "--script", script("expect AT+CGMM 20000\nquit\n").string()});
+    ASSERT_TRUE(waitUntilExists(ports_ / "COM1")) << phone.errors();
+    Terminal line(ports_ / "COM1");
+    const std::string padded = "AT" + std::string(498, 'A') + std::string(1 << 20, '\n');
+    line.send(padded + "\rATE0\rAT+CGMM\r");
+    line.receiveUntil("\r\ndeskcar-phone\r\n\r\nOK\r\n");
+    EXPECT_EQ(phone.waitForExit(), 0) << phone.errors();
+    const std::string log = phone.log();
+    EXPECT_NE(log.find(R"("event":"dropped","length":)" + std::to_string(padded.size())),
+              std::string::npos);
+    EXPECT_LT(log.size(), 64u * 1024u);
+}
+
 } // namespace

@@ -298,6 +298,7 @@ void WebServer::controllerMessage(const WebSocketReader::Message& message) {
         outcome = session_->receive(message.payload, nowUs());
         break;
     case Kind::Close:
+    case Kind::Fragment:
         return;
     }
     if (!controller_) {
