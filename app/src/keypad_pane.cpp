@@ -25,12 +25,11 @@ KeypadPane::KeypadPane(toolkit::Component* Owner, TForm1& form, smartphone::Keyp
         (*line)->SetVisible(false);
         top += 17;
     }
-    view_.changed = [this] { update(); };
+    view_.changed = [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock())
+            update();
+    };
     update();
-}
-
-KeypadPane::~KeypadPane() {
-    view_.changed = nullptr;
 }
 
 void KeypadPane::update() {

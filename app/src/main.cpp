@@ -1,4 +1,5 @@
 #include "app/english_catalogue.h"
+#include "app/keypad_page.h"
 #include "app/run_deskcar.h"
 #include "command_line.h"
 
@@ -26,5 +27,6 @@ int main(int argc, char** argv) {
         std::fputs("deskcar: the English texts are damaged; the Chinese ones are shown\n", stderr);
     serial::TermiosPorts wired;
     serial::BluezPorts ports(wired);
-    return runDeskcar(platform, ports);
+    const auto page = assets::embedded::keypadPage();
+    return runDeskcar(platform, ports, {page.begin(), page.end()});
 }

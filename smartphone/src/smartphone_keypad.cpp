@@ -51,6 +51,8 @@ SmartphoneKeypad::SmartphoneKeypad(toolkit::Application& app, InsidePhone& phone
 }
 
 SmartphoneKeypad::~SmartphoneKeypad() {
+    // Whoever shows the state is told nothing of the going.
+    changed = nullptr;
     phone_.changed = nullptr;
     timer_->OnTimer = nullptr;
     timer_->SetEnabled(false);

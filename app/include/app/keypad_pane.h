@@ -7,6 +7,7 @@
 
 #include <smartphone/keypad_view.h>
 
+#include <memory>
 #include <string>
 
 class TForm1;
@@ -24,8 +25,8 @@ public:
     static constexpr int codeTop = 16;
     static constexpr int textWidth = 380;
 
+    // `view` tells this pane of its changes for as long as the pane lives, and may go first.
     KeypadPane(toolkit::Component* Owner, TForm1& form, smartphone::KeypadView& view);
-    ~KeypadPane() override;
 
     // Where the code is now, its quiet zone included; empty while none is shown.
     toolkit::Rect codeArea() const { return area_; }
@@ -44,4 +45,6 @@ private:
     std::string shownCode_;
     toolkit::Rect area_;
     toolkit::Canvas under_; // the desktop's picture where the code lies
+    // Whether this pane is still there, for the view's changes.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
