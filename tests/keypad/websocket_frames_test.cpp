@@ -159,7 +159,9 @@ TEST(WebSocketReader, KeepsAtMostOneFrameBetweenReadsWhereverTheyAreCut) {
     bytes += clientFrame(0x82, std::string(limit, 'b'));
     const Read whole = readAll(bytes);
     ASSERT_FALSE(whole.fault);
-    ASSERT_EQ(whole.messages.size(), 40u * 4u + 1u);
+    // Each round: a ping, a pong, the text's unfinished first frame (told as a fragment),
+    // the text, and the last text; then the binary message.
+    ASSERT_EQ(whole.messages.size(), 40u * 5u + 1u);
 
     for (std::size_t piece : {1u, 2u, 5u, 13u, 127u, 1031u, 4096u}) {
         WebSocketReader reader(limit);
@@ -184,7 +186,9 @@ TEST(WebSocketReader, KeepsAtMostOneFrameBetweenReadsWhereverTheyAreCut) {
     reader.feed(clientFrame(0x01, "part") + clientFrame(0x88, "\x03\xe8"s) +
                     clientFrame(0x81, "late").substr(0, 3),
                 messages);
-    EXPECT_EQ(messages.size(), 1u);
+    // The unfinished text's fragment, and the Close.
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].kind, Kind::Close);
     EXPECT_EQ(reader.bufferedBytes(), 0u);
     EXPECT_EQ(reader.fragmentBytes(), 0u);
 }
