@@ -6,11 +6,18 @@
 # clear of the car's start. A device that proves the secret (smartphone_driver.py) holds the
 # keypad: the code gives way to its name, a second device is turned away, holding 1 drives the
 # car, a device gone quiet holding 1 and 2 has the car stop within 1.5 s; when it leaves, the
-# code comes back. "Exit" ends deskcar and its page with it.
+# code comes back. "Exit" ends deskcar and its page with it. With --wine, the same of
+# deskcar.exe under Wine (WINEPREFIX set by ctest).
 #
-# Usage: smartphone_e2e.sh deskcar [KEEP]   (KEEP: a folder that receives screenshots and logs)
+# Usage: smartphone_e2e.sh [--wine] deskcar [KEEP]   (KEEP: a folder for screenshots and logs)
 set -euo pipefail
 
+arguments=("$@")
+wine=0
+if [[ $1 == --wine ]]; then
+    wine=1
+    shift
+fi
 deskcar=$1
 keep=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,7 +30,7 @@ if [[ -z ${DESKCAR_PRIVATE_NETWORK:-} ]]; then
     fi
     flags=-n
     unshare -n true 2>/dev/null || flags=-rn
-    exec env DESKCAR_PRIVATE_NETWORK=1 unshare $flags "$0" "$@"
+    exec env DESKCAR_PRIVATE_NETWORK=1 unshare $flags "$0" "${arguments[@]}"
 fi
 ip link set lo up 2>/dev/null || true
 
@@ -34,25 +41,38 @@ start_work
 keep_artefacts "$keep"
 
 start_x 1280x1024
+run=()
+if [[ $wine -eq 1 ]]; then
+    # shellcheck source=tests/wine/lib/wine.sh
+    source "$here/../wine/lib/wine.sh"
+    start_wine_session
+    run=(wine_run)
+fi
 make_background 1280x1024 "$work/background.png"
 check "the X server shows the known background" set_background "$work/background.png"
 private_folders
 
-"$deskcar" >"$work/deskcar-stdout.txt" 2>"$work/deskcar-stderr.txt" &
+"${run[@]}" "$deskcar" >"$work/deskcar-stdout.txt" 2>"$work/deskcar-stderr.txt" &
 deskcar_pid=$!
 pids+=("$deskcar_pid")
 check "deskcar shows" wait_for 30 window_viewable Form1
 sleep 0.5
 shot "$work/before.png"
 
-# The list shows eight rows; the keyboard reaches the ninth, COM9.
+# The list shows eight rows; the keyboard reaches the ninth, COM9, on the closed selector
+# (the list once opened, so that it says what each name leads to).
 xdotool mousemove "${combo_at[@]}" click 1
 sleep 0.5
-for _ in 1 2 3 4 5 6 7 8 9; do xdotool key Down; done
-sleep 0.3
 shot "$work/list.png"
-xdotool key Return
+# Closed by a second click (Esc would end deskcar on Windows, where the form sees it first).
+xdotool mousemove "${combo_at[@]}" click 1
 sleep 0.3
+for _ in 1 2 3 4 5 6 7 8 9; do
+    xdotool key Down
+    sleep 0.05
+done
+sleep 0.3
+shot "$work/picked.png"
 xdotool mousemove "${go_at[@]}" click 1
 
 code() { zbarimg -q --raw "$1" 2>/dev/null | head -n1; }
@@ -77,6 +97,7 @@ check "when the device leaves, the code comes back" test "$(code "$work/left.png
 
 xdotool mousemove 36 20 click 1
 check "deskcar ends" wait_for 30 ended "$deskcar_pid"
+if [[ $wine -eq 1 ]]; then stop_wine_session; fi
 authority=${address#http://}
 authority=${authority%%/*}
 port_open() { (exec 5<>"/dev/tcp/${authority%:*}/${authority#*:}") 2>/dev/null; }

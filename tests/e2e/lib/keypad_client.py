@@ -135,7 +135,12 @@ class KeypadClient:
                 self.screens.append(self.open(payload.decode()))
 
     def close(self):
-        self._send(struct.pack("!H", 1000), 0x8)
+        """Closes, whether or not deskcar has let go of this client already (one silent for
+        6 s is let go)."""
+        try:
+            self._send(struct.pack("!H", 1000), 0x8)
+        except OSError:
+            pass
         self.sock.close()
 
     def text(self):
