@@ -1,6 +1,8 @@
 // The Qt backend's TCP server on the loopback address, in real time on Qt's event loop. What
 // must happen is waited for; the time limits only guard against a hang.
 
+#include "tcp_server.h"
+
 #include <toolkit/qt/qt_platform.h>
 #include <toolkit/tcp_server.h>
 
@@ -107,15 +109,15 @@ TEST_F(QtTcpServer, CloseAfterSendingDeliversWhatIsQueuedAndDropResets) {
     EXPECT_EQ(error, QAbstractSocket::RemoteHostClosedError);
 }
 
-// The address phones reach: never connected to here, as tests speak to the loopback only.
-TEST(QtTcpListen, WithoutAnAddressItListensOnANumericIPv4Address) {
-    ListenResult result = thePlatform->listenTcp({}, {});
-    ASSERT_TRUE(result.server) << result.failure;
+// The address phones reach, chosen without listening there: tests listen on the loopback
+// address only.
+TEST(QtTcpListen, TheDefaultAddressIsANumericIPv4OneAndABadAddressIsRefused) {
     QHostAddress address;
-    ASSERT_TRUE(address.setAddress(QString::fromStdString(result.server->address().address)));
+    ASSERT_TRUE(address.setAddress(QString::fromStdString(qt::defaultRouteAddress())));
     EXPECT_EQ(address.protocol(), QAbstractSocket::IPv4Protocol);
-    EXPECT_NE(result.server->address().port, 0);
-    EXPECT_FALSE(thePlatform->listenTcp({"not an address"}, {}).server);
+    const ListenResult refused = thePlatform->listenTcp({"not an address"}, {});
+    EXPECT_FALSE(refused.server);
+    EXPECT_FALSE(refused.failure.empty());
 }
 
 } // namespace

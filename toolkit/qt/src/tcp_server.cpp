@@ -17,7 +17,7 @@ namespace {
 // The address of the interface the default route leaves by. A UDP socket connected to an
 // address only the default route covers (TEST-NET-1, which no network uses) is given that
 // interface's address as its own; connecting a UDP socket sends nothing.
-QHostAddress defaultRouteAddress() {
+QHostAddress defaultRouteInterface() {
     QUdpSocket probe;
     probe.connectToHost(QHostAddress(QStringLiteral("192.0.2.1")), 9);
     if (!probe.waitForConnected(0) && probe.state() != QAbstractSocket::ConnectedState)
@@ -187,10 +187,14 @@ private:
 
 } // namespace
 
+std::string defaultRouteAddress() {
+    return defaultRouteInterface().toString().toStdString();
+}
+
 ListenResult listenTcp(const ListenOn& where, TcpServer::Events events) {
     QHostAddress address;
     if (where.address.empty())
-        address = defaultRouteAddress();
+        address = defaultRouteInterface();
     else if (!address.setAddress(QString::fromStdString(where.address)))
         return {nullptr, "not a numeric address: " + where.address};
     auto server = std::make_unique<QtTcpServer>(std::move(events));
