@@ -17,6 +17,9 @@ Prints the phone's RSS before and after each, its CPU time, and loads and joins 
 """
 import asyncio
 import base64
+import hashlib
+import hmac
+import json
 import os
 import resource
 import socket
@@ -34,6 +37,7 @@ url = urlparse(address)
 host, port = url.hostname, url.port
 assert host == "127.0.0.1", "loopback only"
 authority = f"{host}:{port}"
+secret = base64.urlsafe_b64decode(url.fragment + "=" * (-len(url.fragment) % 4))
 RECONNECTORS, SLOW = 16, 1000
 MAX_RSS_KB = 1024 * 1024
 
@@ -72,6 +76,33 @@ def handshake():
             f"Origin: http://{authority}\r\n\r\n").encode()
 
 
+def challenge_in(data):
+    """The challenge that follows the handshake's answer in `data`, once it is all there."""
+    if b"\r\n\r\n" not in data:
+        return None
+    at = data.index(b"\r\n\r\n") + 4
+    if len(data) < at + 2 or len(data) < at + 2 + data[at + 1]:
+        return None
+    return json.loads(data[at + 2:at + 2 + data[at + 1]])["challenge"]
+
+
+def proof(challenge):
+    """The answer to `challenge`, as the page makes it with the secret from the fragment."""
+    tag = hmac.new(secret, b"deskcar-keypad proof\n" + challenge.encode(), hashlib.sha256)
+    text = base64.urlsafe_b64encode(tag.digest()).rstrip(b"=").decode()
+    return frame(0x1, json.dumps({"proof": text}).encode())
+
+
+def prove(s):
+    data = b""
+    while challenge_in(data) is None:
+        chunk = s.recv(4096)
+        if not chunk:
+            raise OSError("closed before the challenge")
+        data += chunk
+    s.sendall(proof(challenge_in(data)))
+
+
 def ping_flood():
     """Point 1: pings as fast as they go, never reading; reconnects when dropped."""
     stop = time.monotonic() + seconds
@@ -89,6 +120,7 @@ def ping_flood():
             try:
                 s.connect((host, port))
                 s.sendall(handshake())
+                prove(s)
                 while not done.is_set():
                     s.sendall(pings)
             except OSError:
@@ -170,12 +202,16 @@ async def join():
         writer.write(handshake())
         data = b""
         deadline = time.monotonic() + 5
+        proven = False
         while b"screen" not in data and time.monotonic() < deadline:
             chunk = await asyncio.wait_for(reader.read(4096), deadline - time.monotonic())
             if not chunk:
                 break
             data += chunk
-        ok = data.startswith(b"HTTP/1.1 101 ") and b'"screen"' in data
+            if not proven and challenge_in(data) is not None:
+                writer.write(proof(challenge_in(data)))
+                proven = True
+        ok = data.startswith(b"HTTP/1.1 101 ") and b'screen' in data
         writer.write(frame(0x8, b"\x03\xe8"))
         await writer.drain()
         await read_all(reader, 1)

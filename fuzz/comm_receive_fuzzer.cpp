@@ -2,7 +2,8 @@
 // fake device in pieces, the 10 ms poll runs on the virtual clock, and the handler reads
 // everything queued. Between pieces the input also
 // changes the read length, the modem lines, the error bits, and whether the handler cuts the
-// link or lets the message loop run (so polls nest).
+// link or lets the message loop run (so polls nest); and it writes, while the line takes or
+// refuses writes: what reaches the line is always the start of what was accepted, in order.
 #include <comm/comm.h>
 #include <serial/fake/fake_ports.h>
 #include <toolkit/application.h>
@@ -94,9 +95,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     };
 
+    // What the writes of this opening handed over and the component accepted, and where this
+    // opening's output begins on the line.
+    std::string accepted;
+    std::size_t openedAt = 0;
+    const auto checkOutput = [&] {
+        const std::string line = port.writtenText().substr(openedAt);
+        check(accepted.starts_with(line));
+    };
+    const auto reopened = [&] {
+        accepted.clear();
+        openedAt = port.written.size();
+    };
+
     comm->SetPortOpen(true);
     while (!in.empty()) {
-        switch (in.byte() % 8) {
+        if (!comm->PortOpen())
+            reopened();
+        switch (in.byte() % 9) {
         case 0:
         case 1:
         case 2:
@@ -121,14 +137,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             cutLink = what & 1;
             asBytes = what & 2;
             nestFor = (what & 4) ? what >> 3 : 0;
-            if (what & 0x80)
+            if (what & 0x80) {
                 comm->SetPortOpen(!comm->PortOpen());
+                reopened();
+            }
+            break;
+        }
+        case 8: { // a write, while the line takes or refuses writes
+            const std::uint8_t what = in.byte();
+            if (what & 1)
+                port.failing.insert(serial::fake::Op::Write);
+            else
+                port.failing.erase(serial::fake::Op::Write);
+            const std::string bytes = in.bytes(what >> 2);
+            const comm::WriteOutcome outcome =
+                comm->output(toolkit::ByteArray(bytes.begin(), bytes.end()));
+            if (outcome != comm::WriteOutcome::Dropped)
+                accepted += bytes;
+            checkOutput();
             break;
         }
         }
     }
+    port.failing.erase(serial::fake::Op::Write);
+    if (!comm->PortOpen())
+        reopened();
     platform.advance(50);
     check(comm->ReadCommEvent() == heldSum(*comm));
+    checkOutput();
+    // A line that takes again takes everything that waited, unless the link was lost.
+    if (comm->PortOpen() && comm->linkLoss() == comm::LinkLoss::None)
+        check(port.writtenText().substr(openedAt) == accepted);
     // The poll never waits on the device: no read asks for more than is queued.
     for (const auto& call : ports.callsOf(serial::fake::Op::Read))
         check(call.arg <= comm::TComm::ReceiveBufferSize && call.bytes.size() == call.arg);

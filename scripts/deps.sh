@@ -22,6 +22,9 @@ packages=(
     # HMAC-SHA256 for the headless backend and the core without Qt (OpenSSL's libcrypto).
     libssl-dev
 )
+# The keypad page's HMAC library comes from the npm registry at build time. Debian's npm only
+# where no npm is there at all: a Node.js from elsewhere brings its own, and Debian's would clash.
+command -v npm >/dev/null || packages+=(nodejs npm)
 if [[ "${1:-}" == "--test" ]]; then
     # openbox: a window manager for the end-to-end test of the phone beside deskcar.
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev openbox)

@@ -1,5 +1,4 @@
 #include "app/english_catalogue.h"
-#include "app/keypad_page.h"
 #include "app/run_deskcar.h"
 #include "command_line.h"
 
@@ -8,6 +7,7 @@
 #include <toolkit/qt/qt_platform.h>
 
 #include <deskcar/version.h>
+#include <phone_web/keypad_page.h>
 
 #include <cstdio>
 
@@ -27,6 +27,5 @@ int main(int argc, char** argv) {
         std::fputs("deskcar: the English texts are damaged; the Chinese ones are shown\n", stderr);
     serial::TermiosPorts wired;
     serial::BluezPorts ports(wired);
-    const auto page = assets::embedded::keypadPage();
-    return runDeskcar(platform, ports, {page.begin(), page.end()});
+    return runDeskcar(platform, ports, phone_web::keypadPage());
 }

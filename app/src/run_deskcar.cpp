@@ -14,14 +14,14 @@
 #include <exception>
 
 int runDeskcar(toolkit::Platform& platform, serial::SerialPorts& systemPorts,
-               std::string keypadPage) {
+               const phone_web::KeypadPage& keypadPage) {
     toolkit::Application application(platform);
     // Any smartphone drives the phone inside deskcar through its keypad page: one entry more
     // in the selector, beside the system's ports.
     smartphone::InsidePhone phone;
     smartphone::SmartphonePorts ports(systemPorts, phone);
-    smartphone::SmartphoneKeypad keypad(application, phone, std::move(keypadPage),
-                                        toolkit::hmacSha256, toolkit::randomBytes);
+    smartphone::SmartphoneKeypad keypad(application, phone, keypadPage, toolkit::hmacSha256,
+                                        toolkit::randomBytes);
     try {
         Form1 = application.CreateForm<TForm1>(ports);
         Form1->Create<KeypadPane>(*Form1, keypad);

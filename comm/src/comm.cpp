@@ -12,12 +12,6 @@ namespace {
 constexpr unsigned PollInterval = 10; // ms
 constexpr std::uint32_t QueueSize = 4096;
 
-// Weights in the event mask: the values of the Windows EV_ constants for the same lines.
-constexpr std::uint32_t EvCts = 0x0008;
-constexpr std::uint32_t EvDsr = 0x0010;
-constexpr std::uint32_t EvRlsd = 0x0020;
-constexpr std::uint32_t EvRing = 0x0100;
-
 } // namespace
 
 TComm::TComm(toolkit::Component* Owner, serial::SerialPorts& ports)
@@ -129,11 +123,7 @@ void TComm::OpenComm() {
         return;
     }
     lastOpenFailure_.reset();
-    linesHeld_ = false;
-    linkLoss_ = LinkLoss::None;
-    linkLossDetail_ = {};
-    lossRaised_ = false;
-    refusingSince_.reset();
+    engine_.opened(App().Milliseconds());
     device->setupQueues(QueueSize, QueueSize);
     device_ = std::move(device);
     device_->purge(serial::PurgeTxAbort | serial::PurgeRxAbort | serial::PurgeTxClear |
@@ -200,34 +190,16 @@ TComm::Status TComm::queryStatus() {
 void TComm::checkGone() {
     if (!device_)
         return;
-    const bool first = linkLoss_ == LinkLoss::None;
-    switch (device_->gone()) {
-    case serial::Gone::No:
-        return;
-    case serial::Gone::Removed:
-        lose(LinkLoss::Removed);
-        break;
-    case serial::Gone::HungUp:
-        lose(LinkLoss::HungUp);
-        break;
-    }
-    if (first)
-        linkLossDetail_ = device_->goneDetail();
-}
-
-void TComm::lose(LinkLoss reason) {
-    if (linkLoss_ == LinkLoss::None)
-        linkLoss_ = reason;
+    const serial::Gone how = device_->gone();
+    if (how != serial::Gone::No)
+        engine_.gone(how, engine_.lossNoted() ? serial::GoneDetail{} : device_->goneDetail());
 }
 
 bool TComm::raiseLinkLost() {
-    if (linkLoss_ != LinkLoss::None && !lossRaised_) {
-        lossRaised_ = true;
-        if (listener_ != nullptr)
-            listener_->linkLost(linkLoss_);
-        if (auto handler = OnLinkLost; handler && device_)
-            handler(this);
-    }
+    if (!engine_.lossNoted())
+        return true;
+    if (const std::optional<LinkLoss> loss = engine_.takeLoss(); loss && listener_ != nullptr)
+        listener_->linkLost(*loss);
     return device_ != nullptr;
 }
 
@@ -247,43 +219,62 @@ void TComm::ProcTimer(toolkit::Object*) {
         Running(const Running&) = delete;
         Running& operator=(const Running&) = delete;
     } running(ticksRunning_);
+    // Output that waited for room first: a device that its write finds gone is then told in
+    // this same tick.
+    engine_.poll(App().Milliseconds());
+    flush();
     const Status status = queryStatus();
     errorMask_ = status.errors;
     // A lost link ends the tick once its handler has closed the port: the steps below would
-    // only fail on it, or report a closed port that nobody is using.
+    // only fail on it, or report a closed port that nobody is using. Handlers may close the
+    // port or read from it; each step looks again.
+    using Step = bool (TComm::*)(const Status&);
+    static constexpr Step steps[] = {&TComm::readStep, &TComm::pollStep, &TComm::receiveStep,
+                                     &TComm::modemStep};
     if (!raiseLinkLost())
         return;
-    if (listener_ != nullptr) {
-        // The session hears the phone before it judges the time: an answer that waited in the
-        // queue through a stall still counts.
-        if (status.queued > 0)
-            ReadProcess();
-        if (linkLoss_ != LinkLoss::None && !raiseLinkLost())
-            return;
-        listener_->polled();
-        if (!device_)
+    for (const Step step : steps) {
+        if (!(this->*step)(status) || !raiseLinkLost())
             return;
     }
-    if (rThreshold_ > 0 && status.queued >= static_cast<std::uint32_t>(rThreshold_))
-        ReceiveData();
-    if (linkLoss_ != LinkLoss::None && !raiseLinkLost())
-        return;
-    // Handlers may close the port or read from it from here on; each step looks again.
-    GetModemState();
-    if (linkLoss_ != LinkLoss::None && !raiseLinkLost())
-        return;
     App().ProcessMessages();
     // Messages are processed again only after a handler has run: with none, the queue was
     // emptied a moment ago, and asking again costs a round trip to the window system (Wine
     // takes one to its server for every look at an empty queue).
-    if (eventMask_ != 0 && OnModemStateChange) {
-        ModemStateChange(eventMask_);
+    if (engine_.eventMask() != 0 && OnModemStateChange) {
+        ModemStateChange(engine_.eventMask());
         App().ProcessMessages();
     }
     if (errorMask_ != 0 && OnReceiveError) {
         ReceiveError(errorMask_);
         App().ProcessMessages();
     }
+}
+
+bool TComm::readStep(const Status& status) {
+    // The session hears the phone before it judges the time: an answer that waited in the
+    // queue through a stall still counts.
+    if (listener_ != nullptr && status.queued > 0)
+        ReadProcess();
+    return true;
+}
+
+bool TComm::pollStep(const Status&) {
+    if (listener_ == nullptr)
+        return true;
+    listener_->polled();
+    return device_ != nullptr;
+}
+
+bool TComm::receiveStep(const Status& status) {
+    if (rThreshold_ > 0 && status.queued >= static_cast<std::uint32_t>(rThreshold_))
+        ReceiveData();
+    return true;
+}
+
+bool TComm::modemStep(const Status&) {
+    GetModemState();
+    return true;
 }
 
 void TComm::GetModemState() {
@@ -296,32 +287,7 @@ void TComm::GetModemState() {
         checkGone();
         return;
     }
-    struct Line {
-        std::uint32_t statusBit;
-        bool TComm::*held;
-        std::uint32_t weight;
-    };
-    static constexpr Line lines[] = {
-        {serial::ModemRlsdOn, &TComm::cdHeld_, EvRlsd},
-        {serial::ModemDsrOn, &TComm::dsrHeld_, EvDsr},
-        {serial::ModemRingOn, &TComm::riHeld_, EvRing},
-        {serial::ModemCtsOn, &TComm::ctsHeld_, EvCts},
-    };
-    for (const Line& line : lines) {
-        bool& held = this->*line.held;
-        const bool on = (bits & line.statusBit) != 0;
-        if (on && !held)
-            eventMask_ += line.weight;
-        else if (!on && held)
-            eventMask_ -= line.weight;
-        held = on;
-    }
-    // Lines held at some point since opening that are now all low: the other side dropped
-    // them. A cable that never carried them (three wires) is not a lost link.
-    if (eventMask_ != 0)
-        linesHeld_ = true;
-    else if (linesHeld_)
-        lose(LinkLoss::LinesDropped);
+    engine_.modemLines(bits);
 }
 
 void TComm::ReceiveData() {
@@ -343,38 +309,25 @@ void TComm::ReceiveError(unsigned long EventMask) {
 void TComm::ReadProcess() {
     const Status status = queryStatus();
     errorMask_ = status.errors;
-    if (status.queued == 0)
+    const PortEngine::ReadStep step = PortEngine::receive(status.queued, inputLen_);
+    if (step.kind == PortEngine::ReadStep::Kind::Nothing)
         return;
-    if (status.queued > ReceiveBufferSize) {
-        device_->purge(serial::PurgeRxClear);
-        if (listener_ != nullptr)
-            listener_->discarded();
+    if (step.kind == PortEngine::ReadStep::Kind::Discard) {
+        SetInDataCount(0);
         return;
     }
     // Never more than is queued, so the synchronous read returns at once instead of waiting
     // on the device with the GUI thread.
-    std::uint32_t count = status.queued;
-    if (inputLen_ > 0)
-        count = std::min(count, static_cast<std::uint32_t>(inputLen_));
     std::uint32_t delivered = 0;
-    if (!device_->read(buffer_.data(), count, delivered)) {
+    if (!device_->read(buffer_.data(), step.count, delivered)) {
         checkGone();
         return;
     }
-    delivered = std::min(delivered, count);
-    ++reads_;
+    delivered = std::min(delivered, step.count);
     inputText_.assign(reinterpret_cast<const char*>(buffer_.data()), delivered);
     inputBytes_ = toolkit::ByteArray(buffer_.begin(), buffer_.begin() + delivered);
     if (listener_ != nullptr && delivered > 0)
         listener_->received(inputText_);
-}
-
-toolkit::AnsiString TComm::readNewInput() {
-    if (!device_)
-        return {};
-    const std::uint64_t before = reads_;
-    ReadProcess();
-    return reads_ != before ? inputText_ : toolkit::AnsiString();
 }
 
 toolkit::AnsiString TComm::ReadInputData() {
@@ -396,69 +349,52 @@ unsigned long TComm::ReadInDataCount() {
 }
 
 void TComm::SetInDataCount(unsigned long count) {
-    if (count == 0 && device_)
-        device_->purge(serial::PurgeRxClear);
-}
-
-unsigned TComm::writeBudgetMs(std::size_t bytes) const {
-    // Start bit, data bits, parity bit, stop bits (1.5 counts as 2).
-    const unsigned bitsPerByte =
-        1u + (dataBits_ + 5u) + (parity_ != None ? 1u : 0u) + (stopBits_ == SB1 ? 1u : 2u);
-    const std::uint64_t baud = baudRate_ > 0 ? static_cast<std::uint64_t>(baudRate_) : 9600u;
-    const std::uint64_t lineTime = (bytes * bitsPerByte * 1000 + baud - 1) / baud;
-    return static_cast<unsigned>(std::min<std::uint64_t>(lineTime, 60000)) + WriteMarginMs;
-}
-
-void TComm::writeFailed() {
-    checkGone();
-    if (linkLoss_ != LinkLoss::None)
+    if (count != 0 || !device_)
         return;
-    const std::int64_t now = App().Milliseconds();
-    if (!refusingSince_)
-        refusingSince_ = now;
-    else if (now - *refusingSince_ >= WriteRefusalLimitMs)
-        lose(LinkLoss::WritesRefused);
+    device_->purge(serial::PurgeRxClear);
+    // The line being read lost its middle: the session must not join its two ends.
+    if (listener_ != nullptr)
+        listener_->discarded();
+}
+
+void TComm::flush() {
+    while (device_) {
+        const std::optional<PortEngine::WriteStep> step = engine_.nextWrite(App().Milliseconds());
+        if (!step)
+            return;
+        device_->setWriteTimeout(step->timeoutMs);
+        const auto size = static_cast<std::uint32_t>(step->bytes.size());
+        std::uint32_t written = 0;
+        const bool ok = device_->write(reinterpret_cast<const unsigned char*>(step->bytes.data()),
+                                       size, written) &&
+                        written == size;
+        if (!ok)
+            checkGone();
+        engine_.wrote(written, ok, App().Milliseconds());
+    }
+}
+
+WriteOutcome TComm::write(std::string_view bytes, bool byteWise, int slot) {
+    if (!device_) {
+        fail(Failure::NotOpen);
+        return WriteOutcome::Dropped;
+    }
+    engine_.queue(bytes, byteWise, slot, App().Milliseconds());
+    flush();
+    return engine_.lastOutcome();
 }
 
 bool TComm::OutputString(const toolkit::AnsiString& text) {
-    if (!device_) {
-        fail(Failure::NotOpen);
-        return false;
-    }
-    device_->setWriteTimeout(writeBudgetMs(text.size()));
-    std::uint32_t written = 0;
-    if (!device_->write(reinterpret_cast<const unsigned char*>(text.data()),
-                        static_cast<std::uint32_t>(text.size()), written)) {
-        writeFailed();
-        return false;
-    }
-    refusingSince_.reset();
-    return true;
+    return write(text, false, PortEngine::NoSlot) == WriteOutcome::Sent;
 }
 
 bool TComm::OutputByte(const toolkit::ByteArray& bytes) {
-    if (!device_) {
-        fail(Failure::NotOpen);
-        return false;
-    }
-    // One budget for the whole array: a peer that takes each byte just before its own
-    // timeout would otherwise hold the GUI thread for the sum of them.
-    const std::int64_t deadline = App().Milliseconds() + writeBudgetMs(bytes.size());
-    for (unsigned char byte : bytes) {
-        const std::int64_t left = deadline - App().Milliseconds();
-        std::uint32_t written = 0;
-        if (left <= 0) {
-            writeFailed();
-            return false;
-        }
-        device_->setWriteTimeout(static_cast<std::uint32_t>(left));
-        if (!device_->write(&byte, 1, written) || written != 1) {
-            writeFailed();
-            return false;
-        }
-    }
-    refusingSince_.reset();
-    return true;
+    return output(bytes) == WriteOutcome::Sent;
+}
+
+WriteOutcome TComm::output(const toolkit::ByteArray& bytes, int slot) {
+    return write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), true,
+                 slot);
 }
 
 } // namespace comm

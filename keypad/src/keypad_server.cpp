@@ -64,6 +64,13 @@ KeypadServer::~KeypadServer() = default;
 
 void KeypadServer::setPage(std::string html) {
     page_ = std::move(html);
+    scriptSource_ = styleSource_ = "'unsafe-inline'";
+}
+
+void KeypadServer::setPage(const KeypadPage& page) {
+    page_ = std::string(page.html);
+    scriptSource_ = std::string(page.scriptSource);
+    styleSource_ = std::string(page.styleSource);
 }
 
 void KeypadServer::setScreen(const KeypadProtocol::Screen& screen) {
@@ -199,11 +206,11 @@ void KeypadServer::servePage(ConnectionId id, const Connection& connection) {
                           "Cache-Control: no-store\r\n"
                           "Referrer-Policy: no-referrer\r\n"
                           "X-Content-Type-Options: nosniff\r\n"
-                          "Content-Security-Policy: default-src 'none'; script-src "
-                          "'unsafe-inline'; style-src 'unsafe-inline'; img-src data:; "
-                          "connect-src ws://" +
-                          connection.authority +
-                          "; base-uri 'none'; form-action 'none'; frame-ancestors 'none'\r\n"
+                          "Content-Security-Policy: default-src 'none'; script-src " +
+                          scriptSource_ + "; style-src " + styleSource_ +
+                          "; img-src data:; connect-src ws://" + connection.authority +
+                          "/keys; base-uri 'none'; form-action 'none'; frame-ancestors "
+                          "'none'\r\n"
                           "Connection: close\r\n\r\n" +
                           page_);
     sockets_.closeAfterSending(id);

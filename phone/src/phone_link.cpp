@@ -7,6 +7,9 @@ namespace phone {
 
 namespace {
 
+// The one kind of line a newer one of its kind replaces while it waits for room on the line.
+constexpr int SpeedSlot = 0;
+
 Loss lossOf(comm::LinkLoss loss) {
     switch (loss) {
     case comm::LinkLoss::Removed:
@@ -53,8 +56,8 @@ bool TPhoneLink::SendCommand(const toolkit::AnsiString& Command) {
 }
 
 void TPhoneLink::Receive(const toolkit::AnsiString& Text) {
-    session_.receive(Text);
-    tell();
+    for (const std::string& line : session_.frame(Text))
+        ParseKeyEvent(line);
 }
 
 void TPhoneLink::ParseKeyEvent(const toolkit::AnsiString& Text) {
@@ -71,14 +74,24 @@ void TPhoneLink::update() {
 }
 
 void TPhoneLink::pump() {
-    // The port closed under a session (the window closing): nothing more is sent on it.
-    if (!Comm->PortOpen())
+    // The port closed under a session (the window closing): nothing more is sent on it. A
+    // loss the port has noted and not yet told comes first: a device found gone just as a
+    // command fell due is a hang-up, not a phone that never answered.
+    if (!Comm->PortOpen() || Comm->linkLoss() != comm::LinkLoss::None)
         return;
     session_.advance(Comm->App().Milliseconds());
     for (const std::string& line : session_.takeLines()) {
         if (!session_.active())
             break;
-        if (!Comm->OutputByte(toolkit::ByteArray(line.begin(), line.end())))
+        const comm::WriteOutcome outcome =
+            Comm->output(toolkit::ByteArray(line.begin(), line.end()),
+                         Session::isSpeedCommand(line) ? SpeedSlot : comm::PortEngine::NoSlot);
+        if (Comm->linkLoss() != comm::LinkLoss::None)
+            break;
+        // A line that waits for room has not been taken yet: for the session, a first
+        // command the line cannot take at once means nobody is there; later ones are the
+        // port's to judge, by how long the line refuses.
+        if (outcome == comm::WriteOutcome::Waiting || outcome == comm::WriteOutcome::Dropped)
             session_.refused(line);
     }
     tell();

@@ -44,6 +44,14 @@ std::string Session::speedCommand(int speed) {
     return quoted("AT*EAID=1,2,", "Bluetooth Car Speed=" + std::to_string(speed), ",100");
 }
 
+bool Session::isSpeedCommand(std::string_view line) {
+    for (int speed = 1; speed <= 3; ++speed) {
+        if (line == speedCommand(speed) + '\r')
+            return true;
+    }
+    return false;
+}
+
 // "+CKEV: ", the key, a comma, 0 or 1, and nothing after it.
 std::optional<KeyReport> Session::decode(std::string_view line) {
     if (!line.starts_with(KeyEventPrefix))
@@ -82,9 +90,15 @@ void Session::advance(Millis now) {
 }
 
 void Session::receive(std::string_view bytes) {
+    for (const std::string& line : frame(bytes))
+        receiveLine(line);
+}
+
+std::vector<std::string> Session::frame(std::string_view bytes) {
+    std::vector<std::string> lines;
     // Between sessions nothing the phone says counts.
     if (!active_)
-        return;
+        return lines;
     if (!bytes.empty())
         heard_ = true;
     // At 9600 baud a report takes longer to arrive than one polling interval, so a read often
@@ -103,11 +117,12 @@ void Session::receive(std::string_view bytes) {
         if (end == std::string_view::npos)
             break;
         if (!overlong_ && !partial_.empty())
-            receiveLine(partial_);
+            lines.push_back(std::move(partial_));
         partial_.clear();
         overlong_ = false;
         bytes.remove_prefix(end + 1);
     }
+    return lines;
 }
 
 void Session::receiveLine(std::string_view line) {

@@ -37,11 +37,11 @@ public:
     }
 };
 
-SmartphoneKeypad::SmartphoneKeypad(toolkit::Application& app, InsidePhone& phone, std::string page,
-                                   phone_web::HmacSha256 hmac, phone_web::RandomBytes random)
-    : app_(app), phone_(phone), page_(std::move(page)), hmac_(std::move(hmac)),
-      random_(std::move(random)), secret_(phone_web::WebSecret::generate(random_)),
-      sockets_(std::make_unique<Sockets>()) {
+SmartphoneKeypad::SmartphoneKeypad(toolkit::Application& app, InsidePhone& phone,
+                                   const phone_web::KeypadPage& page, phone_web::HmacSha256 hmac,
+                                   phone_web::RandomBytes random)
+    : app_(app), phone_(phone), page_(page), hmac_(std::move(hmac)), random_(std::move(random)),
+      secret_(phone_web::WebSecret::generate(random_)), sockets_(std::make_unique<Sockets>()) {
     sockets_->nowUs = [this] { return nowUs(); };
     timer_ = app_.Create<toolkit::Timer>();
     timer_->SetEnabled(false);

@@ -1,6 +1,7 @@
 #include "main_window_fixture.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,31 @@ TEST_F(LinkLost, APhoneThatHangsUpDuringTheHandshakeGetsNoMoreOfIt) {
     EXPECT_FALSE(form->TimerCar->Enabled());
     EXPECT_EQ(platform.messageBoxes().size(), 1u);
     reconnectAndDrive();
+}
+
+// The phone hangs up around the moment the first command falls due: whichever call finds the
+// device gone, the write of that command included, it is a hang-up, never a phone that did
+// not answer.
+TEST_F(LinkLost, AHangUpAsTheFirstCommandFallsDueIsAHangUp) {
+    for (const std::int64_t at : {1990, 1995, 1999, 2000, 2010}) {
+        for (const std::optional<Op> foundBy :
+             {std::optional<Op>{}, std::optional<Op>{Op::Write}}) {
+            SCOPED_TRACE(std::to_string(at) +
+                         (foundBy ? " found by the write" : " found by any call"));
+            SetUp();
+            const std::size_t boxes = platform.messageTexts().size();
+            ports.port("COM1").goAway(Gone::No);
+            phone = &connect(0);
+            const auto start = platform.now();
+            platform.advanceTo(start + at);
+            phone->goAway(Gone::HungUp, foundBy);
+            platform.advanceTo(start + 3000);
+            ASSERT_EQ(platform.messageTexts().size(), boxes + 1);
+            const std::string text = platform.messageTexts().back();
+            EXPECT_NE(text.find("hung up"), std::string::npos) << text;
+            expectSelectorBack();
+        }
+    }
 }
 
 // A device that knows which link it was (a Bluetooth phone by its name) is told as it says,

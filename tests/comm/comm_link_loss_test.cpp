@@ -9,20 +9,23 @@ using serial::fake::Op;
 
 namespace {
 
-struct CommLinkLoss : CommFixture {
+struct CommLinkLoss : CommFixture, comm::PortListener {
     int raised = 0;
 
     void SetUp() override {
         CommFixture::SetUp();
-        // As the main window does: the handler closes the port.
-        comm->OnLinkLost = [this](toolkit::Object* sender) {
-            EXPECT_EQ(sender, comm);
-            ++raised;
-            comm->SetPortOpen(false);
-        };
+        comm->SetListener(this);
         comm->SetRThreshold(1);
-        comm->OnReceiveData = [this](toolkit::Object*) { comm->readNewInput(); };
+        comm->OnReceiveData = [this](toolkit::Object*) { comm->ReadInputData(); };
     }
+    // As the phone's session does, through the main window: the loss closes the port.
+    void linkLost(LinkLoss) override {
+        ++raised;
+        comm->SetPortOpen(false);
+    }
+    void received(std::string_view) override {}
+    void discarded() override {}
+    void polled() override {}
 };
 
 TEST_F(CommLinkLoss, AGoneDeviceIsALostLinkWhicheverCallFindsIt) {
@@ -85,45 +88,31 @@ TEST_F(CommLinkLoss, LinesThatFallAreALostLinkLinesNeverHeldAreNot) {
     EXPECT_TRUE(comm->PortOpen());
 }
 
+// Writes that wait for room are tried again on every poll; the refusal is judged there.
 TEST_F(CommLinkLoss, WritesRefusedForSecondsAreALostLink) {
     com1.modemBits = serial::ModemCtsOn;
     openQuietly();
     com1.failing.insert(Op::Write);
     EXPECT_FALSE(comm->OutputByte({'A', 'T', '\r'}));
     platform.advance(2900);
-    EXPECT_FALSE(comm->OutputByte({'A', 'T', '\r'}));
-    platform.advance(10);
     EXPECT_EQ(raised, 0);
     // A write that goes through starts the count again.
     com1.failing.erase(Op::Write);
-    EXPECT_TRUE(comm->OutputByte({'A', 'T', '\r'}));
-    com1.failing.insert(Op::Write);
-    EXPECT_FALSE(comm->OutputString("AT\r"));
-    platform.advance(2990);
-    EXPECT_FALSE(comm->OutputByte({'A', 'T', '\r'}));
     platform.advance(10);
+    EXPECT_EQ(com1.writtenText(), "AT\r");
+    com1.failing.insert(Op::Write);
+    const std::int64_t since = platform.now();
+    EXPECT_FALSE(comm->OutputString("AT\r"));
+    platform.advance(2985);
     EXPECT_EQ(raised, 0);
+    // Past the limit with no poll run yet: the write notes the loss, a tick tells it.
+    platform.pass(since + TComm::WriteRefusalLimitMs - platform.now());
     EXPECT_FALSE(comm->OutputByte({'A', 'T', '\r'}));
-    EXPECT_EQ(raised, 0) << "raised from a polling tick, not inside the write";
+    EXPECT_EQ(raised, 0) << "told from a polling tick, not inside the write";
     platform.advance(10);
     EXPECT_EQ(raised, 1);
     EXPECT_EQ(comm->linkLoss(), LinkLoss::WritesRefused);
     EXPECT_FALSE(comm->PortOpen());
-}
-
-TEST_F(CommLinkLoss, NewInputIsOnlyWhatWasReadNow) {
-    comm->OnReceiveData = nullptr;
-    openQuietly();
-    com1.queueInput("+CKEV: 1");
-    EXPECT_EQ(comm->readNewInput(), "+CKEV: 1");
-    EXPECT_EQ(comm->readNewInput(), "");
-    EXPECT_EQ(comm->ReadInputData(), "+CKEV: 1") << "Input still gives the last text again";
-    com1.queueInput(",1\r\n");
-    com1.failing.insert(Op::Read);
-    EXPECT_EQ(comm->readNewInput(), "");
-    comm->SetPortOpen(false);
-    EXPECT_EQ(comm->readNewInput(), "");
-    EXPECT_TRUE(failures().empty());
 }
 
 } // namespace

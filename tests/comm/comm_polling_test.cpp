@@ -315,14 +315,15 @@ TEST_F(CommPolling, OutputByteWritesOneByteAtATime) {
     EXPECT_TRUE(failures().empty());
 }
 
-TEST_F(CommPolling, AWriteWaitsNoLongerThanItsLineTimeAndAMargin) {
+TEST_F(CommPolling, AWriteWaitsNoLongerThanAFrame) {
     openQuietly();
-    // 40 bytes of 10 bits at 9600 baud take 41.7 ms on the line.
+    // 40 bytes of 10 bits at 9600 baud take 41.7 ms on the line: more than the GUI thread may
+    // wait, so the line is given what fits meanwhile.
     EXPECT_TRUE(comm->OutputByte(toolkit::ByteArray(40, 'x')));
-    EXPECT_LE(com1.writeTimeout, 42u + TComm::WriteMarginMs);
-    EXPECT_GT(com1.writeTimeout, 30u + TComm::WriteMarginMs);
+    EXPECT_LE(com1.writeTimeout, TComm::MaxWriteBlockMs);
+    EXPECT_GT(com1.writeTimeout, 0u);
     EXPECT_TRUE(comm->OutputString(std::string(96, 'x')));
-    EXPECT_EQ(com1.writeTimeout, 100u + TComm::WriteMarginMs);
+    EXPECT_LE(com1.writeTimeout, TComm::MaxWriteBlockMs);
 }
 
 TEST_F(CommPolling, OutputStringIsOneWrite) {

@@ -1,5 +1,5 @@
 // The component over a real pseudo-terminal whose other side has stopped reading: however long
-// the peer stalls, a command holds the GUI thread no longer than its line time and a margin.
+// the peer stalls, a command holds the GUI thread no longer than a frame.
 #include "../serial/termios/test_environment.h"
 
 #include <comm/comm.h>
@@ -48,11 +48,11 @@ TEST(CommStalledPeer, ASpeedCommandReturnsWithinItsBound) {
         ++sent;
     ASSERT_LT(sent, 100000) << "the line never filled";
 
-    // 41 bytes of 10 bits at 9600 baud: 42.7 ms on the line, and the margin. The wall clock
-    // also counts the time a busy machine keeps this thread from running after the wait, so
-    // the fastest of ten refused calls is held to the bound: a wait that is not bounded, or is
-    // bounded too loosely, makes every one too slow. The slowest must still return.
-    const auto bound = std::chrono::milliseconds(43 + comm::TComm::WriteMarginMs);
+    // The wall clock also counts the time a busy machine keeps this thread from running after
+    // the wait, so the fastest of ten refused calls is held to the bound: a wait that is not
+    // bounded, or is bounded too loosely, makes every one too slow. The slowest must still
+    // return.
+    const auto bound = std::chrono::milliseconds(comm::TComm::MaxWriteBlockMs);
     Clock::duration fastest = Clock::duration::max();
     Clock::duration slowest{};
     int refused = 0;

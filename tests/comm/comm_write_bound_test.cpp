@@ -74,7 +74,7 @@ struct SlowPorts : serial::SerialPorts {
     unsigned delayMs;
 };
 
-TEST(CommWriteBound, APeerTakingEachByteSlowlyHoldsACommandNoLongerThanItsBudget) {
+TEST(CommWriteBound, APeerTakingEachByteSlowlyHoldsTheGuiThreadNoLongerThanAFrame) {
     StallingPlatform platform;
     SlowPorts ports{platform, 30};
     toolkit::Application app{platform};
@@ -82,16 +82,24 @@ TEST(CommWriteBound, APeerTakingEachByteSlowlyHoldsACommandNoLongerThanItsBudget
     comm->SetPortOpen(true);
     ASSERT_TRUE(comm->PortOpen());
 
-    // 18 bytes of 10 bits at 9600 baud: 19 ms on the line, and the margin. Each byte alone
-    // would be within its own timeout; together they are not.
-    const std::int64_t before = app.Milliseconds();
+    // Each byte takes longer than a frame: none goes, and the call returns within one.
+    std::int64_t before = app.Milliseconds();
     EXPECT_FALSE(comm->OutputByte(toolkit::ByteArray(18, 'x')));
-    EXPECT_LE(app.Milliseconds() - before, 19 + comm::TComm::WriteMarginMs);
-    EXPECT_LT(ports.fake.port("COM1").written.size(), 18u);
+    EXPECT_LE(app.Milliseconds() - before, comm::TComm::MaxWriteBlockMs);
+    EXPECT_TRUE(ports.fake.port("COM1").written.empty());
 
-    // A peer within the budget takes it all.
-    ports.delayMs = 1;
-    EXPECT_TRUE(comm->OutputByte(toolkit::ByteArray(18, 'x')));
+    // 4 ms a byte: a frame's worth goes with each call and each poll, the rest waits its turn,
+    // in order, and no turn holds the thread longer than a frame.
+    ports.delayMs = 4;
+    before = app.Milliseconds();
+    EXPECT_FALSE(comm->OutputByte(toolkit::ByteArray(18, 'y')));
+    EXPECT_LE(app.Milliseconds() - before, comm::TComm::MaxWriteBlockMs);
+    for (int poll = 0; poll < 10; ++poll) {
+        before = app.Milliseconds();
+        platform.advance(10);
+        EXPECT_LE(app.Milliseconds() - before - 10, comm::TComm::MaxWriteBlockMs);
+    }
+    EXPECT_EQ(ports.fake.port("COM1").writtenText(), std::string(18, 'x') + std::string(18, 'y'));
     comm->SetPortOpen(false);
 }
 

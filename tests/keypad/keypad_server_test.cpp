@@ -245,9 +245,9 @@ TEST_F(KeypadServerTest, ServesThePageAtTheRootAndForbidsEverythingElse) {
     }
     const std::string& served = sockets.sockets[page].sent;
     EXPECT_EQ(served.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << served;
-    for (const char* field :
-         {"Cache-Control: no-store\r\n", "Referrer-Policy: no-referrer\r\n",
-          "Content-Length: 28\r\n", "connect-src ws://127.0.0.1:8080;", "frame-ancestors 'none'"}) {
+    for (const char* field : {"Cache-Control: no-store\r\n", "Referrer-Policy: no-referrer\r\n",
+                              "Content-Length: 28\r\n", "connect-src ws://127.0.0.1:8080/keys;",
+                              "frame-ancestors 'none'"}) {
         EXPECT_NE(served.find(field), std::string::npos) << field;
     }
     EXPECT_TRUE(served.ends_with("\r\n\r\n<title>deskcar phone</title>"));
@@ -281,6 +281,15 @@ TEST_F(KeypadServerTest, ServesThePageAtTheRootAndForbidsEverythingElse) {
     }
     EXPECT_EQ(server.status().refusedRequests, std::size(refused));
     EXPECT_FALSE(server.status().controller);
+    // A page built with the hashes of its own script and style allows only those.
+    server.setPage(KeypadPage{"<p>", "'sha256-c2NyaXB0'", "'sha256-c3R5bGU='"});
+    ConnectionId built = connect();
+    send(built, pageRequest());
+    EXPECT_NE(sockets.sockets[built].sent.find("script-src 'sha256-c2NyaXB0'; style-src "
+                                               "'sha256-c3R5bGU='; img-src data:;"),
+              std::string::npos);
+    EXPECT_TRUE(sockets.sockets[built].sent.ends_with("\r\n\r\n<p>"));
+
     EXPECT_EQ(server.pageAddress("192.168.1.20", 8080), "http://192.168.1.20:8080/#" + secretText);
     EXPECT_EQ(server.pageAddress("fe80::1", 80), "http://[fe80::1]:80/#" + secretText);
 }
@@ -290,7 +299,8 @@ TEST_F(KeypadServerTest, AnIpv6ConnectionNamesItsHostInBrackets) {
     server.accepted(id, "::1", "::1", 8080, now);
     send(id, "GET / HTTP/1.1\r\nHost: [::1]:8080\r\n\r\n");
     EXPECT_EQ(sockets.sockets[id].sent.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
-    EXPECT_NE(sockets.sockets[id].sent.find("connect-src ws://[::1]:8080;"), std::string::npos);
+    EXPECT_NE(sockets.sockets[id].sent.find("connect-src ws://[::1]:8080/keys;"),
+              std::string::npos);
 }
 
 TEST_F(KeypadServerTest, UpgradesAndChallengesAndOnlyAProofMakesAController) {

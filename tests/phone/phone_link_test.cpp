@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,21 +76,60 @@ TEST_F(PhoneLinkTest, TheHandshakeRunsOnThePollsOfTheToolkitsClock) {
     EXPECT_TRUE(comm->PortOpen()) << "closing is the window's business";
 }
 
-TEST_F(PhoneLinkTest, APurgeInTheMiddleOfAReportForgesNoReport) {
+// Input thrown away unread, by the component for want of room or by its caller: the two ends
+// of the report it cut must not join into one.
+TEST_F(PhoneLinkTest, ADiscardInTheMiddleOfAReportForgesNoReport) {
+    struct Case {
+        const char* name;
+        std::function<void(PhoneLinkTest&)> discard;
+    };
+    const Case cases[] = {
+        // The GUI thread stalled: more than the receive buffer is queued, and thrown away.
+        {"more than the buffer",
+         [](PhoneLinkTest& t) {
+             t.com1.queueInput(std::string(5000, 'x'));
+             t.platform.advance(10);
+         }},
+        {"the queue discarded by its caller",
+         [](PhoneLinkTest& t) {
+             t.com1.queueInput("\r\n+CKEV: 4,0\r\n+CKEV: 5");
+             t.comm->SetInDataCount(0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connect();
+        com1.queueInput("\r\n+CKEV: 1");
+        platform.advance(10);
+        c.discard(*this);
+        ASSERT_EQ(com1.queued(), 0u);
+        com1.queueInput(",1\r\n");
+        platform.advance(10);
+        EXPECT_TRUE(link.takeReports().empty());
+        EXPECT_EQ(link.Key, 0);
+        com1.queueInput(report("2", '1'));
+        platform.advance(10);
+        EXPECT_EQ(link.takeReports(), (std::vector<KeyReport>{{'2', true}}));
+        link.TogglePort(0);
+        ASSERT_FALSE(comm->PortOpen());
+    }
+}
+
+// Speed keys tapped while the line takes nothing: the phone's dialog needs only the last
+// speed, so the commands waiting for room make one, and the handshake's stay whole.
+TEST_F(PhoneLinkTest, SpeedCommandsWaitingForRoomMakeOne) {
     connect();
-    com1.queueInput("\r\n+CKEV: 1");
+    platform.advance(2500);
+    com1.failing.insert(Op::Write);
+    platform.advance(1000);
+    for (int speed : {1, 2, 1, 3}) {
+        link.chooseSpeed(speed);
+        platform.advance(10);
+    }
+    com1.failing.erase(Op::Write);
+    com1.written.clear();
     platform.advance(10);
-    // The GUI thread stalled: more than the receive buffer is queued, and thrown away.
-    com1.queueInput(std::string(5000, 'x'));
-    platform.advance(10);
-    ASSERT_EQ(com1.queued(), 0u);
-    com1.queueInput(",1\r\n");
-    platform.advance(10);
-    EXPECT_FALSE(link.hasReports());
-    EXPECT_EQ(link.Key, 0);
-    com1.queueInput(report("2", '1'));
-    platform.advance(10);
-    EXPECT_EQ(link.takeReports(), (std::vector<KeyReport>{{'2', true}}));
+    EXPECT_EQ(com1.writtenText(), "AT+CMER=3,2,0,0,0\r" + phone::Session::speedCommand(3) + "\r");
 }
 
 TEST_F(PhoneLinkTest, TheComponentsLossEndsTheSessionWithItsReason) {

@@ -264,7 +264,7 @@ TEST(Session, TheLastReportStaysUntilTheNextOneOrANewSession) {
     EXPECT_EQ(session.last(), (KeyReport{'1', false}));
     session.start(10000);
     EXPECT_EQ(session.last(), KeyReport{});
-    EXPECT_FALSE(session.hasReports());
+    EXPECT_TRUE(session.takeReports().empty());
 }
 
 TEST(Session, OnlyWellFormedReportsDecode) {

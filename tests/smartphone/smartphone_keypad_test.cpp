@@ -1,6 +1,6 @@
 // The keypad page's server for the phone inside deskcar, on the headless toolkit's sockets and
 // virtual clock: a page on another device (127.0.0.2) loads, proves the secret and drives.
-#include "../keypad/page_side.h"
+#include "page_side.h"
 
 #include <toolkit/application.h>
 #include <toolkit/headless/headless_platform.h>
@@ -77,7 +77,8 @@ struct SmartphoneKeypadTest : ::testing::Test {
     toolkit::Application app{platform};
     InsidePhone phone;
     std::uint8_t nextRandom = 7;
-    SmartphoneKeypad keypad{app, phone, "<title>keypad</title>", phone_web::testing::hostHmac(),
+    const phone_web::KeypadPage page{"<title>keypad</title>", "'none'", "'none'"};
+    SmartphoneKeypad keypad{app, phone, page, phone_web::testing::hostHmac(),
                             [this](std::span<std::uint8_t> out) {
                                 for (std::uint8_t& b : out)
                                     b = nextRandom++;

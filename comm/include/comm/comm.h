@@ -1,5 +1,6 @@
 #pragma once
 
+#include <comm/port_engine.h>
 #include <serial/serial_device.h>
 #include <toolkit/component.h>
 #include <toolkit/types.h>
@@ -49,14 +50,6 @@ using TBaudRate = std::int32_t;
 
 using ReceiveEvent = toolkit::NotifyEvent;
 
-// Why an open port's link was lost.
-enum class LinkLoss {
-    None,
-    Removed,       // the device went away
-    HungUp,        // the device's link went down: the other side hung up
-    LinesDropped,  // the modem lines fell from held to all low
-    WritesRefused, // the other side took nothing for TComm::WriteRefusalLimitMs
-};
 using MaskEvent = std::function<void(toolkit::Object* Sender, std::uint32_t EventMask)>;
 
 // What the component could not do for its caller. It shows nothing itself: the program decides
@@ -84,14 +77,14 @@ protected:
 
 // One serial port: its line settings, its lifetime, and a 10 ms poll that raises the receive,
 // modem-state and error events and moves the data. The device itself comes from `ports`, so
-// the component knows nothing of the platform.
+// the component knows nothing of the platform. The judgement (what to read, the lines, the
+// loss, the output waiting for room) is the engine's (comm/port_engine.h); this shell owns the
+// device, the timer and the handlers, and tells the engine the time and what each call did.
 class TComm : public toolkit::Component {
 public:
-    static constexpr std::size_t ReceiveBufferSize = 4096;
-    // A write waits at most its bytes' line time plus this for room on the line.
-    static constexpr unsigned WriteMarginMs = 50;
-    // Writes that keep failing this long mean the other side has stopped reading.
-    static constexpr std::int64_t WriteRefusalLimitMs = 3000;
+    static constexpr std::size_t ReceiveBufferSize = PortEngine::ReceiveBufferSize;
+    static constexpr std::uint32_t MaxWriteBlockMs = PortEngine::MaxWriteBlockMs;
+    static constexpr std::int64_t WriteRefusalLimitMs = PortEngine::WriteRefusalLimitMs;
     // How many ticks may run inside one another: a tick's message processing, or a box its
     // handler opens, lets the next one in. One that falls due deeper is skipped: on a
     // machine too busy to finish a tick within the interval, every tick would otherwise start
@@ -153,43 +146,42 @@ public:
     void ModemStateChange(unsigned long EventMask);
     void ReceiveError(unsigned long EventMask);
 
-    // The link of the open port is lost, for the reason linkLoss() gives: the device went
-    // away, the modem lines fell from held to all low (lines never held since opening are a
-    // line-less cable, not a lost link), or the other side refused writes for
-    // WriteRefusalLimitMs. Raised once per opening, from a polling tick, never from inside a
-    // read or a write; the handler is expected to close the port.
-    toolkit::NotifyEvent OnLinkLost;
-    LinkLoss linkLoss() const { return linkLoss_; }
+    // The loss noted for this opening, told or not yet: the device went away, the modem lines
+    // fell from held to all low (lines never held since opening are a line-less cable, not a
+    // lost link), or the other side refused writes for WriteRefusalLimitMs. The listener is
+    // told once per opening, from a polling tick, never from inside a read or a write.
+    LinkLoss linkLoss() const { return engine_.loss(); }
     // The device's own account of a loss, when it has one (which phone, which link);
     // Kind::None otherwise.
-    const serial::GoneDetail& linkLossDetail() const { return linkLossDetail_; }
-    // The one session that is told of everything the port reads and of its loss (before
-    // OnLinkLost); null for none. It must stay alive while attached.
+    const serial::GoneDetail& linkLossDetail() const { return engine_.lossDetail(); }
+    // The one session that is told of everything the port reads and of its loss; null for
+    // none. It must stay alive while attached.
     void SetListener(PortListener* listener) { listener_ = listener; }
     // What the component could not do, as it happens; the component shows no message.
     FailureEvent OnFailure;
 
     // Input and output.
     void ReadProcess();
-    // What a receive step reads now: empty when it read nothing (where Input would give the
-    // last text again). Shows no message.
-    toolkit::AnsiString readNewInput();
     toolkit::AnsiString ReadInputData();
     toolkit::ByteArray ReadInputByte();
     unsigned long ReadInDataCount();
     void SetInDataCount(unsigned long count);
-    // Both wait at most the bytes' line time plus WriteMarginMs in all, and give up at the
-    // first failed write: true only when everything was written.
+    // Both hold the GUI thread no longer than MaxWriteBlockMs: what the line does not take by
+    // then waits, behind anything written before, and goes out on later polls. True only when
+    // everything was written now.
     bool OutputString(const toolkit::AnsiString& text);
     bool OutputByte(const toolkit::ByteArray& bytes);
+    // OutputByte, saying what became of the bytes. A write with a slot replaces an older one
+    // of the same slot that has not started to go out (see PortEngine::queue).
+    WriteOutcome output(const toolkit::ByteArray& bytes, int slot = PortEngine::NoSlot);
 
     // Stored values only: no device call, no message.
-    unsigned long ReadCommEvent() const { return eventMask_; }
+    unsigned long ReadCommEvent() const { return engine_.eventMask(); }
     unsigned long ReadCommError() const { return errorMask_; }
-    bool ReadCDHolding() const { return cdHeld_; }
-    bool ReadDSRHolding() const { return dsrHeld_; }
-    bool ReadRIHolding() const { return riHeld_; }
-    bool ReadCTSHolding() const { return ctsHeld_; }
+    bool ReadCDHolding() const { return engine_.cdHeld(); }
+    bool ReadDSRHolding() const { return engine_.dsrHeld(); }
+    bool ReadRIHolding() const { return engine_.riHeld(); }
+    bool ReadCTSHolding() const { return engine_.ctsHeld(); }
 
     ReceiveEvent OnReceiveData;
     MaskEvent OnReceiveError;
@@ -205,14 +197,20 @@ private:
     Status queryStatus();
     void settingChanged();
     void fail(Failure failure);
-    // After a failed device call: takes note when the device says it is gone.
+    // After a failed device call: tells the engine when the device says it is gone.
     void checkGone();
-    void lose(LinkLoss reason);
-    // Raises OnLinkLost when a loss is noted and not yet raised; true when the port is still
-    // held afterwards.
+    // Tells the listener of a loss noted and not yet told. False when a loss is noted and the
+    // port is no longer held: the rest of a tick has nothing left to do.
     bool raiseLinkLost();
-    unsigned writeBudgetMs(std::size_t bytes) const;
-    void writeFailed();
+    // The waiting output's turn at the line.
+    void flush();
+    WriteOutcome write(std::string_view bytes, bool byteWise, int slot);
+    // The steps of a tick, each a handler's or a device call's; the tick checks for a loss
+    // after each. False ends the tick.
+    bool readStep(const Status& status);
+    bool pollStep(const Status& status);
+    bool receiveStep(const Status& status);
+    bool modemStep(const Status& status);
 
     serial::SerialPorts& ports_;
     PortListener* listener_ = nullptr;
@@ -235,20 +233,8 @@ private:
     bool rtsState_ = false;
     toolkit::AnsiString inputText_;
     toolkit::ByteArray inputBytes_;
-    std::uint32_t eventMask_ = 0;
     std::uint32_t errorMask_ = 0;
-    bool cdHeld_ = false;
-    bool ctsHeld_ = false;
-    bool dsrHeld_ = false;
-    bool riHeld_ = false;
-    // This opening's: whether any modem line has been held, the loss and whether it was
-    // raised, the successful reads, and since when writes have been failing.
-    bool linesHeld_ = false;
-    LinkLoss linkLoss_ = LinkLoss::None;
-    serial::GoneDetail linkLossDetail_;
-    bool lossRaised_ = false;
-    std::uint64_t reads_ = 0;
-    std::optional<std::int64_t> refusingSince_;
+    PortEngine engine_;
     // Ticks running now, the outer one and those nested inside it.
     int ticksRunning_ = 0;
 };

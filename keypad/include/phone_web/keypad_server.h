@@ -4,6 +4,7 @@
 #include <phone_web/head_slots.h>
 #include <phone_web/keypad_auth.h>
 #include <phone_web/keypad_crypto.h>
+#include <phone_web/keypad_page.h>
 #include <phone_web/keypad_protocol.h>
 #include <phone_web/keypad_session.h>
 #include <phone_web/request_guard.h>
@@ -97,8 +98,11 @@ public:
     KeypadServer(const KeypadServer&) = delete;
     KeypadServer& operator=(const KeypadServer&) = delete;
 
-    // The page (HTML) served at "/": built into the program by the build.
+    // The page (HTML) served at "/": built into the program by the build. With only its
+    // HTML, its content security policy allows any inline script and style; with the sources
+    // the build made for its own (hashes), only those.
     void setPage(std::string html);
+    void setPage(const KeypadPage& page);
     // What the phone's screen shows, for the page; sent to the controller when it changes.
     // Its port is Options::portName.
     void setScreen(const KeypadProtocol::Screen& screen);
@@ -170,6 +174,8 @@ private:
     Options options_;
     HeadSlots slots_;
     std::string page_;
+    std::string scriptSource_ = "'unsafe-inline'";
+    std::string styleSource_ = "'unsafe-inline'";
     std::string screen_;
     std::map<ConnectionId, Connection> connections_;
     std::optional<ConnectionId> controller_;

@@ -25,7 +25,8 @@ public:
     void TogglePort(int PortIndex);
     // One command line: the text and a carriage return. False when it was not all written.
     bool SendCommand(const toolkit::AnsiString& Command);
-    // Text as it was read from the port, in whatever pieces it arrived.
+    // Text as it was read from the port, in whatever pieces it arrived: each line it
+    // completes goes to ParseKeyEvent.
     void Receive(const toolkit::AnsiString& Text);
     // One line, without its line end: a well-formed keypad event report is queued and becomes
     // `Key` and `Pressed`; any other line changes nothing.
@@ -39,7 +40,6 @@ public:
     void chooseSpeed(int speed);
     // The reports decoded since the last call, oldest first.
     std::vector<KeyReport> takeReports();
-    bool hasReports() const { return session_.hasReports(); }
 
     // The session is ready, or lost; called from inside the component's polling tick (or
     // from update()). A handler may close the port.

@@ -66,6 +66,9 @@ public:
     static const std::vector<HandshakeStep>& handshake();
     // The dialog command showing `speed` (1 to 3).
     static std::string speedCommand(int speed);
+    // Whether a line to write (with its carriage return) is a speed command: a newer one
+    // makes an older one that has not gone out yet pointless.
+    static bool isSpeedCommand(std::string_view line);
     // One line as the phone sends it, without its line end: a well-formed keypad event report,
     // or nothing.
     static std::optional<KeyReport> decode(std::string_view line);
@@ -75,7 +78,12 @@ public:
     // The clock moved: commands that fell due, and the answer deadline.
     void advance(Millis now);
     // Bytes as they were read, in whatever pieces they arrived; ignored between sessions.
+    // Framed, then each whole line decoded.
     void receive(std::string_view bytes);
+    // The framing alone: the lines that the bytes complete, without their line ends (empty
+    // lines and lines given up as overlong left out). The end of a line still arriving is
+    // kept for the next call. Nothing between sessions.
+    std::vector<std::string> frame(std::string_view bytes);
     // One whole line, without its line end.
     void receiveLine(std::string_view line);
     // The port threw queued input away unread: what came before the gap cannot be joined
@@ -96,7 +104,6 @@ public:
     std::vector<std::string> takeLines();
     // The reports decoded since the last call, oldest first.
     std::vector<KeyReport> takeReports();
-    bool hasReports() const { return !reports_.empty(); }
     std::vector<SessionEvent> takeEvents();
     // The last report decoded (0 and released before any).
     KeyReport last() const { return last_; }

@@ -3,6 +3,7 @@
 #include <toolkit/tcp_server.h>
 
 #include <phone_web/keypad_crypto.h>
+#include <phone_web/keypad_page.h>
 #include <phone_web/keypad_server.h>
 #include <phone_web/web_secret.h>
 #include <smartphone/inside_phone.h>
@@ -26,9 +27,10 @@ namespace smartphone {
 // loop. One secret for the whole run, made when this is made.
 class SmartphoneKeypad final : public KeypadView {
 public:
-    // `app` and `phone` must outlive this.
-    SmartphoneKeypad(toolkit::Application& app, InsidePhone& phone, std::string page,
-                     phone_web::HmacSha256 hmac, phone_web::RandomBytes random);
+    // `app`, `phone` and `page` must outlive this.
+    SmartphoneKeypad(toolkit::Application& app, InsidePhone& phone,
+                     const phone_web::KeypadPage& page, phone_web::HmacSha256 hmac,
+                     phone_web::RandomBytes random);
     ~SmartphoneKeypad() override;
     SmartphoneKeypad(const SmartphoneKeypad&) = delete;
     SmartphoneKeypad& operator=(const SmartphoneKeypad&) = delete;
@@ -51,7 +53,7 @@ private:
 
     toolkit::Application& app_;
     InsidePhone& phone_;
-    std::string page_;
+    const phone_web::KeypadPage& page_;
     phone_web::HmacSha256 hmac_;
     phone_web::RandomBytes random_;
     std::optional<phone_web::WebSecret> secret_;

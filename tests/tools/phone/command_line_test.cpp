@@ -56,6 +56,8 @@ TEST(CommandLine, HelpAndVersionComeFirst) {
 }
 
 TEST(CommandLine, RefusesWhatItCannotRun) {
+    const char* standardStream = "--print-address takes a descriptor of its own (3 or more): 0, 1 "
+                                 "and 2 are the standard streams, and 1 carries the log";
     const struct {
         std::vector<const char*> words;
         const char* text;
@@ -67,6 +69,9 @@ TEST(CommandLine, RefusesWhatItCannotRun) {
         {{"--web", "--listen", "localhost"}, "'localhost' is not ADDR:PORT"},
         {{"--web", "--print-address", "three"}, "--print-address takes a file descriptor"},
         {{"--web", "--print-address", "-1"}, "--print-address takes a file descriptor"},
+        {{"--web", "--print-address", "0"}, standardStream},
+        {{"--web", "--print-address", "1"}, standardStream},
+        {{"--web", "--print-address", "2"}, standardStream},
         {{"--colour"}, "Unknown option 'colour'."},
         {{"-stylesheet", "x.qss"}, "Unknown option 'stylesheet'."},
         {{"--port"}, "Missing value after '--port'."},

@@ -90,6 +90,12 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
         if (!ok || line.webOptions.addressFd < 0) {
             return usage("--print-address takes a file descriptor");
         }
+        // The descriptor is closed once the address is written: a standard stream would be
+        // handed to the next connection, which would then read the log.
+        if (line.webOptions.addressFd <= 2) {
+            return usage("--print-address takes a descriptor of its own (3 or more): 0, 1 and 2 "
+                         "are the standard streams, and 1 carries the log");
+        }
     }
     return line;
 }

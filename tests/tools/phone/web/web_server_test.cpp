@@ -2,6 +2,7 @@
 // phone on a pseudo-terminal whose other side this test reads as deskcar would.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <page_side.h>
 #include <phone_tool/json_log.h>
 #include <phone_tool/virtual_phone.h>
 #include <phone_web/head_slots.h>
@@ -31,6 +32,9 @@ namespace {
 using namespace std::string_literals;
 
 const std::string secretText = "TestSecret-0123456789A";
+constexpr int silenceLimitMs = KeypadServer::silenceLimitUs / 1000;
+constexpr int pingIntervalMs = KeypadServer::pingIntervalUs / 1000;
+constexpr int silentHeadMs = KeypadServer::silentHeadUs / 1000;
 
 // Runs the event loop until `done`, or for 30 s at most: a guard against a hang, however busy
 // the machine.
@@ -54,19 +58,34 @@ std::string message(const char* key, bool down) {
     return R"({"key":")"s + key + R"(","down":)" + (down ? "true" : "false") + "}";
 }
 
-// A page's WebSocket: what it was sent, and how it was closed.
+// A page's WebSocket: it answers the challenge with its proof, seals what it sends and opens
+// what it is sent; what it was sent, and how it was closed.
 struct Page {
     QWebSocket socket;
+    testing::PageSide side{secretText};
+    bool challenged = false;
     std::vector<QJsonObject> received;
     bool closed = false;
 
     explicit Page(const QString& origin) : socket(origin) {
         QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
-            received.push_back(QJsonDocument::fromJson(text.toUtf8()).object());
+            if (!challenged) {
+                challenged = true;
+                std::optional<std::string> proof = side.proof(text.toStdString());
+                EXPECT_TRUE(proof) << text.toStdString();
+                socket.sendTextMessage(QString::fromStdString(proof.value_or("")));
+                return;
+            }
+            std::optional<std::string> inner = side.open(text.toStdString());
+            EXPECT_TRUE(inner) << text.toStdString();
+            received.push_back(
+                QJsonDocument::fromJson(QByteArray::fromStdString(inner.value_or(""))).object());
         });
         QObject::connect(&socket, &QWebSocket::disconnected, [this] { closed = true; });
     }
-    void send(const std::string& text) { socket.sendTextMessage(QString::fromStdString(text)); }
+    void send(const std::string& text) {
+        socket.sendTextMessage(QString::fromStdString(side.seal(text)));
+    }
 };
 
 struct RawClient;
@@ -175,7 +194,7 @@ TEST_F(WebServerTest, ServesThePageAndItsWebSocketAndForbidsEverythingElse) {
     EXPECT_EQ(page.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << page.substr(0, 200);
     EXPECT_NE(page.find("Cache-Control: no-store\r\n"), std::string::npos);
     EXPECT_NE(page.find("Referrer-Policy: no-referrer\r\n"), std::string::npos);
-    EXPECT_NE(page.find("connect-src ws://" + authority_ + ";"), std::string::npos);
+    EXPECT_NE(page.find("connect-src ws://" + authority_ + "/keys;"), std::string::npos);
     EXPECT_NE(page.find("<title>deskcar phone</title>"), std::string::npos);
     EXPECT_NE(page.find("data-key=\"joy\""), std::string::npos);
 
@@ -207,7 +226,7 @@ TEST_F(WebServerTest, ServesThePageAndItsWebSocketAndForbidsEverythingElse) {
         "Sec-WebSocket-Version: 13\r\n" +
         origin + "\r\n";
     EXPECT_EQ(request(badKey).rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u);
-    EXPECT_EQ(server_->counts().refusedRequests, std::size(forbidden) + 3);
+    EXPECT_EQ(server_->status().refusedRequests, std::size(forbidden) + 3);
     EXPECT_FALSE(server_->hasController());
 
     // A WebSocket anywhere else is refused before any upgrade.
@@ -272,19 +291,19 @@ TEST_F(WebServerTest, RefusesMalformedAndOversizedMessagesAndCountsThem) {
         page->send(text);
     }
     page->socket.sendBinaryMessage(QByteArray("\x01\x02", 2));
-    ASSERT_TRUE(runUntil([&] { return server_->counts().refusedMessages == std::size(bad) + 1; }));
+    ASSERT_TRUE(runUntil([&] { return server_->status().refusedMessages == std::size(bad) + 1; }));
     page->send(message("5", true));
     ASSERT_TRUE(runUntil([&] { return reportCount() == 1; })) << "still heard after bad input";
     EXPECT_FALSE(page->closed);
 
     // Larger than any frame the page may send: the connection goes, and the key comes up.
-    page->send(R"({"key":")" + std::string(WebServer::maxFrameBytes, 'x') + "\"}");
+    page->send(R"({"key":")" + std::string(KeypadServer::maxFrameBytes, 'x') + "\"}");
     ASSERT_TRUE(runUntil([&] { return page->closed; }));
     EXPECT_EQ(page->socket.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
     ASSERT_TRUE(runUntil([&] { return reportCount() == 2; }));
     EXPECT_NE(line().find("+CKEV: 5,0"), std::string::npos);
     EXPECT_TRUE(runUntil([&] { return !server_->hasController(); }));
-    EXPECT_EQ(server_->counts().refusedMessages, std::size(bad) + 2);
+    EXPECT_EQ(server_->status().refusedMessages, std::size(bad) + 2);
 }
 
 TEST_F(WebServerTest, BoundsTheRateOfMessages) {
@@ -297,20 +316,20 @@ TEST_F(WebServerTest, BoundsTheRateOfMessages) {
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(runUntil([&] {
-        return server_->counts().refusedMessages + reportCount() >= static_cast<std::size_t>(sent);
+        return server_->status().refusedMessages + reportCount() >= static_cast<std::size_t>(sent);
     }));
     runFor(100);
     // At most the burst and what the rate allows while they came in, and the two keys let go
     // of at the first refusal: 1 comes up although the page never let go of it.
     std::size_t allowed =
         KeypadSession::messageBurst + KeypadSession::messagesPerSecond * clock.elapsed() / 1000 + 1;
-    EXPECT_GE(server_->counts().refusedMessages, sent - allowed);
+    EXPECT_GE(server_->status().refusedMessages, sent - allowed);
     EXPECT_LE(reportCount(), allowed + 2);
     EXPECT_NE(line().find("+CKEV: 1,0"), std::string::npos);
     EXPECT_FALSE(page->closed);
 
     // A page that goes on flooding is let go of.
-    for (std::size_t i = 0; i < WebServer::maxRefusedMessages; ++i) {
+    for (std::size_t i = 0; i < KeypadServer::maxRefusedMessages; ++i) {
         page->send("flood");
     }
     ASSERT_TRUE(runUntil([&] { return page->closed; }));
@@ -325,7 +344,7 @@ TEST_F(WebServerTest, OnePageHoldsTheKeypadAtATime) {
     std::unique_ptr<Page> second = openPage();
     ASSERT_TRUE(runUntil([&] { return second->closed; }));
     EXPECT_EQ(second->socket.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
-    EXPECT_EQ(server_->counts().turnedAway, 1u);
+    EXPECT_EQ(server_->status().turnedAway, 1u);
     // Told the keypad is in use, and nothing of the screen.
     ASSERT_EQ(second->received.size(), 1u);
     EXPECT_EQ(second->received.front(), QJsonObject({{"in_use", true}}));
@@ -344,7 +363,14 @@ TEST_F(WebServerTest, OnePageHoldsTheKeypadAtATime) {
 QByteArray clientFrame(const std::string& payload, std::uint8_t first = 0x81, bool masked = true) {
     QByteArray frame;
     frame.append(char(first));
-    frame.append(char((masked ? 0x80 : 0) | payload.size()));
+    const char maskBit = masked ? char(0x80) : char(0);
+    if (payload.size() < 126) {
+        frame.append(char(maskBit | char(payload.size())));
+    } else {
+        frame.append(char(maskBit | 126));
+        frame.append(char(payload.size() >> 8));
+        frame.append(char(payload.size() & 0xFF));
+    }
     const char mask[4] = {0x11, 0x22, 0x33, 0x44};
     if (masked) {
         frame.append(mask, 4);
@@ -361,6 +387,7 @@ struct RawClient {
     QTcpSocket socket;
     QByteArray received;
     bool closed = false;
+    testing::PageSide side{secretText};
 
     RawClient() {
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
@@ -368,7 +395,9 @@ struct RawClient {
     }
     // Connects from `from`, one of the loopback addresses; a receive buffer that is set stays
     // that small (the system no longer grows it).
-    bool connect(quint16 port, const char* from = "127.0.0.1", int receiveBuffer = 0) {
+    // `first` goes out with the connection, as a browser's head does.
+    bool connect(quint16 port, const char* from = "127.0.0.1", int receiveBuffer = 0,
+                 const QByteArray& first = {}) {
         socket.bind(QHostAddress(QString::fromLatin1(from)));
         if (receiveBuffer > 0) {
             ::setsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_RCVBUF,
@@ -376,6 +405,9 @@ struct RawClient {
             socket.setReadBufferSize(receiveBuffer);
         }
         socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!first.isEmpty()) {
+            socket.write(first);
+        }
         return runUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; });
     }
     void write(const QByteArray& bytes) { socket.write(bytes); }
@@ -386,17 +418,92 @@ struct RawClient {
             "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\nOrigin: http://" +
             authority + "\r\n\r\n"));
     }
+    // The server's text messages so far, after its 101 answer.
+    std::vector<std::string> texts() const {
+        std::vector<std::string> out;
+        qsizetype at = received.indexOf("\r\n\r\n");
+        if (at < 0) {
+            return out;
+        }
+        at += 4;
+        while (at + 2 <= received.size()) {
+            const auto opcode = static_cast<std::uint8_t>(received[at]) & 0x0F;
+            qsizetype length = static_cast<std::uint8_t>(received[at + 1]);
+            qsizetype head = 2;
+            if (length == 126) {
+                if (at + 4 > received.size()) {
+                    break;
+                }
+                length = static_cast<std::uint8_t>(received[at + 2]) << 8 |
+                         static_cast<std::uint8_t>(received[at + 3]);
+                head = 4;
+            }
+            if (at + head + length > received.size()) {
+                break;
+            }
+            if (opcode == 0x1) {
+                out.push_back(received.mid(at + head, length).toStdString());
+            }
+            at += head + length;
+        }
+        return out;
+    }
+    // Answers the challenge, once it has come.
+    bool prove() {
+        if (!runUntil([&] { return !texts().empty(); })) {
+            return false;
+        }
+        std::optional<std::string> proof = side.proof(texts().front());
+        write(clientFrame(proof.value_or("")));
+        return proof.has_value();
+    }
+    void sendSealed(const std::string& inner) { write(clientFrame(side.seal(inner))); }
 };
 
 bool WebServerTest::rawController(RawClient& client, int receiveBuffer) {
     if (!client.connect(server_->port(), "127.0.0.1", receiveBuffer)) {
         return false;
     }
+    client.handshake(authority_);
+    // Proven, and the screen it is sent as the controller has come.
+    if (!client.prove() ||
+        !runUntil([&] { return server_->hasController() && client.texts().size() >= 2; })) {
+        return false;
+    }
     if (receiveBuffer > 0) {
         QObject::disconnect(&client.socket, &QTcpSocket::readyRead, nullptr, nullptr);
     }
-    client.handshake(authority_);
-    return runUntil([&] { return server_->hasController(); });
+    return true;
+}
+
+TEST_F(WebServerTest, OnlyAProvenConnectionIsHeardOrToldOfTheKeypad) {
+    std::unique_ptr<Page> owner = controller();
+    // Connections that answer the challenge with anything but the proof: closed with 1008,
+    // without a word of whether the keypad is in use, and nothing they sent is pressed.
+    testing::PageSide otherSecret("AAAAAAAAAAAAAAAAAAAAAA");
+    otherSecret.proof(R"({"challenge":"x"})");
+    const std::string answers[] = {
+        message("1", true),
+        R"({"proof":"j-d3NdnwVnNC9_M5D4czJOcvre_2L3w836sJBzSgAcA"})",
+        otherSecret.seal(message("1", true)),
+    };
+    for (const std::string& answer : answers) {
+        RawClient client;
+        ASSERT_TRUE(client.connect(server_->port()));
+        client.handshake(authority_);
+        ASSERT_TRUE(runUntil([&] { return client.received.contains("challenge"); }));
+        client.received.clear();
+        client.write(clientFrame(answer));
+        ASSERT_TRUE(runUntil([&] { return client.received.contains("\x88"); })) << answer;
+        QByteArray close = client.received.mid(client.received.indexOf("\x88"));
+        EXPECT_EQ(close.mid(2, 2), QByteArray("\x03\xf0", 2)) << answer;
+        EXPECT_FALSE(client.received.contains("in_use")) << answer;
+    }
+    EXPECT_EQ(reportCount(), 0u);
+    EXPECT_EQ(server_->status().turnedAway, 0u);
+    EXPECT_FALSE(owner->closed);
+    owner->send(message("1", true));
+    ASSERT_TRUE(runUntil([&] { return reportCount() == 1; })) << "the owner is still heard";
 }
 
 TEST_F(WebServerTest, AnswersTheHandshakeAsRfc6455Has) {
@@ -414,13 +521,13 @@ TEST_F(WebServerTest, LetsGoOfTheKeysOfAControllerThatGoesQuiet) {
     // keys, sends heartbeats for a while, and then nothing.
     RawClient client;
     ASSERT_TRUE(rawController(client));
-    client.write(clientFrame(message("1", true)));
-    client.write(clientFrame(message("2", true)));
+    client.sendSealed(message("1", true));
+    client.sendSealed(message("2", true));
     ASSERT_TRUE(runUntil([&] { return reportCount() == 2; }));
     QElapsedTimer held;
     held.start();
     while (held.elapsed() < 2 * KeypadSession::quietLimitUs / 1000) {
-        client.write(clientFrame(KeypadProtocol::heartbeat));
+        client.sendSealed(KeypadProtocol::heartbeat);
         runFor(KeypadProtocol::heartbeatMs);
     }
     EXPECT_EQ(reportCount(), 2u) << "heartbeats keep the keys down";
@@ -450,13 +557,13 @@ TEST_F(WebServerTest, OnlyAnEchoOfItsOwnPingKeepsAControllerAlive) {
             }
             return !server_->hasController();
         },
-        WebServer::silenceLimitMs + 2 * WebServer::pingIntervalMs + 1000));
-    EXPECT_GE(silent.elapsed(), WebServer::silenceLimitMs);
+        silenceLimitMs + 2 * pingIntervalMs + 1000));
+    EXPECT_GE(silent.elapsed(), silenceLimitMs);
     // A client that echoes them stays.
     Page page(QString::fromStdString("http://" + authority_));
     page.socket.open(QUrl(QString::fromStdString("ws://" + authority_ + "/keys")));
     ASSERT_TRUE(runUntil([&] { return server_->hasController(); }));
-    runFor(WebServer::silenceLimitMs + WebServer::pingIntervalMs);
+    runFor(silenceLimitMs + pingIntervalMs);
     EXPECT_TRUE(server_->hasController());
     EXPECT_FALSE(page.closed);
 }
@@ -471,7 +578,7 @@ TEST_F(WebServerTest, DropsAControllerThatFloodsPingsOrLeavesItsFramesUnread) {
     }
     pinger.write(flood);
     ASSERT_TRUE(runUntil([&] { return !server_->hasController(); }));
-    EXPECT_GE(server_->counts().refusedMessages, WebServer::maxRefusedMessages);
+    EXPECT_GE(server_->status().refusedMessages, KeypadServer::maxRefusedMessages);
     // At most a pong for each ping the rate let in.
     EXPECT_LT(pinger.received.count(QByteArray("\x8a\x7d", 2)), KeypadSession::messageBurst + 5);
 
@@ -499,7 +606,7 @@ TEST_F(WebServerTest, ClosesOnAnUnmaskedFrame) {
     RawClient client;
     ASSERT_TRUE(rawController(client));
     client.received.clear();
-    client.write(clientFrame(message("7", true), 0x81, false));
+    client.write(clientFrame(client.side.seal(message("7", true)), 0x81, false));
     ASSERT_TRUE(runUntil([&] { return client.received.contains("\x88"); }));
     // A close frame with 1002, protocol error.
     QByteArray close = client.received.mid(client.received.indexOf("\x88"));
@@ -520,8 +627,7 @@ TEST_F(WebServerTest, AFloodOfHeadsCannotKeepAPageOut) {
     std::vector<std::unique_ptr<RawClient>> flood;
     for (std::size_t i = 0; i < HeadSlots::defaultPerAddress + 3; ++i) {
         flood.push_back(std::make_unique<RawClient>());
-        ASSERT_TRUE(flood.back()->connect(server_->port(), "127.0.0.2"));
-        flood.back()->write("GET /");
+        ASSERT_TRUE(flood.back()->connect(server_->port(), "127.0.0.2", 0, "GET /"));
     }
     ASSERT_TRUE(runUntil([&] { return flood[2]->closed; })) << "the flood's oldest made way";
     EXPECT_FALSE(flood.back()->closed);
@@ -529,13 +635,26 @@ TEST_F(WebServerTest, AFloodOfHeadsCannotKeepAPageOut) {
     EXPECT_FALSE(ours.closed) << "another address's flood takes only its own places";
     EXPECT_EQ(request(page).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
 
+    // Connections of ours that send nothing make way for one another, not for the one that
+    // has begun its head.
+    std::vector<std::unique_ptr<RawClient>> silentOnes;
+    for (std::size_t i = 0; i < 2 * HeadSlots::defaultPerAddress; ++i) {
+        silentOnes.push_back(std::make_unique<RawClient>());
+        ASSERT_TRUE(silentOnes.back()->connect(server_->port()));
+    }
+    ASSERT_TRUE(runUntil([&] { return silentOnes.front()->closed; }));
+    EXPECT_FALSE(ours.closed);
+    ours.write(QByteArray::fromStdString(page.substr(5)));
+    ASSERT_TRUE(runUntil([&] { return ours.closed; }));
+    EXPECT_TRUE(ours.received.startsWith("HTTP/1.1 200 OK\r\n"));
+
     // A connection that sends nothing is closed after about a second.
     RawClient silent;
     ASSERT_TRUE(silent.connect(server_->port(), "127.0.0.3"));
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(runUntil([&] { return silent.closed; }, 3000));
-    EXPECT_GE(clock.elapsed(), WebServer::silentHeadMs - 100);
+    EXPECT_GE(clock.elapsed(), silentHeadMs - 100);
     EXPECT_TRUE(silent.received.isEmpty()) << "closed, not answered";
 }
 
@@ -544,7 +663,7 @@ TEST_F(WebServerTest, SumsRepeatedLinesOfAKindEachSecond) {
     std::vector<std::unique_ptr<Page>> turned;
     for (std::size_t i = 1; i <= 5; ++i) {
         turned.push_back(openPage());
-        ASSERT_TRUE(runUntil([&] { return server_->counts().turnedAway == i; }));
+        ASSERT_TRUE(runUntil([&] { return server_->status().turnedAway == i; }));
     }
     ASSERT_TRUE(
         runUntil([&] { return logText_.str().find("\"repeated\":4") != std::string::npos; }, 3000))

@@ -43,7 +43,7 @@ WebAddressView::WebAddressView(WebServer& server, const QString& address, QWidge
 }
 
 void WebAddressView::refresh() {
-    const WebServer::Counts& counts = server_.counts();
+    const KeypadServer::Status& counts = server_.status();
     QString state = server_.hasController()
                         ? QString::fromUtf8("\u25cf a smartphone has the keypad")
                         : QString::fromUtf8("\u25cb no smartphone yet");
