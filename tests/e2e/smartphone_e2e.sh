@@ -7,17 +7,26 @@
 # keypad: the code gives way to its name, a second device is turned away, holding 1 drives the
 # car, a device gone quiet holding 1 and 2 has the car stop within 1.5 s; when it leaves, the
 # code comes back. "Exit" ends deskcar and its page with it. With --wine, the same of
-# deskcar.exe under Wine (WINEPREFIX set by ctest).
+# deskcar.exe under Wine (WINEPREFIX set by ctest). With --browser, the device is the keypad
+# page itself in headless chromium at a phone's size, touched as a user would
+# (web_page_driver.py): the phone's screen on the page, the car driven forward by 1, a second
+# page turned away, the browser frozen (SIGSTOP) holding 1 and 2 and the car stopped within 1.5 s.
 #
-# Usage: smartphone_e2e.sh [--wine] deskcar [KEEP]   (KEEP: a folder for screenshots and logs)
+# Usage: smartphone_e2e.sh [--wine] [--browser] deskcar [KEEP]
+# KEEP: a folder that receives the screenshots and logs.
 set -euo pipefail
 
 arguments=("$@")
 wine=0
-if [[ $1 == --wine ]]; then
-    wine=1
+browser=0
+while [[ $1 == --* ]]; do
+    case $1 in
+    --wine) wine=1 ;;
+    --browser) browser=1 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+    esac
     shift
-fi
+done
 deskcar=$1
 keep=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -37,6 +46,7 @@ ip link set lo up 2>/dev/null || true
 # shellcheck source=tests/e2e/lib/x11.sh
 source "$here/lib/x11.sh"
 need_tools Xvfb xdotool xwininfo zbarimg /usr/bin/python3
+if [[ $browser -eq 1 ]]; then need_tools /usr/bin/chromium; fi
 start_work
 keep_artefacts "$keep"
 
@@ -85,13 +95,23 @@ check "an address on the loopback address, with a 22-character secret in its fra
 # The car at its start: no part of the code or its words there.
 check "the car's start is clear" same_area "$work/before.png" "$work/code.png" 60x124+482+322
 
+moved() { test -f "$work/leg-1.png" && not same_area "$work/before.png" "$work/leg-1.png" "$1"; }
+
 # The handshake is done 3.5 s after "Go !!".
 sleep 4
+if [[ $browser -eq 1 ]]; then
+    check "the browser plays the page" /usr/bin/python3 "$here/web_page_driver.py" "$address" "$work"
+    check "the car drove away from its start while 1 was held" moved 60x124+482+322
+    xdotool mousemove 36 20 click 1
+    check "deskcar ends" wait_for 30 ended "$deskcar_pid"
+    if [[ $wine -eq 1 ]]; then stop_wine_session; fi
+    finish
+    exit 0
+fi
 check "a device plays the keypad page" \
     /usr/bin/python3 "$here/smartphone_driver.py" "$address" "$work"
 no_code() { test -f "$1" && test -z "$(code "$1")"; }
 check "once a device holds the keypad the code gives way" no_code "$work/joined.png"
-moved() { test -f "$work/leg-1.png" && not same_area "$work/before.png" "$work/leg-1.png" "$1"; }
 check "the car drove away from its start while 1 was held" moved 60x124+482+322
 check "when the device leaves, the code comes back" test "$(code "$work/left.png")" == "$address"
 
