@@ -13,10 +13,18 @@ namespace {
 using Kind = WebSocketReader::Kind;
 
 std::string authorityOf(std::string_view address, std::uint16_t port) {
-    const std::string host = address.find(':') == std::string_view::npos
-                                 ? std::string(address)
-                                 : "[" + std::string(address) + "]";
-    return host + ":" + std::to_string(port);
+    // Appended piece by piece: GCC 12 at -O3 takes "[" + std::string(...) for an overlapping
+    // copy (-Wrestrict) and fails the optimised builds.
+    const bool v6 = address.find(':') != std::string_view::npos;
+    std::string authority;
+    if (v6)
+        authority += '[';
+    authority += address;
+    if (v6)
+        authority += ']';
+    authority += ':';
+    authority += std::to_string(port);
+    return authority;
 }
 
 // What the user is shown of the device that holds the keypad: a few words chosen here, never
