@@ -56,6 +56,13 @@ public:
 
     std::string read(ConnectionId id, std::size_t most) override {
         QTcpSocket& socket = *connection(id).socket;
+        // What the system holds and Qt has not fetched yet counts too: a head that has come
+        // whole is read now, not a turn later (when its place may have gone to a newcomer).
+        // What this tells of the socket waits for a later turn.
+        if (socket.bytesAvailable() == 0) {
+            const Dispatching inside(depth_);
+            socket.waitForReadyRead(0);
+        }
         const QByteArray bytes = socket.read(static_cast<qint64>(most));
         return bytes.toStdString();
     }
@@ -121,7 +128,7 @@ private:
             socket->setReadBufferSize(static_cast<qint64>(readBufferBytes));
             socket->setParent(nullptr);
             connections_[id] = Connection{socket};
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, id] { turnSoon(id); });
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, id] { turnNow(id); });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, id] {
                 if (auto found = connections_.find(id); found != connections_.end()) {
                     found->second.peerGone = true;
@@ -141,11 +148,28 @@ private:
                              });
             const SocketAddress peer{numeric(socket->peerAddress()), socket->peerPort()};
             const SocketAddress local{numeric(socket->localAddress()), socket->localPort()};
-            if (events_.accepted)
+            if (events_.accepted) {
+                const Dispatching inside(depth_);
                 events_.accepted(id, peer, local);
+            }
             if (connections_.contains(id) && socket->bytesAvailable() > 0)
-                turnSoon(id);
+                turnNow(id);
         }
+    }
+
+    // Counts the owner's calls in progress: nothing is told of a socket inside one of them.
+    struct Dispatching {
+        int& depth;
+        explicit Dispatching(int& d) : depth(d) { ++depth; }
+        ~Dispatching() { --depth; }
+    };
+
+    // Bytes that came are told at once, unless the owner is busy with an event already.
+    void turnNow(ConnectionId id) {
+        if (depth_ == 0 && !connections_.at(id).turnPending)
+            turn(id);
+        else
+            turnSoon(id);
     }
 
     // Qt says readyRead once for the bytes that came; the owner may leave some, so the turn
@@ -163,6 +187,7 @@ private:
         if (found == connections_.end())
             return;
         found->second.turnPending = false;
+        const Dispatching inside(depth_);
         if (found->second.socket->bytesAvailable() > 0) {
             if (events_.readable)
                 events_.readable(id);
@@ -183,6 +208,7 @@ private:
     QTcpServer server_;
     std::map<ConnectionId, Connection> connections_;
     ConnectionId nextId_ = 1;
+    int depth_ = 0;
 };
 
 } // namespace
