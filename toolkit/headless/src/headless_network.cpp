@@ -227,7 +227,9 @@ std::shared_ptr<TcpClient> HeadlessPlatform::connectTcp(const std::string& fromA
                                                         const SocketAddress& server) {
     if (!network_)
         return nullptr;
-    for (auto& [key, listening] : network_->servers) {
+    for (auto& entry : network_->servers) {
+        const std::uint64_t key = entry.first;
+        HeadlessNetwork::Server& listening = entry.second;
         if (listening.address != server)
             continue;
         auto client = std::make_shared<TcpClient>();
