@@ -7,8 +7,9 @@ packages=(
     build-essential cmake ninja-build pkg-config
     # Qt's D-Bus module (in qt6-base-dev) reaches BlueZ for Bluetooth phones.
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb-cursor0
-    # Finding the serial devices present; compiling the English catalogue.
-    libudev-dev qt6-l10n-tools
+    # Finding the serial devices present; compiling the catalogues; making the Simplified
+    # Chinese texts from the Traditional ones; Qt's own texts (its buttons) in Chinese.
+    libudev-dev qt6-l10n-tools opencc qt6-translations-l10n
     # The X protocol library: the virtual phone finds deskcar's window through it, and deskcar
     # takes the desktop's picture through it and its shared-memory part.
     libxcb1-dev libxcb-shm0-dev
@@ -30,11 +31,15 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev openbox)
     # locales: localedef and its sources, to make a Latin-1 locale for the keypad page's tests.
     packages+=(locales)
+    # OpenCC's library: the Simplified Chinese texts are checked for Traditional characters.
+    packages+=(libopencc-dev)
     # The Debian package's check: cpack's dependency list (dpkg-shlibdeps and file), the
     # package's linters, man to find the installed pages, and the icons' SVG renderer.
     packages+=(dpkg-dev file lintian appstream desktop-file-utils man-db librsvg2-bin)
     # The keypad page's browser test and latency benchmark drive headless chromium.
     packages+=(chromium python3)
+    # A capture of a keypad session, in a private network namespace (ip from iproute2).
+    packages+=(tcpdump iproute2)
     # The headless Wayland session of tests/wayland: sway with XWayland, the screenshot portal
     # (version 1.16 offers it only when some backend, here -gtk, provides the Access portal),
     # grim (the wlr backend runs it), PipeWire (without it the wlr backend exits at its start).

@@ -145,10 +145,12 @@ shot "$out/2-com1-chosen.png"
 xdotool mousemove 444 424 click 1
 
 say "driving the demo route and taking a picture every 0.1 s or so (about 10 s)"
+# The route is played out when the phone logs its end; it stays on the line after that.
+route_over() { grep -q '"event":"script_ended"' "$out/phone.log"; }
 # Each frame's time, in microseconds, so that the GIF plays at the real speed.
 stamps=()
 frame=0
-while kill -0 "$phone_pid" 2>/dev/null && ((frame < 200)); do
+while ! route_over && kill -0 "$phone_pid" 2>/dev/null && ((frame < 200)); do
     stamps+=("${EPOCHREALTIME/[.,]/}")
     shot "$(printf '%s/frames/%03d.png' "$out" "$frame")"
     frame=$((frame + 1))
@@ -156,19 +158,17 @@ while kill -0 "$phone_pid" 2>/dev/null && ((frame < 200)); do
 done
 stamps+=("${EPOCHREALTIME/[.,]/}")
 shot "$out/3-end.png"
-
-# The phone's quitting hangs its port up, which deskcar tells in a box: close it first.
-box=$(xdotool search --onlyvisible --name '^deskcar$' 2>/dev/null | head -1 || true)
-if [[ -n $box ]]; then
-    xdotool windowfocus --sync "$box" key Return || true
-    sleep 0.3
+if ! route_over; then
+    say "the virtual phone did not play the route to its end: see $out/phone.log"
 fi
-# "Exit".
+
+# "Exit", while the phone is still on the line; the phone goes after deskcar.
 xdotool mousemove 36 20 click 1
 for _ in $(seq 50); do
     kill -0 "$deskcar_pid" 2>/dev/null || break
     sleep 0.1
 done
+kill "$phone_pid" 2>/dev/null || true
 
 say "making the GIF from $frame frames"
 # A frame lasts until the next was taken (GIF delays are in hundredths of a second); runs of

@@ -1,10 +1,10 @@
 #include "command_line.h"
 
+#include "app/texts.h"
+
 #include <deskcar/version.h>
 
 namespace {
-
-constexpr const char* usage = "Usage: deskcar [--help | --version]\n";
 
 // Exit status of a command line the program does not understand, as other command-line
 // programs use it.
@@ -12,28 +12,22 @@ constexpr int usageError = 2;
 
 } // namespace
 
-CommandLine readCommandLine(int argc, const char* const* argv) {
+CommandLine readCommandLine(int argc, const char* const* argv, const Translate& translate) {
     if (argc <= 1)
         return {};
+    const auto said = [&translate](texts::Id id) {
+        return translate(std::string(texts::source(id)));
+    };
+    const std::string usage = said(texts::Id::Usage);
     const std::string argument = argv[1];
-    if (argc == 2 && argument == "--help") {
-        return {
-            false,
-            0,
-            std::string(usage) +
-                "\n"
-                "Freezes a picture of your desktop into a 1280x1024 window and drives a little\n"
-                "car across it, steered from a phone's keypad over a serial link. Pick the\n"
-                "phone's port in the selector and press \"Go !!\"; \"Exit\", Esc or Ctrl+Q\n"
-                "end it. No phone at hand: start deskcar-phone, the virtual phone, after it.\n"
-                "\n"
-                "  --help      show this help and exit\n"
-                "  --version   show the version and exit\n",
-            {}};
-    }
+    if (argc == 2 && argument == "--help")
+        return {false, 0, usage + said(texts::Id::Help), {}};
     if (argc == 2 && argument == "--version")
         return {false, 0, std::string("deskcar ") + deskcar::Version + "\n", {}};
     const std::string unexpected =
         argument == "--help" || argument == "--version" ? argv[2] : argument;
-    return {false, usageError, {}, "deskcar: unexpected argument '" + unexpected + "'\n" + usage};
+    return {false,
+            usageError,
+            {},
+            texts::filled(said(texts::Id::UnexpectedArgument), {unexpected}) + usage};
 }

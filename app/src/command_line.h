@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // deskcar's command line: nothing, or one of --help and --version. The window toolkit's own
@@ -12,4 +13,7 @@ struct CommandLine {
     std::string err;
 };
 
-CommandLine readCommandLine(int argc, const char* const* argv);
+// A source text in the user's language.
+using Translate = std::function<std::string(const std::string&)>;
+
+CommandLine readCommandLine(int argc, const char* const* argv, const Translate& translate);

@@ -188,7 +188,10 @@ std::string skippedDirectory(const toolkit::Application& app, const SkippedDirec
     case SkippedDirectory::Why::WritableByOthers:
         break;
     }
-    return text(app, Id::Skipped, {skipped.ports, text(app, why, {skipped.directory})});
+    // Said, since otherwise a name the user mapped would quietly open another device.
+    return sentences(app,
+                     text(app, Id::Skipped, {skipped.ports, text(app, why, {skipped.directory})}),
+                     text(app, Id::SkippedFallback));
 }
 
 } // namespace texts

@@ -95,6 +95,10 @@ constexpr std::array entries{
     Entry{Id::SkippedNotADirectory, "%1 不是目錄"},
     Entry{Id::SkippedOtherOwner, "%1 屬於另一個使用者"},
     Entry{Id::SkippedWritableByOthers, "群組或其他使用者可以寫入 %1（chmod go-w %1）"},
+    // Where the names a skipped directory maps lead instead.
+    Entry{Id::SkippedFallback,
+          "它對應的名稱改在另一個通訊埠資料夾中查找，找不到時就開啟系統的序列埠："
+          "COM1 是 /dev/ttyS0，依此類推。"},
     // %1: a device.
     Entry{Id::NotPresent, "%1（不存在）"},
     Entry{Id::VirtualPhone, "虛擬手機 %1"},
@@ -156,6 +160,18 @@ constexpr std::array entries{
     Entry{Id::KeypadHeldBy, "%1 正在使用按鍵。"},
     // %1: the system's own words.
     Entry{Id::KeypadNotServed, "無法提供按鍵網頁：%1"},
+    Entry{Id::Usage, "用法：deskcar [--help | --version]\n"},
+    // Lines of at most 80 columns, each Chinese character taking two.
+    Entry{Id::Help, "\n"
+                    "把你的桌面畫面凍結在一個 1280x1024 的視窗裡，讓一台小車在上面行駛，\n"
+                    "由手機的按鍵透過序列連線操控。在選擇器中選擇手機的通訊埠，然後按\n"
+                    "「Go !!」；按「Exit」、Esc 或 Ctrl+Q 結束。手邊沒有手機：在 deskcar\n"
+                    "之後啟動虛擬手機 deskcar-phone。\n"
+                    "\n"
+                    "  --help      顯示這份說明並結束\n"
+                    "  --version   顯示版本並結束\n"},
+    // %1: the argument.
+    Entry{Id::UnexpectedArgument, "deskcar：無法理解的引數「%1」\n"},
 };
 
 constexpr bool inIdOrder() {
@@ -175,20 +191,23 @@ std::string_view source(Id id) {
 
 std::string text(const toolkit::Application& app, Id id,
                  std::initializer_list<std::string_view> arguments) {
-    const std::string translated = app.Translate(std::string(source(id)));
+    return filled(app.Translate(std::string(source(id))), arguments);
+}
+
+std::string filled(std::string_view translated, std::initializer_list<std::string_view> arguments) {
     // One pass, so that an argument holding "%2" (a device's name may) is left as it is.
-    std::string filled;
+    std::string result;
     for (std::size_t i = 0; i < translated.size(); ++i) {
         const char next = i + 1 < translated.size() ? translated[i + 1] : '\0';
         const std::size_t number = static_cast<std::size_t>(next - '0');
         if (translated[i] == '%' && next >= '1' && next <= '9' && number <= arguments.size()) {
-            filled += *(arguments.begin() + (number - 1));
+            result += *(arguments.begin() + (number - 1));
             ++i;
         } else {
-            filled += translated[i];
+            result += translated[i];
         }
     }
-    return filled;
+    return result;
 }
 
 std::span<const Id> all() {

@@ -77,6 +77,7 @@ texts::Id lossText(phone::Loss reason) {
 TForm1::TForm1(toolkit::Component* Owner, serial::SerialPorts& ports) : toolkit::Form(Owner) {
     // Told as the ports first look there, which the design's port list already does.
     ports.OnPassedOver = [this](const serial::SkippedDirectory& skipped) {
+        passedOver_.push_back(skipped);
         tell(texts::skippedDirectory(App(), skipped));
     };
     // Told as the desktop's picture is taken, which the first message box may already do. The
@@ -258,10 +259,12 @@ void TForm1::linkLost(phone::Loss reason) {
     // A device that knows which link it was (a Bluetooth phone by its name) says it better.
     const std::string deviceSays = texts::goneDetail(App(), Comm1->linkLossDetail());
     const bool gone = reason == phone::Loss::Removed || reason == phone::Loss::HungUp;
-    App().ShowMessage(gone && !deviceSays.empty()
-                          ? texts::text(App(), texts::Id::DeviceSays, {deviceSays})
-                          : texts::text(App(), lossText(reason), {port}),
-                      toolkit::MessageKind::Error);
+    std::string message = gone && !deviceSays.empty()
+                              ? texts::text(App(), texts::Id::DeviceSays, {deviceSays})
+                              : texts::text(App(), lossText(reason), {port});
+    for (const serial::SkippedDirectory& skipped : passedOver_)
+        message += "\n\n" + texts::skippedDirectory(App(), skipped);
+    App().ShowMessage(message, toolkit::MessageKind::Error);
 }
 
 void TForm1::Button1Click(toolkit::Object*) {

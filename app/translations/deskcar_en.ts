@@ -213,6 +213,11 @@
         <translation>Switch it on in the desktop's Bluetooth settings (or: bluetoothctl power on), then press &quot;Go !!&quot; again.</translation>
     </message>
     <message>
+        <source>它對應的名稱改在另一個通訊埠資料夾中查找，找不到時就開啟系統的序列埠：COM1 是 /dev/ttyS0，依此類推。</source>
+        <comment>After a skipped ports directory: where the names it maps lead instead.</comment>
+        <translation>The names it maps are looked up in the other ports folder instead, or else open the system&apos;s own serial ports: COM1 is /dev/ttyS0, and so on.</translation>
+    </message>
+    <message>
         <source>已略過 %1：%2。</source>
         <comment>A ports directory (%1) not used; %2 is one of the reasons that follow. In the message when a port cannot be opened, and on standard error.</comment>
         <translation>%1 is skipped: %2.</translation>
@@ -431,6 +436,41 @@
         <source>無法提供按鍵網頁：%1</source>
         <comment>The keypad page could not listen; %1 is the system's own words.</comment>
         <translation>The keypad page cannot be served: %1</translation>
+    </message>
+    <message>
+        <source>用法：deskcar [--help | --version]
+</source>
+        <comment>The command line's first line, on --help and after a wrong argument.</comment>
+        <translation>Usage: deskcar [--help | --version]
+</translation>
+    </message>
+    <message>
+        <source>
+把你的桌面畫面凍結在一個 1280x1024 的視窗裡，讓一台小車在上面行駛，
+由手機的按鍵透過序列連線操控。在選擇器中選擇手機的通訊埠，然後按
+「Go !!」；按「Exit」、Esc 或 Ctrl+Q 結束。手邊沒有手機：在 deskcar
+之後啟動虛擬手機 deskcar-phone。
+
+  --help      顯示這份說明並結束
+  --version   顯示版本並結束
+</source>
+        <comment>--help, after the usage line; lines of at most 80 columns.</comment>
+        <translation>
+Freezes a picture of your desktop into a 1280x1024 window and drives a little
+car across it, steered from a phone&apos;s keypad over a serial link. Pick the
+phone&apos;s port in the selector and press &quot;Go !!&quot;; &quot;Exit&quot;, Esc or Ctrl+Q
+end it. No phone at hand: start deskcar-phone, the virtual phone, after it.
+
+  --help      show this help and exit
+  --version   show the version and exit
+</translation>
+    </message>
+    <message>
+        <source>deskcar：無法理解的引數「%1」
+</source>
+        <comment>On standard error, before the usage line; %1 is the argument.</comment>
+        <translation>deskcar: unexpected argument &apos;%1&apos;
+</translation>
     </message>
 </context>
 </TS>

@@ -1,3 +1,4 @@
+#include "app/chinese_texts.h"
 #include "app/english_texts.h"
 #include "app/run_deskcar.h"
 
@@ -8,7 +9,7 @@
 
 int main() {
     toolkit::win32::Win32Platform platform;
-    platform.useEnglishUnlessChinese(englishTexts());
+    platform.useUserLanguage(englishTexts(), traditionalTexts(), simplifiedTexts());
     serial::Win32Ports ports;
     return runDeskcar(platform, ports, phone_web::keypadPage());
 }

@@ -13,15 +13,17 @@ namespace {
 using Kind = WebSocketReader::Kind;
 
 std::string authorityOf(std::string_view address, std::uint16_t port) {
-    // Appended piece by piece: GCC 12 at -O3 takes "[" + std::string(...) for an overlapping
-    // copy (-Wrestrict) and fails the optimised builds.
-    const bool v6 = address.find(':') != std::string_view::npos;
+    // Appended, not prefixed: GCC 12 at -O3 warns wrongly of an overlapping copy when a
+    // bracket is put in front of a string.
+    const bool ipv6 = address.find(':') != std::string_view::npos;
     std::string authority;
-    if (v6)
+    if (ipv6) {
         authority += '[';
+    }
     authority += address;
-    if (v6)
+    if (ipv6) {
         authority += ']';
+    }
     authority += ':';
     authority += std::to_string(port);
     return authority;
@@ -158,24 +160,26 @@ void KeypadServer::peerClosed(ConnectionId id, std::int64_t) {
 
 void KeypadServer::readHead(ConnectionId id, Connection& connection, std::string_view bytes,
                             std::int64_t nowUs) {
+    // Only the new bytes (and the three before them) are searched for the head's end, so
+    // that a head sent a byte at a time costs no more than one sent whole.
+    const std::size_t searched = connection.head.size();
     std::string_view view = bytes;
-    if (!connection.head.empty()) {
+    if (searched > 0) {
         connection.head.append(bytes);
         view = connection.head;
     }
-    RequestHead::Parsed parsed = RequestHead::parse(view);
-    switch (parsed.status) {
-    case RequestHead::Status::Incomplete:
-        // Less than RequestHead::maxBytes: a longer head is malformed.
-        if (connection.head.empty()) {
+    if (view.find("\r\n\r\n", searched < 3 ? 0 : searched - 3) == std::string_view::npos) {
+        if (view.size() >= RequestHead::maxBytes) {
+            refuseRequest(id, "400 Bad Request");
+        } else if (searched == 0) {
             connection.head.assign(bytes);
         }
         return;
-    case RequestHead::Status::Malformed:
+    }
+    RequestHead::Parsed parsed = RequestHead::parse(view);
+    if (parsed.status != RequestHead::Status::Complete) {
         refuseRequest(id, "400 Bad Request");
         return;
-    case RequestHead::Status::Complete:
-        break;
     }
     switch (RequestGuard::judge(parsed.head, connection.authority)) {
     case RequestGuard::Verdict::Forbidden:

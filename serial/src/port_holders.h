@@ -63,4 +63,12 @@ enum class Terminal {
 };
 Terminal terminalKind(unsigned major, unsigned minor);
 
+// The name a process's user knows it by, from the kernel's name for it (`kernelName`, the
+// file it ran, cut to 15 bytes), the file its executable is (`executable`, empty when it
+// cannot be seen) and its first argument. A program that a launcher became under another
+// file's name (deskcar's launcher becomes deskcar-program) keeps the launcher's name as its
+// first argument: that is the one its user typed or clicked.
+std::string programName(const std::string& kernelName, const std::string& executable,
+                        const std::string& firstArgument);
+
 } // namespace serial::detail

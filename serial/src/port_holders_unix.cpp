@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string_view>
@@ -35,11 +36,22 @@ bool isNumber(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+std::string baseName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
 std::string programOf(const std::string& pid) {
-    std::ifstream comm("/proc/" + pid + "/comm");
+    const std::string process = "/proc/" + pid;
+    std::ifstream comm(process + "/comm");
     std::string name;
     std::getline(comm, name);
-    return name;
+    std::error_code unseen;
+    const std::string executable =
+        baseName(std::filesystem::read_symlink(process + "/exe", unseen).string());
+    std::ifstream cmdline(process + "/cmdline");
+    std::string first;
+    std::getline(cmdline, first, '\0');
+    return programName(name, unseen ? std::string() : executable, first);
 }
 
 unsigned pseudoTerminalIndex(dev_t device) {
@@ -70,6 +82,24 @@ bool isModemManager(const Process& process) {
 }
 
 } // namespace
+
+std::string programName(const std::string& kernelName, const std::string& executable,
+                        const std::string& firstArgument) {
+    // The kernel keeps the first 15 bytes of a name.
+    constexpr std::size_t kernelNameLength = 15;
+    // A program that named itself (a forked helper, a rewritten argument list: "sshd: user")
+    // keeps the name it gave; so does a login shell's "-bash".
+    const bool ranUnderItsOwnName =
+        !executable.empty() && executable.substr(0, kernelNameLength) == kernelName;
+    const std::string command = baseName(firstArgument);
+    const bool aCommandPath = !command.empty() && command.front() != '-' &&
+                              std::all_of(firstArgument.begin(), firstArgument.end(), [](char c) {
+                                  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                         (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                                         c == '.' || c == '+' || c == '/';
+                              });
+    return ranUnderItsOwnName && aCommandPath ? command : kernelName;
+}
 
 bool isPseudoTerminal(unsigned major) {
     return major >= FirstPtySlaveMajor && major <= LastPtySlaveMajor;

@@ -155,6 +155,11 @@ TEST(Catalogue, EveryTextIsChineseUnlessItWasAlwaysEnglish) {
 
 using PortSelector = MainWindowFixture;
 
+// After each ports directory passed over: where the names it maps lead instead.
+const std::string fallback = " The names it maps are looked up in the other ports folder "
+                             "instead, or else open the system's own serial ports: COM1 is "
+                             "/dev/ttyS0, and so on.";
+
 const std::string dash = " \u2014 ";
 
 TEST_F(PortSelector, EachNameSaysWhatItLeadsToAndTheListIsLookedUpAsItOpens) {
@@ -207,7 +212,7 @@ TEST_F(PortSelector, AnOpenFailureNamesThePortAndSaysWhatWasPassedOver) {
                   "is connected, or map COM2 to its serial device in ~/.config/deskcar/ports."
                   "\n\n" +
                   ports + " is skipped: group or others can write to " + ports + " (chmod go-w " +
-                  ports + ")."}));
+                  ports + ")." + fallback}));
 }
 
 // What a Chinese user reads beside the names and when a port will not open: no English but
@@ -244,7 +249,8 @@ TEST_F(PortSelector, APassedOverDirectoryIsSaidOnStandardError) {
                         serial::SkippedDirectory::Why::OtherOwner});
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "deskcar: /run/user/1000/deskcar/ports is skipped: /run/user/1000/deskcar belongs "
-              "to another user.\n");
+              "to another user." +
+                  fallback + "\n");
     app.reset();
     form = nullptr;
     EXPECT_FALSE(ports.OnPassedOver) << "the window is gone";

@@ -141,6 +141,26 @@ TEST_F(LinkLost, APhoneThatNeverAnswersIsToldAfterTwoSeconds) {
     EXPECT_EQ(platform.messageBoxes().size(), 1u) << "this time it answered";
 }
 
+// The name may have fallen back to another device than the one the user mapped it to: the
+// box that tells of the silence says which ports directory was passed over.
+TEST_F(LinkLost, APhoneThatNeverAnswersIsToldWithThePortsDirectoryPassedOver) {
+    const std::string dir = "/home/ann/.config/deskcar/ports";
+    testing::internal::CaptureStderr();
+    ports.OnPassedOver({dir, dir, serial::SkippedDirectory::Why::WritableByOthers});
+    testing::internal::GetCapturedStderr();
+    phone = &connect(0);
+    platform.advance(5500);
+    ASSERT_EQ(platform.messageTexts().size(), 1u);
+    const std::string box = platform.messageTexts()[0];
+    EXPECT_EQ(box.rfind("No answer from the phone on COM1", 0), 0u) << box;
+    EXPECT_NE(box.find("\n\n" + dir + " is skipped: group or others can write to " + dir +
+                       " (chmod go-w " + dir +
+                       "). The names it maps are looked up in the other "
+                       "ports folder instead"),
+              std::string::npos)
+        << box;
+}
+
 // The answer, queued just before the deadline and not yet read when it falls due, counts.
 TEST_F(LinkLost, AnAnswerWaitingToBeReadAtTheDeadlineCounts) {
     phone = &connect(0);

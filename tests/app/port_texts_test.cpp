@@ -19,6 +19,10 @@ using serial::SkippedDirectory;
 // show them.
 using PortTexts = EnglishAppFixture;
 
+// After each ports directory passed over: where the names it maps lead instead.
+const std::string fallback = " The names it maps are looked up in the other ports folder "
+                             "instead, or else open the system's own serial ports: COM1 is "
+                             "/dev/ttyS0, and so on.";
 const Process modemManager{812, "ModemManager"};
 const Process minicom{900, "minicom"};
 const std::string keepModemManagerOff =
@@ -118,8 +122,11 @@ TEST_F(PortTexts, AnOpenFailureSaysThePortWhyAndWhatToDo) {
            {"/home/ann/.config/deskcar/ports", "/home/ann/.config/deskcar",
             SkippedDirectory::Why::NotADirectory}}},
          "Cannot open COM1 (/dev/ttyS0): there is no such device.\n\n/run/user/7/deskcar/ports is "
-         "skipped: /run/user/7/deskcar/ports is a symlink.\n\n/home/ann/.config/deskcar/ports is "
-         "skipped: /home/ann/.config/deskcar is not a directory."},
+         "skipped: /run/user/7/deskcar/ports is a symlink." +
+             fallback +
+             "\n\n/home/ann/.config/deskcar/ports is skipped: /home/ann/.config/deskcar is not "
+             "a directory." +
+             fallback},
     };
     for (const auto& c : cases)
         EXPECT_EQ(texts::openFailure(*app, "COM1", &c.failure), c.says) << c.what;

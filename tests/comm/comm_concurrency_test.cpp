@@ -94,7 +94,10 @@ TEST_F(CommConcurrency, OnAMachineTooSlowForTheIntervalTicksNestOnlyOneDeep) {
             platform.pass(6);
     };
     for (int t = 100; t < slowUntil; t += 100) {
-        const std::string piece = "<" + std::to_string(t) + ">";
+        // Appended, not "<" + ...: GCC 12's -O2 warns of an overlapping copy in that operator.
+        std::string piece = "<";
+        piece += std::to_string(t);
+        piece += '>';
         sent += piece;
         platform.postAt(t, [this, piece] { com1.queueInput(piece); });
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The command lines of deskcar (through its launcher) and deskcar-phone, with no X server:
 #   - --help and --version print and end with status 0 without starting Qt: with a display set
-#     that does not answer, Qt could only fail;
+#     that does not answer, Qt could only fail; the help is in the user's language;
 #   - any other argument, Qt's own options among them, is a usage error: status 2, nothing on
 #     standard output;
 #   - with no display, or one that does not answer, each program says so in one line on
@@ -70,6 +70,19 @@ for program in "$deskcar" "$phone"; do
     expect - 1 "^$name: .*neither DISPLAY nor WAYLAND_DISPLAY is set$" "$program"
 done
 expect ":$dead" 2 "Usage: deskcar " "$deskcar" --help --version
+# The help in the user's language: Traditional Chinese for Taiwan, Simplified for the mainland
+# and Singapore (a character only the Simplified has), English for German.
+in_language=(env -u LANGUAGE -u LC_ALL -u LC_MESSAGES)
+for program in "$deskcar" "$phone"; do
+    name=${program##*/}
+    expect ":$dead" 0 "^用法：$name " "${in_language[@]}" LANG=zh_TW.UTF-8 "$program" --help
+    expect ":$dead" 0 "顯示" "${in_language[@]}" LANG=zh_TW.UTF-8 "$program" --help
+    expect ":$dead" 0 "显示" "${in_language[@]}" LANG=zh_CN.UTF-8 "$program" --help
+    expect ":$dead" 0 "显示" "${in_language[@]}" LANG=zh_SG.UTF-8 "$program" --help
+    expect ":$dead" 0 "^Usage: $name " "${in_language[@]}" LANG=de_DE.UTF-8 "$program" --help
+done
+expect ":$dead" 2 "^deskcar：無法理解的引數「--bogus」$" \
+    "${in_language[@]}" LANG=zh_TW.UTF-8 "$deskcar" --bogus
 expect ":$dead" 2 "COM1 to COM15" "$phone" --port COM16
 
 printf 'quit\n' >"$work/quit.txt"

@@ -3,6 +3,7 @@
 // its language, and with it the fonts of its box, as deskcar does.
 //
 //   phone_message_box TEXT
+#include "app/chinese_catalogues.h"
 #include "app/english_catalogue.h"
 
 #include <toolkit/application.h>
@@ -16,8 +17,9 @@ int main(int argc, char** argv) {
         return 3;
     // The box's title is the program's name, and a long title would widen the box.
     QGuiApplication::setApplicationDisplayName(QStringLiteral("deskcar"));
-    const auto english = assets::embedded::englishCatalogue();
-    if (!platform.useEnglishUnlessChinese(english.data(), english.size()))
+    if (!platform.useUserLanguage({assets::embedded::englishCatalogue(),
+                                   assets::embedded::traditionalCatalogue(),
+                                   assets::embedded::simplifiedCatalogue()}))
         return 4;
     toolkit::Application application(platform);
     application.ShowMessage(argv[1], toolkit::MessageKind::Error);

@@ -49,12 +49,12 @@ sleep 1
 
 check "deskcar's window class is its desktop id" \
     test "$(xprop -name Form1 WM_CLASS)" == \
-    'WM_CLASS(STRING) = "org.deskcar.Deskcar", "org.deskcar.Deskcar"'
+    'WM_CLASS(STRING) = "org.deskcar.deskcar", "org.deskcar.deskcar"'
 check "deskcar's caption stays Form1" \
     test "$(xprop -name Form1 _NET_WM_NAME)" == '_NET_WM_NAME(UTF8_STRING) = "Form1"'
 check "the phone's window class is its desktop id" \
     test "$(xprop -name "$phone_title" WM_CLASS)" == \
-    'WM_CLASS(STRING) = "org.deskcar.DeskcarPhone", "org.deskcar.DeskcarPhone"'
+    'WM_CLASS(STRING) = "org.deskcar.deskcar_phone", "org.deskcar.deskcar_phone"'
 
 read -r phone_x phone_y phone_w phone_h <<<"$(window_geometry "$phone_title" | tr ',x' '  ')"
 echo "the phone's window: ${phone_w}x${phone_h} at $phone_x,$phone_y on a $screen screen"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package, from a clean release build to its removal:
-#   - cpack makes deskcar_<version>_<arch>.deb; lintian finds no error in it; its AppStream
-#     data and desktop entries validate, its manual pages format without a warning, and the
+#   - cpack makes deskcar_<version>_<arch>.deb; lintian finds no error in it, and no command
+#     outside /usr/games; its AppStream data validates with its pedantic hints (a lower-case
+#     id), its desktop entries validate, its manual pages format without a warning, and the
 #     entries, icons and AppStream id agree on the application ids;
 #   - the committed PNG icons are their SVG's rendering at 48, 64, 128 and 256 pixels;
 #   - apt-get installs it; the installed deskcar and deskcar-phone tell their version, and man
@@ -23,8 +24,8 @@ need_tools Xvfb xdotool xwininfo lintian appstreamcli desktop-file-validate man 
 start_work
 
 version=$(sed -n 's/^deskcar (\([^)]*\)).*/\1/p;q' packaging/changelog)
-app_id=org.deskcar.Deskcar
-phone_id=org.deskcar.DeskcarPhone
+app_id=org.deskcar.deskcar
+phone_id=org.deskcar.deskcar_phone
 
 # --- The package -----------------------------------------------------------------------------
 echo "Building the package from a clean release build"
@@ -36,11 +37,20 @@ deb=$(echo "$root"/build/release/deskcar_"$version"_*.deb)
 check "cpack made deskcar_${version}_<arch>.deb" test -f "$deb"
 
 check "lintian finds no error" lintian --fail-on error "$deb"
+lintian_notes_lack() { # TAG...: none of the tags is among lintian's notes, its least ones included
+    local notes tag
+    notes=$(lintian --display-info --pedantic "$deb" 2>/dev/null)
+    for tag in "$@"; do
+        [[ $notes != *" $tag "* && $notes != *" $tag" ]] || return 1
+    done
+}
+check "lintian sees no command outside /usr/games in the games section" \
+    lintian_notes_lack package-section-games-but-has-usr-bin
 
 contents=$work/contents
 dpkg-deb -x "$deb" "$contents"
-check "the AppStream data validates" \
-    appstreamcli validate --no-net "$contents/usr/share/metainfo/$app_id.metainfo.xml"
+check "the AppStream data validates, pedantic hints included" \
+    appstreamcli validate --pedantic --no-net "$contents/usr/share/metainfo/$app_id.metainfo.xml"
 metainfo_names() { # the desktop entry that the AppStream data launches is deskcar's
     grep -q "<id>$app_id</id>" "$1" &&
         grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$1" &&

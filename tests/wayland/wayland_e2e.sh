@@ -76,7 +76,7 @@ mkdir -p "$work/config"
 make_background 1280x1024 "$work/background.png"
 make_background 1920x1080 "$work/wide.png"
 start_sway 1280x1024 "$work/background.png" <<EOF
-for_window [class="^org\.deskcar\.Deskcar\$"] move absolute position 0 0
+for_window [class="^org\.deskcar\.deskcar\$"] move absolute position 0 0
 EOF
 check "the session shows the known background" wait_for 30 shows "$work/background.png"
 # Started on demand by deskcar's call, the portal stalls now and then in its own start-up (see

@@ -65,6 +65,7 @@ enum class Id {
     SkippedNotADirectory,
     SkippedOtherOwner,
     SkippedWritableByOthers,
+    SkippedFallback,
     // What a port leads to, beside its name in the selector.
     NotPresent,
     VirtualPhone,
@@ -109,6 +110,10 @@ enum class Id {
     KeypadScan,
     KeypadHeldBy,
     KeypadNotServed,
+    // The command line's, on standard output and standard error.
+    Usage,
+    Help,
+    UnexpectedArgument,
 };
 
 // The text as the program holds it, before translation.
@@ -117,6 +122,8 @@ std::string_view source(Id id);
 // replaced by the argument of that number, after translation.
 std::string text(const toolkit::Application& app, Id id,
                  std::initializer_list<std::string_view> arguments = {});
+// `translated` with each %1, %2... replaced by the argument of that number.
+std::string filled(std::string_view translated, std::initializer_list<std::string_view> arguments);
 // Every text, for a catalogue's check.
 std::span<const Id> all();
 

@@ -78,6 +78,9 @@ private:
     void reportOpenFailure();
 
     serial::SerialPorts* ports_ = nullptr;
+    // The ports directories passed over so far: a phone that does not answer may be the
+    // device a name fell back to.
+    std::vector<serial::SkippedDirectory> passedOver_;
 };
 
 extern TForm1* Form1;

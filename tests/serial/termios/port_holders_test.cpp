@@ -7,6 +7,32 @@ namespace {
 
 using Kind = OpenFailure::Kind;
 
+TEST(PortHolders, AProgramIsNamedAsItsUserStartedIt) {
+    const struct {
+        const char* kernel;
+        const char* executable;
+        const char* first;
+        const char* named;
+    } cases[] = {
+        // deskcar's launcher became the program: the user started "deskcar".
+        {"deskcar-program", "deskcar-program", "/usr/games/deskcar", "deskcar"},
+        {"deskcar-program", "deskcar-program", "build/release/app/deskcar", "deskcar"},
+        {"minicom", "minicom", "/usr/bin/minicom", "minicom"},
+        {"ModemManager", "ModemManager", "ModemManager", "ModemManager"},
+        // The kernel's name is cut to 15 bytes.
+        {"a-very-long-pro", "a-very-long-program", "other", "other"},
+        // Names the process gave itself, or arguments that name no command.
+        {"holder", "serial_tests", "serial_tests", "holder"},
+        {"sshd", "sshd", "sshd: user@pts/0", "sshd"},
+        {"bash", "bash", "-bash", "bash"},
+        // Another user's process: its executable cannot be seen.
+        {"screen", "", "SCREEN", "screen"},
+        {"cat", "cat", "", "cat"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(programName(c.kernel, c.executable, c.first), c.named) << c.kernel;
+}
+
 TEST(PortHolders, OnlyTerminalsThatCanBeSerialLinesArePorts) {
     constexpr Terminal port = Terminal::MaybeSerialLine;
     constexpr Terminal console = Terminal::VirtualConsole;

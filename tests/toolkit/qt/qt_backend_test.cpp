@@ -14,6 +14,7 @@
 #include "timer_binding.h"
 #include "user_language.h"
 
+#include <app/chinese_catalogues.h>
 #include <app/english_catalogue.h>
 #include <toolkit/application.h>
 #include <toolkit/button.h>
@@ -39,6 +40,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -405,35 +407,52 @@ TEST_F(QtBackendTest, MessageBoxesKeepTheDesktopsFontAfterTheFormsControlsAreMad
     EXPECT_EQ(*boxFont, desktop);
 }
 
-TEST(UserLanguage, ChineseIsTheFirstLanguageOfAChineseUser) {
+TEST(UserLanguage, TheFirstLanguageDecidesAndChineseByItsScriptOrRegion) {
+    using enum Language;
     struct Case {
         QStringList languages;
-        bool chinese;
+        Language language;
     };
     for (const Case& c :
-         {Case{{"zh-TW"}, true}, Case{{"zh_CN.UTF-8"}, true}, Case{{"zh"}, true},
-          Case{{"zh-Hant-TW", "en"}, true}, Case{{"en-US", "zh-TW"}, false}, Case{{"C"}, false},
-          Case{{"de-DE"}, false}, Case{{"zha"}, false}, Case{{}, false}})
-        EXPECT_EQ(readsChinese(c.languages), c.chinese) << c.languages.join(',').toStdString();
+         {Case{{"zh-TW"}, TraditionalChinese}, Case{{"zh-HK"}, TraditionalChinese},
+          Case{{"zh-Hant-TW", "en"}, TraditionalChinese}, Case{{"zh"}, TraditionalChinese},
+          Case{{"zh-CN"}, SimplifiedChinese}, Case{{"zh_CN.UTF-8"}, SimplifiedChinese},
+          Case{{"zh-SG", "zh-Hans-SG"}, SimplifiedChinese}, Case{{"zh-Hans"}, SimplifiedChinese},
+          Case{{"en-US", "zh-TW"}, English}, Case{{"C"}, English}, Case{{"de-DE", "de"}, English},
+          Case{{"zha"}, English}, Case{{}, English}})
+        EXPECT_EQ(languageOf(c.languages), c.language) << c.languages.join(',').toStdString();
 }
 
-// The catalogue built into the program, for a Chinese user and for others.
-TEST_F(QtBackendTest, TheProgramsChineseTextsStayForAChineseUserAndAreEnglishForOthers) {
-    const auto catalogue = assets::embedded::englishCatalogue();
+// The catalogues built into the program, and Qt's own texts beside them. Each test installs
+// into the one application, so this one takes its translators out again.
+TEST_F(QtBackendTest, EachLanguageGetsItsCatalogueAndQtsOwnButtons) {
     const std::string placeholder = "請選擇通訊埠";
-    const std::string message = "請先選擇通訊埠編號。";
-    QTranslator english;
-    ASSERT_TRUE(
-        useEnglishUnlessChinese(english, {"zh-TW", "en"}, catalogue.data(), catalogue.size()));
-    EXPECT_EQ(app.Translate(placeholder), placeholder);
-    EXPECT_EQ(app.Translate(message), message);
-    ASSERT_TRUE(
-        useEnglishUnlessChinese(english, {"de-DE", "en"}, catalogue.data(), catalogue.size()));
-    EXPECT_EQ(app.Translate(placeholder), "Choose a port");
-    EXPECT_EQ(app.Translate(message), "Choose a port first.");
-    EXPECT_EQ(app.Translate("Go !!"), "Go !!");
-    QCoreApplication::removeTranslator(&english);
-    EXPECT_EQ(app.Translate(placeholder), placeholder);
+    struct Case {
+        Language language;
+        std::span<const unsigned char> catalogue;
+        std::string placeholder;
+        std::string connecting;
+        QString ok;
+    };
+    for (const Case& c :
+         {Case{Language::English, assets::embedded::englishCatalogue(), "Choose a port",
+               "Connecting...", "OK"},
+          Case{Language::TraditionalChinese, assets::embedded::traditionalCatalogue(), placeholder,
+               "連線中...", QString::fromUtf8("確定")},
+          Case{Language::SimplifiedChinese, assets::embedded::simplifiedCatalogue(), "请选择通讯埠",
+               "连线中...", QString::fromUtf8("确定")}}) {
+        SCOPED_TRACE(static_cast<int>(c.language));
+        ASSERT_TRUE(useCatalogue(c.language, c.catalogue));
+        EXPECT_EQ(app.Translate(placeholder), c.placeholder);
+        EXPECT_EQ(app.Translate("Connecting..."), c.connecting);
+        EXPECT_EQ(app.Translate("Go !!"), "Go !!");
+        // The button's text as Qt's message boxes take it.
+        EXPECT_TRUE(QCoreApplication::translate("QPlatformTheme", "OK").startsWith(c.ok))
+            << QCoreApplication::translate("QPlatformTheme", "OK").toStdString();
+        for (QTranslator* installed : QCoreApplication::instance()->findChildren<QTranslator*>())
+            delete installed;
+        EXPECT_EQ(app.Translate(placeholder), placeholder);
+    }
 }
 
 TEST_F(QtBackendTest, AnEditBoxAndItsControlShareOneText) {

@@ -66,10 +66,11 @@ namespace {
 // Liberation Sans has Arial's metrics, so texts fit the boxes the design gave them; DejaVu
 // Sans stands in where it is missing. No Debian font has a black weight: DejaVu Sans Bold, wide
 // and heavy, comes closest. Noto Sans CJK TC draws the Traditional Chinese texts in their
-// traditional glyph forms (another CJK face might pick the Japanese or simplified ones).
+// traditional glyph forms (another CJK face might pick the Japanese or simplified ones), and
+// SC the Simplified texts in the mainland's forms.
 const QStringList sansFamilies{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
 const QStringList heavyFamilies{QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")};
-const QString chineseFamily = QStringLiteral("Noto Sans CJK TC");
+QString chineseFamily = QStringLiteral("Noto Sans CJK TC");
 
 // That face is tens of megabytes, and outside a Chinese locale the program shows no Chinese.
 bool chineseShown = true;
@@ -78,6 +79,10 @@ bool chineseShown = true;
 
 void showChineseTexts(bool shown) {
     chineseShown = shown;
+}
+
+void drawChineseInSimplifiedForms() {
+    chineseFamily = QStringLiteral("Noto Sans CJK SC");
 }
 
 QFont withChineseFallback(const QFont& font) {

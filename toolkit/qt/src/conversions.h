@@ -48,5 +48,7 @@ QFont withChineseFallback(const QFont& font);
 // Whether the program's Chinese texts are shown (they are until the English ones take their
 // place): only then do the controls' fonts name the Traditional Chinese face.
 void showChineseTexts(bool shown);
+// The Chinese face behind the fonts from now on is the one with the Simplified glyph forms.
+void drawChineseInSimplifiedForms();
 
 } // namespace toolkit::qt

@@ -14,13 +14,11 @@
 #include <toolkit/timer.h>
 
 #include <QApplication>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QThread>
-#include <QTranslator>
 #include <cstdio>
 #include <vector>
 
@@ -125,7 +123,6 @@ struct QtPlatform::Impl {
     CoreGuard guard{endLoops};
     std::vector<QPointer<FormWindow>> windows;
     bool terminated = false;
-    QTranslator english;
 };
 
 QtPlatform::QtPlatform(int& argc, char** argv, const AppIdentity& identity)
@@ -227,17 +224,26 @@ std::string QtPlatform::translate(const std::string& source) {
     return QCoreApplication::translate(translationContext, source.c_str()).toStdString();
 }
 
-bool QtPlatform::useEnglishUnlessChinese(const unsigned char* catalogue, std::size_t size) {
-    const QStringList languages = QLocale::system().uiLanguages();
-    const bool usable = qt::useEnglishUnlessChinese(impl_->english, languages, catalogue, size);
-    // With the English texts shown, neither the controls nor the message boxes name the
-    // Chinese face: it is tens of megabytes, and a font that names it has it opened and read
-    // as soon as a text is laid out in it.
-    if (usable && !readsChinese(languages)) {
+bool QtPlatform::useUserLanguage(const Catalogues& catalogues) {
+    const Language language = userLanguage();
+    const std::span<const unsigned char> catalogue =
+        language == Language::English              ? catalogues.english
+        : language == Language::TraditionalChinese ? catalogues.traditionalChinese
+                                                   : catalogues.simplifiedChinese;
+    const bool usable = useCatalogue(language, catalogue);
+    if (!usable)
+        return false;
+    if (language == Language::English) {
+        // With the English texts shown, neither the controls nor the message boxes name the
+        // Chinese face: it is tens of megabytes, and a font that names it has it opened and
+        // read as soon as a text is laid out in it.
         showChineseTexts(false);
         QApplication::setFont(impl_->desktopFont);
+    } else if (language == Language::SimplifiedChinese) {
+        drawChineseInSimplifiedForms();
+        QApplication::setFont(withChineseFallback(impl_->desktopFont));
     }
-    return usable;
+    return true;
 }
 
 } // namespace toolkit::qt

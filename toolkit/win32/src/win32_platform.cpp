@@ -210,7 +210,7 @@ struct Win32Platform::Impl {
     std::vector<std::unique_ptr<GraphicPeer>> graphics;
     std::vector<std::unique_ptr<NativeControl>> natives;
     bool terminated = false;
-    Catalogue english;
+    Catalogue catalogue;
 };
 
 Win32Platform::Win32Platform() : impl_(std::make_unique<Impl>()) {}
@@ -298,11 +298,14 @@ Canvas Win32Platform::takeDesktop() {
     return takeSnapshot(paneWidth(), paneHeight());
 }
 
-void Win32Platform::useEnglishUnlessChinese(
-    std::vector<std::pair<std::string, std::string>> english) {
-    if (PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE)
-        return;
-    impl_->english = Catalogue({english.begin(), english.end()});
+void Win32Platform::useUserLanguage(Texts english, Texts traditional, Texts simplified) {
+    const LANGID language = GetUserDefaultUILanguage();
+    const Texts& texts = PRIMARYLANGID(language) != LANG_CHINESE ? english
+                         : SUBLANGID(language) == SUBLANG_CHINESE_SIMPLIFIED ||
+                                 SUBLANGID(language) == SUBLANG_CHINESE_SINGAPORE
+                             ? simplified
+                             : traditional;
+    impl_->catalogue = Catalogue({texts.begin(), texts.end()});
 }
 
 ListenResult Win32Platform::listenTcp(const ListenOn& where, TcpServer::Events events) {
@@ -311,7 +314,7 @@ ListenResult Win32Platform::listenTcp(const ListenOn& where, TcpServer::Events e
 }
 
 std::string Win32Platform::translate(const std::string& source) {
-    return impl_->english.translate(source);
+    return impl_->catalogue.translate(source);
 }
 
 } // namespace toolkit::win32

@@ -1,5 +1,6 @@
 #include <deskcar/version.h>
 #include <phone_tool/command_line.h>
+#include <phone_tool/phone_texts.h>
 #include <phone_tool/pty_publisher.h>
 
 #include <QCommandLineParser>
@@ -19,32 +20,21 @@ CommandLine usage(std::string text) {
 
 CommandLine CommandLine::parse(const QStringList& arguments) {
     QCommandLineParser options;
-    options.setApplicationDescription(
-        "A virtual phone for deskcar: answers AT commands and reports its keys on a "
-        "pseudo-terminal published as a COM port.");
+    using texts::tr;
+    options.setApplicationDescription(tr(texts::About));
     // Not addHelpOption(): it also offers --help-all, Qt's own options, which the phone does
     // not take.
-    const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
+    const QCommandLineOption help({"h", "help"}, tr(texts::HelpOption));
     // Single-dash words are one option, as Qt's own are written: "-stylesheet" is refused by
     // that name, not as a row of letters.
     options.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption version({"v", "version"}, "Show the version and exit.");
-    QCommandLineOption port("port", "The port to publish, COM1 to COM15 (default COM1).", "COMn",
-                            "COM1");
-    QCommandLineOption burst("burst", "Write each report whole instead of at 9600 baud.");
-    QCommandLineOption script("script",
-                              "Run FILE (- for standard input) without a window instead of "
-                              "showing the phone.",
-                              "FILE");
-    QCommandLineOption web("web", "Also serve the keypad as a page on the local network, for a "
-                                  "smartphone: scan the QR code that the window or the terminal "
-                                  "shows.");
-    QCommandLineOption listen("listen",
-                              "Serve the page on ADDR:PORT (an IPv6 address in brackets) instead "
-                              "of the default route's interface and a free port.",
-                              "ADDR:PORT");
-    QCommandLineOption printAddress(
-        "print-address", "Write the page's address, secret included, to file descriptor FD.", "FD");
+    const QCommandLineOption version({"v", "version"}, tr(texts::VersionOption));
+    QCommandLineOption port("port", tr(texts::PortOption), "COMn", "COM1");
+    QCommandLineOption burst("burst", tr(texts::BurstOption));
+    QCommandLineOption script("script", tr(texts::ScriptOption), "FILE");
+    QCommandLineOption web("web", tr(texts::WebOption));
+    QCommandLineOption listen("listen", tr(texts::ListenOption), "ADDR:PORT");
+    QCommandLineOption printAddress("print-address", tr(texts::PrintAddressOption), "FD");
     options.addOptions({help, version, port, burst, script, web, listen, printAddress});
     if (!options.parse(arguments)) {
         return usage(options.errorText().toStdString());

@@ -2,11 +2,13 @@
 // its window or by a script. See README.md.
 #include <serial/port_map.h>
 #include <toolkit/qt/gui_application.h>
+#include <toolkit/qt/languages.h>
 
 #include <deskcar/version.h>
 #include <phone_tool/command_line.h>
 #include <phone_tool/deskcar_window.h>
 #include <phone_tool/json_log.h>
+#include <phone_tool/phone_texts.h>
 #include <phone_tool/phone_window.h>
 #include <phone_tool/pty_publisher.h>
 #include <phone_tool/quit_signals.h>
@@ -31,6 +33,16 @@ using namespace phone_tool;
 
 // 1 is a failed script, reported by the script session.
 enum ExitCode { Success = 0, Usage = 2, PortUnavailable = 3 };
+
+// The phone's texts and Qt's own in the user's language, in the running application.
+void useUserLanguage() {
+    using toolkit::qt::Language;
+    const Language language = toolkit::qt::userLanguage();
+    if (language == Language::TraditionalChinese)
+        toolkit::qt::useCatalogue(language, assets::embedded::phoneTraditionalCatalogue());
+    else if (language == Language::SimplifiedChinese)
+        toolkit::qt::useCatalogue(language, assets::embedded::phoneSimplifiedCatalogue());
+}
 
 bool readScript(const std::string& name, std::string& text) {
     if (name == "-") {
@@ -59,7 +71,17 @@ int main(int argc, char** argv) {
     }
     const CommandLine options = CommandLine::parse(arguments);
     switch (options.action) {
-    case CommandLine::Action::Help:
+    case CommandLine::Action::Help: {
+        // Read again in the user's language, which needs an application, but no display. The
+        // help names the program as the application's first argument.
+        char name[] = "deskcar-phone";
+        char* helpArgv[] = {name, nullptr};
+        int helpArgc = 1;
+        QCoreApplication helpApp(helpArgc, helpArgv);
+        useUserLanguage();
+        std::cout << CommandLine::parse(arguments).text;
+        return Success;
+    }
     case CommandLine::Action::Version:
         std::cout << options.text;
         return Success;
@@ -85,6 +107,7 @@ int main(int argc, char** argv) {
         app =
             toolkit::qt::startGuiApplication(qtArgc, argv, {deskcar::PhoneAppId, "deskcar-phone"});
     }
+    useUserLanguage();
 
     std::vector<ScriptStep> steps;
     if (scripted) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <phone_web/listen_address.h>
 #include <phone_web/qr_code.h>
+#include <phone_web/web_address_view.h>
 
 #include <string>
 
@@ -72,6 +73,43 @@ TEST(QrCode, EncodesAnAddressAndDrawsIt) {
         << "black on white whatever the terminal's colours";
 
     EXPECT_FALSE(QrCode::encode(std::string(4000, 'x'))) << "more than a QR code holds";
+}
+
+TEST(WebAddressView, AskForAScanOnlyWhereASmartphoneCanReachThePage) {
+    const QString scan = "Any smartphone as the keypad:\nscan this on the same network";
+    const QString here =
+        "The keypad page, for this computer only:\nopen this address in its browser";
+    EXPECT_EQ(addressTitle("http://192.168.1.20:8080/secret"), scan);
+    EXPECT_EQ(addressTitle("http://[fe80::1]:8080/secret"), scan);
+    EXPECT_EQ(addressTitle("http://127.0.0.1:8080/secret"), here);
+    EXPECT_EQ(addressTitle("http://127.0.0.2:8080/secret"), here);
+    EXPECT_EQ(addressTitle("http://[::1]:8080/secret"), here);
+}
+
+TEST(WebAddressView, SaysWhetherASmartphoneCameAndWentAndWhatWasRefusedLineByLine) {
+    const struct {
+        bool held;
+        bool heldBefore;
+        std::size_t refusedRequests, refusedMessages, turnedAway;
+        QString says;
+    } cases[] = {
+        {false, false, 0, 0, 0, "\u25cb no smartphone yet"},
+        {true, true, 0, 0, 0, "\u25cf a smartphone has the keypad"},
+        {false, true, 0, 0, 0,
+         "\u25cb the smartphone let go of the keypad: open the page again to drive"},
+        {true, true, 3, 0, 0,
+         "\u25cf a smartphone has the keypad\nrefused: 3 requests, 0 messages"},
+        {false, false, 0, 0, 2, "\u25cb no smartphone yet\nturned away: 2"},
+        {true, true, 1, 12, 4,
+         "\u25cf a smartphone has the keypad\nrefused: 1 requests, 12 messages\nturned away: 4"},
+    };
+    for (const auto& c : cases) {
+        KeypadServer::Status counts;
+        counts.refusedRequests = c.refusedRequests;
+        counts.refusedMessages = c.refusedMessages;
+        counts.turnedAway = c.turnedAway;
+        EXPECT_EQ(keypadState(c.held, c.heldBefore, counts), c.says) << c.says.toStdString();
+    }
 }
 
 } // namespace

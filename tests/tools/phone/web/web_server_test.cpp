@@ -568,6 +568,38 @@ TEST_F(WebServerTest, OnlyAnEchoOfItsOwnPingKeepsAControllerAlive) {
     EXPECT_FALSE(page.closed);
 }
 
+TEST_F(WebServerTest, AnotherSecretHoldersFloodNeitherDelaysTheLetGoNorTakesTheKeypad) {
+    // The rightful page holds 1 and goes quiet; meanwhile another holder of the secret proves
+    // itself and floods 4 MiB of empty pongs, and a third floods without a proof.
+    std::unique_ptr<Page> owner = controller();
+    owner->send(message("1", true));
+    ASSERT_TRUE(runUntil([&] { return reportCount() == 1; }));
+    QElapsedTimer quiet;
+    quiet.start();
+    QByteArray pongs;
+    while (pongs.size() < 4 << 20) {
+        pongs += clientFrame("", 0x8A);
+    }
+    RawClient proven;
+    ASSERT_TRUE(proven.connect(server_->port(), "127.0.0.2"));
+    proven.handshake(authority_);
+    ASSERT_TRUE(proven.prove());
+    proven.write(pongs);
+    RawClient unproven;
+    ASSERT_TRUE(unproven.connect(server_->port(), "127.0.0.3"));
+    unproven.handshake(authority_);
+    unproven.write(pongs);
+    ASSERT_TRUE(runUntil([&] { return reportCount() == 2; }, 5000));
+    EXPECT_LE(quiet.elapsed(), 1500) << "the quiet page's key comes up on time";
+    EXPECT_EQ(line(), "\r\n+CKEV: 1,1\r\n\r\n+CKEV: 1,0\r\n");
+    ASSERT_TRUE(runUntil([&] { return proven.closed && unproven.closed; }));
+    EXPECT_TRUE(server_->hasController());
+    EXPECT_FALSE(owner->closed);
+    EXPECT_EQ(server_->status().turnedAway, 1u);
+    owner->send(message("2", true));
+    ASSERT_TRUE(runUntil([&] { return reportCount() == 3; })) << "the owner still steers";
+}
+
 TEST_F(WebServerTest, DropsAControllerThatFloodsPingsOrLeavesItsFramesUnread) {
     // Pings count against the rate: a flood of them is refused, then let go of.
     RawClient pinger;
@@ -648,12 +680,13 @@ TEST_F(WebServerTest, AFloodOfHeadsCannotKeepAPageOut) {
     ASSERT_TRUE(runUntil([&] { return ours.closed; }));
     EXPECT_TRUE(ours.received.startsWith("HTTP/1.1 200 OK\r\n"));
 
-    // A connection that sends nothing is closed after about a second.
+    // A connection that sends nothing is closed after about a second, once the system has
+    // handed it over (it holds one that has sent nothing for about a second first).
     RawClient silent;
     ASSERT_TRUE(silent.connect(server_->port(), "127.0.0.3"));
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(runUntil([&] { return silent.closed; }, 3000));
+    ASSERT_TRUE(runUntil([&] { return silent.closed; }, 10000));
     EXPECT_GE(clock.elapsed(), silentHeadMs - 100);
     EXPECT_TRUE(silent.received.isEmpty()) << "closed, not answered";
 }

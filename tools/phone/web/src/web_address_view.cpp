@@ -1,10 +1,34 @@
+#include <phone_tool/phone_texts.h>
 #include <phone_web/qr_code.h>
 #include <phone_web/web_address_view.h>
 
+#include <QHostAddress>
 #include <QPixmap>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace phone_web {
+
+namespace texts = phone_tool::texts;
+
+QString addressTitle(const QString& address) {
+    // A page served on the loopback address reaches no smartphone: only this computer's
+    // browser can open it.
+    const bool loopback = QHostAddress(QUrl(address).host()).isLoopback();
+    return texts::tr(loopback ? texts::OpenOnThisComputer : texts::ScanOnTheNetwork);
+}
+
+QString keypadState(bool held, bool heldBefore, const KeypadServer::Status& counts) {
+    QString state = texts::tr(held         ? texts::SmartphoneHasTheKeypad
+                              : heldBefore ? texts::SmartphoneLeft
+                                           : texts::NoSmartphoneYet);
+    if (counts.refusedRequests + counts.refusedMessages > 0)
+        state += '\n' +
+                 texts::tr(texts::Refused).arg(counts.refusedRequests).arg(counts.refusedMessages);
+    if (counts.turnedAway > 0)
+        state += '\n' + texts::tr(texts::TurnedAway).arg(counts.turnedAway);
+    return state;
+}
 
 WebAddressView::WebAddressView(WebServer& server, const QString& address, QWidget* parent)
     : QWidget(parent), server_(server) {
@@ -13,7 +37,7 @@ WebAddressView::WebAddressView(WebServer& server, const QString& address, QWidge
     column->setContentsMargins(6, 6, 6, 6);
     column->setSpacing(8);
 
-    auto* title = new QLabel("Any smartphone as the keypad:\nscan this on the same network");
+    auto* title = new QLabel(addressTitle(address));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
 
@@ -35,6 +59,9 @@ WebAddressView::WebAddressView(WebServer& server, const QString& address, QWidge
 
     state_ = new QLabel;
     state_->setAlignment(Qt::AlignCenter);
+    // The counts grow: they wrap within the code's width rather than run off both sides.
+    state_->setWordWrap(true);
+    state_->setMaximumWidth(code->sizeHint().width());
     column->addWidget(state_);
     column->addStretch();
 
@@ -43,18 +70,8 @@ WebAddressView::WebAddressView(WebServer& server, const QString& address, QWidge
 }
 
 void WebAddressView::refresh() {
-    const KeypadServer::Status& counts = server_.status();
-    QString state = server_.hasController()
-                        ? QString::fromUtf8("\u25cf a smartphone has the keypad")
-                        : QString::fromUtf8("\u25cb no smartphone yet");
-    std::size_t refused = counts.refusedRequests + counts.refusedMessages;
-    if (refused > 0 || counts.turnedAway > 0) {
-        state += QString("\nrefused: %1 requests, %2 messages; turned away: %3")
-                     .arg(counts.refusedRequests)
-                     .arg(counts.refusedMessages)
-                     .arg(counts.turnedAway);
-    }
-    state_->setText(state);
+    hadController_ = hadController_ || server_.hasController();
+    state_->setText(keypadState(server_.hasController(), hadController_, server_.status()));
 }
 
 } // namespace phone_web

@@ -1,8 +1,11 @@
 #include <toolkit/crypto.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <phone_web/keypad_page.h>
 #include <phone_web/listen_address.h>
 #include <phone_web/web_server.h>
+#include <sys/socket.h>
 
 #include <QTcpSocket>
 #include <algorithm>
@@ -60,6 +63,12 @@ bool WebServer::listen(const QHostAddress& address, quint16 port, QString& error
         error = tcp_.errorString();
         return false;
     }
+    // The system hands a connection over only once it has sent something (or after about as
+    // long as the engine lets a connection stay silent): a flood of connections that send
+    // nothing then never takes a head place from the page, whose head comes with it.
+    int deferSeconds = static_cast<int>(KeypadServer::silentHeadUs / 1'000'000);
+    ::setsockopt(static_cast<int>(tcp_.socketDescriptor()), IPPROTO_TCP, TCP_DEFER_ACCEPT,
+                 &deferSeconds, sizeof deferSeconds);
     // The address without its secret: the log is no place for it.
     log_.write("web_listening",
                {{"address", ListenAddress::authority(address, tcp_.serverPort()).toStdString()}});
@@ -97,7 +106,9 @@ void WebServer::acceptConnections() {
         connect(socket, &QTcpSocket::disconnected, this, [this, id] { peerClosed(id); });
         engine_.accepted(id, numeric(socket->peerAddress()), numeric(socket->localAddress()),
                          socket->localPort(), nowUs());
-        readTurn(id);
+        // What came with the connection is read before the next one is taken, so that a head
+        // that is there is served before anyone must make way.
+        readPending(id);
     }
     settle();
 }

@@ -1,4 +1,5 @@
 #include <phone_tool/phone_placement.h>
+#include <phone_tool/phone_texts.h>
 #include <phone_tool/phone_window.h>
 
 #include <QEvent>
@@ -17,6 +18,26 @@ namespace {
 
 std::size_t indexOf(PhoneKey key) {
     return static_cast<std::size_t>(key);
+}
+
+// The key as the screen names it: a digit or sign as it is, a named key in the user's words.
+QString shownKeyName(PhoneKey key) {
+    switch (key) {
+    case PhoneKey::Up:
+        return texts::tr(texts::KeyUp);
+    case PhoneKey::Down:
+        return texts::tr(texts::KeyDown);
+    case PhoneKey::Left:
+        return texts::tr(texts::KeyLeft);
+    case PhoneKey::Right:
+        return texts::tr(texts::KeyRight);
+    case PhoneKey::Joy:
+        return texts::tr(texts::KeyJoy);
+    default:
+        break;
+    }
+    const std::string_view name = keyName(key);
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 std::optional<PhoneKey> keyForKeyboard(int qtKey) {
@@ -343,24 +364,25 @@ void PhoneWindow::placeBesideDeskcar() {
 
 void PhoneWindow::refresh() {
     const AtInterpreter& at = phone_.interpreter();
-    status_->setText(portName_ + (phone_.connected() ? QString::fromUtf8("   \u25cf connected")
-                                                     : QString::fromUtf8("   \u25cb waiting")));
-    menu_->setText(at.menuEntry().empty() ? QString::fromUtf8("\u2630  (no accessory menu)")
-                                          : QString::fromUtf8("\u2630  ") + shown(at.menuEntry()));
+    status_->setText(portName_ +
+                     (phone_.connected()
+                          ? QString::fromUtf8("   \u25cf ") + texts::tr(texts::Connected)
+                          : QString::fromUtf8("   \u25cb ") + texts::tr(texts::Waiting)));
+    menu_->setText(QString::fromUtf8("\u2630  ") + (at.menuEntry().empty()
+                                                        ? texts::tr(texts::NoAccessoryMenu)
+                                                        : shown(at.menuEntry())));
     if (!at.dialogText().empty()) {
         dialog_->setText(shown(at.dialogText()));
     } else if (!phone_.connected()) {
         // The first thing a user sees of the phone: what to do next.
-        dialog_->setText("In deskcar, pick " + portName_ + " and press Go !!");
+        dialog_->setText(texts::tr(texts::PickThePort).arg(portName_));
     } else {
-        dialog_->setText("(no dialog)");
+        dialog_->setText(texts::tr(texts::NoDialog));
     }
-    QString keys = at.keypadReporting() ? "keys reported" : "keys not reported";
+    QString keys = texts::tr(at.keypadReporting() ? texts::KeysReported : texts::KeysNotReported);
     if (std::optional<PhoneKey> last = phone_.lastKey()) {
         keys +=
-            QString("   last: ") +
-            QString::fromLatin1(keyName(*last).data(),
-                                static_cast<qsizetype>(keyName(*last).size())) +
+            QString("   ") + texts::tr(texts::LastKey).arg(shownKeyName(*last)) +
             (phone_.lastKeyPressed() ? QString::fromUtf8(" \u2193") : QString::fromUtf8(" \u2191"));
     }
     footer_->setText(keys);

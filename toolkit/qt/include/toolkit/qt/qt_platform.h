@@ -3,8 +3,8 @@
 #include <toolkit/platform.h>
 #include <toolkit/qt/app_identity.h>
 
-#include <cstddef>
 #include <memory>
+#include <span>
 
 namespace toolkit::qt {
 
@@ -37,11 +37,16 @@ public:
     std::string translate(const std::string& source) override;
     ListenResult listenTcp(const ListenOn& where, TcpServer::Events events) override;
 
-    // The program's texts, which its sources hold in Chinese, in English: `catalogue` is a
-    // compiled Qt translation catalogue (lrelease's output), which must stay alive as long as
-    // the platform. It is used unless the user's language is Chinese; false when it cannot be
-    // read.
-    bool useEnglishUnlessChinese(const unsigned char* catalogue, std::size_t size);
+    // The program's texts in each of its languages: compiled Qt translation catalogues
+    // (lrelease's output), which must stay alive as long as the platform.
+    struct Catalogues {
+        std::span<const unsigned char> english;
+        std::span<const unsigned char> traditionalChinese;
+        std::span<const unsigned char> simplifiedChinese;
+    };
+    // Shows the program's texts, and Qt's own, in the user's language (userLanguage()); false
+    // when its catalogue cannot be read.
+    bool useUserLanguage(const Catalogues& catalogues);
 
 private:
     Canvas takeDesktop() override;

@@ -21,9 +21,13 @@ public:
     Win32Platform();
     ~Win32Platform() override;
 
-    // The program's texts are Traditional Chinese; unless the user's language is Chinese they
-    // are shown in English, from `english`: pairs of a source text and its translation.
-    void useEnglishUnlessChinese(std::vector<std::pair<std::string, std::string>> english);
+    // Pairs of a source text and its translation.
+    using Texts = std::vector<std::pair<std::string, std::string>>;
+    // The program's texts are Traditional Chinese (but for a few in English): they are shown
+    // from `simplified` where Windows' language is Chinese in its simplified script (the
+    // mainland's, Singapore's), from `traditional` for any other Chinese, and in English,
+    // from `english`, for every other language.
+    void useUserLanguage(Texts english, Texts traditional, Texts simplified);
 
     Win32Platform(const Win32Platform&) = delete;
     Win32Platform& operator=(const Win32Platform&) = delete;
