@@ -3,12 +3,18 @@
 # from the release build, and beside it the same bench built against an earlier commit's
 # readers when one is given.
 # Usage: bench/reader_speed.sh [BEFORE_COMMIT]   e.g. bench/reader_speed.sh e9460a0
+# BUILD=DIR: a build folder already configured (otherwise the release preset's) to build the
+# bench in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake --preset release >/dev/null
-cmake --build --preset release --target reader_bench >/dev/null
-work=build/release/reader-speed
+build=${BUILD:-}
+if [[ -z $build ]]; then
+    build=build/release
+    cmake --preset release >/dev/null
+fi
+cmake --build "$build" --target reader_bench >/dev/null
+work=$build/reader-speed
 rm -rf "$work"
 mkdir -p "$work"
 
@@ -16,13 +22,13 @@ if [[ -n ${1:-} ]]; then
     # The earlier readers, built as the release build builds them, around this bench.
     git archive "$1" keypad tools/phone/core | tar -x -C "$work"
     ${CXX:-c++} -std=c++20 -O3 -DNDEBUG -I"$work/keypad/include" \
-        -I"$work/tools/phone/core/include" -Ibuild/release/generated bench/reader_bench.cpp \
+        -I"$work/tools/phone/core/include" -I"$build/generated" bench/reader_bench.cpp \
         "$work"/keypad/src/*.cpp "$work/tools/phone/core/src/script_parser.cpp" \
         -o "$work/reader_bench_before"
     echo "before: $1 (its 4 MiB reads may take half a minute each)" >&2
     "$work/reader_bench_before" | awk -F'\t' 'NF == 4' >"$work/before.tsv"
 fi
-build/release/bench/reader_bench | awk -F'\t' 'NF == 4' >"$work/after.tsv"
+"$build/bench/reader_bench" | awk -F'\t' 'NF == 4' >"$work/after.tsv"
 
 if [[ ! -s $work/before.tsv ]]; then
     cut -f1-3 "$work/after.tsv" | awk -F'\t' '{printf "%-16s %8d KiB %12.3f ms/MiB\n", $1, $2 / 1024, $3}'

@@ -8,6 +8,7 @@
 
 #include <phone_web/keypad_protocol.h>
 #include <phone_web/keypad_session.h>
+#include <phone_web/rate_limit.h>
 #include <phone_web/websocket_frames.h>
 
 #include <array>
@@ -57,9 +58,24 @@ private:
     std::array<bool, std::size(phone_tool::allPhoneKeys)> down_{};
 };
 
-std::string frame(Kind kind, std::string_view payload) {
-    std::string bytes = WebSocketReader::frame(kind, payload);
+std::uint8_t opcodeOf(Kind kind) {
+    switch (kind) {
+    case Kind::Ping:
+        return 0x9;
+    case Kind::Pong:
+        return 0xA;
+    case Kind::Binary:
+        return 0x2;
+    default:
+        return 0x1;
+    }
+}
+
+// A frame as a page sends it: `first` is its head's first byte (FIN and opcode).
+std::string frame(std::uint8_t first, std::string_view payload) {
+    std::string bytes = WebSocketReader::frame(Kind::Text, payload);
     const std::size_t head = payload.size() < 126 ? 2 : 4;
+    bytes[0] = static_cast<char>(first);
     bytes[1] = static_cast<char>(bytes[1] | 0x80);
     const char mask[4] = {'\x13', '\x57', '\x9b', '\xdf'};
     for (std::size_t k = head; k < bytes.size(); ++k) {
@@ -114,6 +130,31 @@ void checkScreen(std::string_view bytes) {
         "the screen reads back as it was made");
 }
 
+// The rate's promise at the messages' times: in any stretch of time no more are let through
+// than the burst and the rate for its length, and one that comes after a pause long enough to
+// earn a token is let through.
+void checkRate(const std::vector<std::int64_t>& times, std::int64_t perSecond, std::int64_t burst) {
+    phone_web::RateLimit rate(perSecond, burst);
+    std::vector<std::int64_t> taken;
+    std::optional<std::int64_t> previous;
+    for (std::int64_t at : times) {
+        const bool took = rate.take(at);
+        const std::int64_t earning = (1'000'000 + perSecond - 1) / perSecond;
+        fuzz::check(took || !previous || at - *previous < earning,
+                    "a pause that earns a token lets the next one through");
+        previous = at;
+        if (!took) {
+            continue;
+        }
+        taken.push_back(at);
+        for (std::size_t first = 0; first < taken.size(); ++first) {
+            const auto within = static_cast<std::int64_t>(taken.size() - first);
+            fuzz::check(within * 1'000'000 <= burst * 1'000'000 + perSecond * (at - taken[first]),
+                        "no more than the burst and the rate are let through");
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -121,21 +162,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint16_t seed = input.u16();
     checkScreen(input.bytes(input.byte()));
 
-    // Messages: a gap before it (in 10 ms), its kind and its text.
+    // Messages: a gap before it (in 10 ms), its kind and its text. A text may come in two
+    // frames, or be one the connection could not trust (a forged or replayed seal, which the
+    // server refuses and lets every key go for).
     std::string bytes;
     std::vector<std::int64_t> times;
+    std::vector<bool> untrusted;
     std::int64_t nowUs = 0;
     while (!input.empty()) {
         nowUs += std::int64_t{input.byte()} * 10'000;
-        const std::uint8_t kind = input.byte();
+        const std::uint8_t kind = input.byte() % 8;
         const std::string_view text = input.bytes(input.byte() % 80);
-        const Kind kinds[] = {Kind::Text, Kind::Text, Kind::Text,
-                              Kind::Ping, Kind::Pong, Kind::Binary};
-        bytes += frame(kinds[kind % std::size(kinds)], text);
+        const Kind kinds[] = {Kind::Text, Kind::Text, Kind::Text,   Kind::Ping,
+                              Kind::Pong, Kind::Text, Kind::Binary, Kind::Text};
+        if (kind == 5) {
+            const std::size_t half = text.size() / 2;
+            bytes += frame(0x01, text.substr(0, half)) + frame(0x80, text.substr(half));
+            times.insert(times.end(), {nowUs, nowUs});
+            untrusted.insert(untrusted.end(), {false, false});
+            continue;
+        }
+        bytes += frame(static_cast<std::uint8_t>(0x80 | opcodeOf(kinds[kind])), text);
         times.push_back(nowUs);
+        untrusted.push_back(kind == 7);
     }
 
-    auto hear = [&times](const std::vector<std::string_view>& reads) {
+    checkRate(times, KeypadSession::messagesPerSecond, KeypadSession::messageBurst);
+    checkRate(times, 1 + seed % 97, 1 + (seed >> 8) % 50);
+
+    auto hear = [&times, &untrusted](const std::vector<std::string_view>& reads) {
         Heard heard{};
         Keys keys;
         KeypadSession session([&keys](PhoneKey key, bool pressed) { keys.report(key, pressed); });
@@ -146,6 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::vector<WebSocketReader::Message> messages;
             reader.feed(read, messages);
             for (const WebSocketReader::Message& message : messages) {
+                const bool trusted = !untrusted.at(next);
                 const std::int64_t at = times.at(next++);
                 if (session.letGoIfQuiet(at)) {
                     fuzz::check(!keys.anyDown(), "a quiet page's keys are all let go");
@@ -155,22 +211,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 switch (message.kind) {
                 case Kind::Text:
                     checkParser(message.payload);
-                    outcome = session.receive(message.payload, at);
+                    outcome =
+                        trusted ? session.receive(message.payload, at) : session.refuseAndLetGo(at);
+                    if (!trusted) {
+                        fuzz::check(outcome == KeypadSession::Outcome::Refused && !keys.anyDown(),
+                                    "an untrusted message is refused and lets every key go");
+                    }
                     break;
                 case Kind::Ping:
                     outcome = session.ping(at);
                     break;
+                case Kind::Pong:
+                case Kind::Fragment:
+                    outcome = session.unasked(at);
+                    fuzz::check(outcome == KeypadSession::Outcome::Unchanged ||
+                                    outcome == KeypadSession::Outcome::Refused,
+                                "an unasked frame changes no key");
+                    break;
                 case Kind::Binary:
                     outcome = session.refuse();
                     break;
-                case Kind::Pong:
                 case Kind::Close:
                     continue;
                 }
                 refused += outcome == KeypadSession::Outcome::Refused;
                 std::optional<KeypadProtocol::KeyMessage> key =
-                    message.kind == Kind::Text ? KeypadProtocol::parse(message.payload)
-                                               : std::nullopt;
+                    message.kind == Kind::Text && trusted ? KeypadProtocol::parse(message.payload)
+                                                          : std::nullopt;
                 heard.events.push_back({static_cast<int>(outcome),
                                         key ? key->key : PhoneKey::Digit0, key && key->down});
                 fuzz::check(session.letGoAtUs().has_value() == keys.anyDown(),

@@ -11,9 +11,9 @@
 #include <phone_web/head_slots.h>
 #include <phone_web/request_guard.h>
 #include <phone_web/request_head.h>
-#include <phone_web/web_secret.h>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <string>
 
@@ -73,8 +73,6 @@ void checkWhole(const RequestHead::Parsed& parsed, std::string_view bytes) {
 }
 
 Judged readHead(const std::vector<std::string_view>& reads) {
-    static const phone_web::WebSecret secret(std::string(phone_web::WebSecret::textLength, 'A'));
-    static const RequestGuard guard(secret);
     std::string buffered;
     Judged judged;
     for (std::string_view read : reads) {
@@ -94,7 +92,7 @@ Judged readHead(const std::vector<std::string_view>& reads) {
         }
         checkWhole(parsed, peeked);
         judged.length = parsed.length;
-        judged.verdict = guard.judge(parsed.head, authority);
+        judged.verdict = RequestGuard::judge(parsed.head, authority);
         if (judged.verdict == RequestGuard::Verdict::Page ||
             judged.verdict == RequestGuard::Verdict::Keys) {
             const std::optional<std::string> host = parsed.head.field("host");
@@ -111,44 +109,83 @@ Judged readHead(const std::vector<std::string_view>& reads) {
     return judged;
 }
 
+// The places as their header tells them: when an address holds all its places, one of its
+// own makes way, else when all places are held, any: the oldest that has sent nothing, else
+// the oldest.
+struct Waiting {
+    std::uint64_t id;
+    std::string address;
+    bool heard = false;
+};
+
+std::optional<std::uint64_t> victimAmong(const std::deque<Waiting>& waiting,
+                                         const std::string& address, std::size_t perAddress,
+                                         std::size_t total) {
+    const auto own = static_cast<std::size_t>(std::count_if(
+        waiting.begin(), waiting.end(), [&](const Waiting& w) { return w.address == address; }));
+    if (own < perAddress && waiting.size() < total) {
+        return std::nullopt;
+    }
+    std::optional<std::uint64_t> oldest;
+    for (const Waiting& w : waiting) {
+        if (own >= perAddress && w.address != address) {
+            continue;
+        }
+        if (!w.heard) {
+            return w.id;
+        }
+        oldest = oldest ? oldest : w.id;
+    }
+    return oldest;
+}
+
 void takeAndRelease(fuzz::Reader& input) {
     const std::size_t perAddress = 1 + input.byte() % 6;
     const std::size_t total = 1 + input.byte() % 12;
     HeadSlots slots(perAddress, total);
-    std::map<std::uint64_t, std::string> waiting;
+    std::deque<Waiting> waiting;
     std::uint64_t nextId = 1;
     while (!input.empty()) {
         const std::uint8_t op = input.byte();
-        if (op & 1) {
-            const std::string address = "127.0.0." + std::to_string(2 + (op >> 1) % 5);
-            const auto sameAddress = static_cast<std::size_t>(
-                std::count_if(waiting.begin(), waiting.end(),
-                              [&](const auto& w) { return w.second == address; }));
-            const bool full = sameAddress >= perAddress || waiting.size() >= total;
+        const std::size_t pick = waiting.empty() ? 0 : (op >> 2) % waiting.size();
+        switch (op & 3) {
+        case 0:
+        case 1: {
+            const std::string address = "127.0.0." + std::to_string(2 + (op >> 2) % 5);
+            const std::optional<std::uint64_t> victim =
+                victimAmong(waiting, address, perAddress, total);
+            fuzz::check(slots.victimFor(address) == victim,
+                        "the one to make way is the oldest silent one, else the oldest");
             const std::uint64_t id = nextId++;
-            const std::optional<std::uint64_t> evicted = slots.take(id, address);
-            fuzz::check(evicted.has_value() == full, "a place is freed exactly when none is left");
-            if (evicted) {
-                fuzz::check(waiting.erase(*evicted) == 1, "only a waiting connection is evicted");
+            fuzz::check(slots.take(id, address) == victim, "the one told is the one that goes");
+            if (victim) {
+                std::erase_if(waiting, [&](const Waiting& w) { return w.id == *victim; });
             }
-            waiting[id] = address;
-        } else if (!waiting.empty()) {
-            auto it = waiting.begin();
-            std::advance(it, (op >> 1) % waiting.size());
-            slots.release(it->first);
-            waiting.erase(it);
-        } else {
-            // A connection that never held a place goes: nothing changes.
-            slots.release(nextId + op);
+            waiting.push_back({id, address});
+            break;
+        }
+        case 2:
+            if (!waiting.empty()) {
+                slots.heard(waiting[pick].id);
+                waiting[pick].heard = true;
+            }
+            break;
+        default:
+            if (!waiting.empty()) {
+                slots.release(waiting[pick].id);
+                waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(pick));
+            } else {
+                // A connection that never held a place goes: nothing changes.
+                slots.release(nextId + op);
+            }
+            break;
         }
         fuzz::check(slots.size() == waiting.size() && slots.size() <= total,
                     "the places hold the waiting connections, within the bound");
         std::map<std::string, std::size_t> perAddressHeld;
-        for (const auto& held : waiting) {
-            ++perAddressHeld[held.second];
-        }
-        for (const auto& held : perAddressHeld) {
-            fuzz::check(held.second <= perAddress, "one address holds no more than its places");
+        for (const Waiting& w : waiting) {
+            fuzz::check(++perAddressHeld[w.address] <= perAddress,
+                        "one address holds no more than its places");
         }
     }
 }

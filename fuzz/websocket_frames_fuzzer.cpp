@@ -1,6 +1,7 @@
 // Feeds a client's side of a WebSocket to the frame reader in three cuts: either the input's
 // raw bytes, or frames built from it with any opcode, reserved bits, mask and length. The
-// messages and the fault must not depend on the cut; between reads the reader keeps at most
+// messages and the fault must not depend on the cut, and must be what a plain reading of the
+// protocol's rules over the whole stream gives; between reads the reader keeps at most
 // one unfinished frame; nothing comes after a Close or a fault; no payload is longer than the
 // bytes that carried it; every message, written out as a frame, reads back the same.
 #include "lib/pieces.h"
@@ -89,6 +90,101 @@ Read readAll(const std::vector<std::string_view>& reads) {
     return read;
 }
 
+// The same rules, written plainly over the whole stream at once.
+Read expected(std::string_view bytes) {
+    Read read;
+    std::string fragments;
+    std::optional<Kind> fragmentKind;
+    std::size_t at = 0;
+    auto fault = [&read](std::uint16_t code) {
+        read.fault = code;
+        return read;
+    };
+    while (bytes.size() - at >= 2) {
+        const auto b0 = static_cast<std::uint8_t>(bytes[at]);
+        const auto b1 = static_cast<std::uint8_t>(bytes[at + 1]);
+        const bool fin = b0 & 0x80;
+        const int opcode = b0 & 0x0F;
+        const bool control = opcode >= 8;
+        if ((b0 & 0x70) || !(b1 & 0x80) || (opcode >= 3 && opcode <= 7) || opcode >= 0xB) {
+            return fault(1002);
+        }
+        std::size_t head = 2;
+        std::uint64_t length = b1 & 0x7F;
+        if (length >= 126) {
+            const std::size_t extra = length == 126 ? 2 : 8;
+            if (bytes.size() - at < 2 + extra) {
+                break;
+            }
+            length = 0;
+            for (std::size_t k = 0; k < extra; ++k) {
+                length = length << 8 | static_cast<std::uint8_t>(bytes[at + 2 + k]);
+            }
+            head += extra;
+            if (length >> 63) {
+                return fault(1002);
+            }
+        }
+        if (control && (!fin || length > 125)) {
+            return fault(1002);
+        }
+        if (!control && fragments.size() + length > bound) {
+            return fault(1009);
+        }
+        if (bytes.size() - at < head + 4 + length) {
+            break;
+        }
+        std::string payload(bytes.substr(at + head + 4, static_cast<std::size_t>(length)));
+        for (std::size_t k = 0; k < payload.size(); ++k) {
+            payload[k] = static_cast<char>(payload[k] ^ bytes[at + head + k % 4]);
+        }
+        at += head + 4 + static_cast<std::size_t>(length);
+        if (opcode == 8) {
+            if (payload.empty()) {
+                read.messages.push_back({Kind::Close, "", WebSocketReader::closeNoStatus});
+                return read;
+            }
+            if (payload.size() == 1) {
+                return fault(1002);
+            }
+            const auto code = static_cast<std::uint16_t>(
+                static_cast<std::uint8_t>(payload[0]) << 8 | static_cast<std::uint8_t>(payload[1]));
+            const bool sendable = (code >= 1000 && code <= 1003) ||
+                                  (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
+            if (!sendable) {
+                return fault(1002);
+            }
+            if (!isUtf8(payload.substr(2))) {
+                return fault(1007);
+            }
+            read.messages.push_back({Kind::Close, payload.substr(2), code});
+            return read;
+        }
+        if (control) {
+            read.messages.push_back({opcode == 9 ? Kind::Ping : Kind::Pong, payload, 0});
+            continue;
+        }
+        if ((opcode == 0) != fragmentKind.has_value()) {
+            return fault(1002);
+        }
+        if (opcode != 0) {
+            fragmentKind = opcode == 1 ? Kind::Text : Kind::Binary;
+        }
+        fragments += payload;
+        if (!fin) {
+            read.messages.push_back({Kind::Fragment, "", 0});
+        } else {
+            if (*fragmentKind == Kind::Text && !isUtf8(fragments)) {
+                return fault(1007);
+            }
+            read.messages.push_back({*fragmentKind, fragments, 0});
+            fragments.clear();
+            fragmentKind.reset();
+        }
+    }
+    return read;
+}
+
 // A server's frame as a client would send it: the mask bit set and a mask laid over.
 std::string masked(std::string frame, std::string_view mask) {
     std::size_t head = 2;
@@ -116,6 +212,10 @@ void checkMessages(const Read& read) {
         case Kind::Pong:
             fuzz::check(m.payload.size() <= 125, "a control frame holds at most 125 bytes");
             break;
+        case Kind::Fragment:
+            // Told only to be counted: its bytes are the message's.
+            fuzz::check(m.payload.empty(), "a fragment is told without its payload");
+            continue;
         case Kind::Close:
             fuzz::check(i + 1 == read.messages.size(), "a Close is the last message");
             fuzz::check(m.payload.size() <= 123, "a close reason holds at most 123 bytes");
@@ -192,6 +292,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         bytes = std::string(input.rest());
     }
-    checkMessages(fuzz::sameHoweverCut(bytes, seed, readAll));
+    const Read read = fuzz::sameHoweverCut(bytes, seed, readAll);
+    fuzz::check(read == expected(bytes), "the reader reads what the protocol's rules say");
+    checkMessages(read);
     return 0;
 }

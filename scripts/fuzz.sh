@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-20}
 jobs=${FUZZ_JOBS:-2}
-targets=(request_head websocket_frames keypad_session at_interpreter script_parser phone_receive
-    comm_receive)
+targets=(request_head websocket_frames keypad_session keypad_auth keypad_server at_interpreter script_parser
+    phone_receive comm_receive)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${targets[@]/%/_fuzzer}"
@@ -25,6 +25,7 @@ run() {
         -artifact_prefix="$out/findings/$name/")
     # comm_receive keeps one headless backend for all its runs; see fuzz/README.md.
     [[ $name == comm_receive ]] && options+=(-detect_leaks=0)
+    [[ -f fuzz/corpus/$name.dict ]] && options+=(-dict="fuzz/corpus/$name.dict")
     mkdir -p "$out/corpus/$name" "$out/findings/$name"
     if [[ -d fuzz/corpus/$name ]]; then
         cp fuzz/corpus/"$name"/* "$out/corpus/$name/"

@@ -71,7 +71,10 @@ TurnedSprite::TurnedSprite(const CarBox& box) : box_(box), rows_(static_cast<std
     // where a block for them was.
     std::uint32_t count = 0;
     for (int j = 0; j < box.H; ++j) {
-        const auto [rowS, rowC] = rowTerms(j);
+        // Named, not bound: clang before 16 cannot capture a structured binding in a lambda.
+        const auto terms = rowTerms(j);
+        const double rowS = terms.first;
+        const double rowC = terms.second;
         const auto u = [&](int i) { return colC[i] + rowS; };
         const auto v = [&](int i) { return rowC - colS[i]; };
         // A guess at the column where u or v crosses t; with no slope, one that decides at once.
@@ -91,7 +94,10 @@ TurnedSprite::TurnedSprite(const CarBox& box) : box_(box), rows_(static_cast<std
     }
     at_.resize(count);
     for (int j = 0; j < box.H; ++j) {
-        const auto [rowS, rowC] = rowTerms(j);
+        // Named, not bound: clang before 16 cannot capture a structured binding in a lambda.
+        const auto terms = rowTerms(j);
+        const double rowS = terms.first;
+        const double rowC = terms.second;
         std::uint16_t* at = at_.data() + rows_[j].first;
         for (int i = rows_[j].from; i < rows_[j].to; ++i)
             *at++ = static_cast<std::uint16_t>(static_cast<int>(colC[i] + rowS) * Sprite::Height +

@@ -73,13 +73,18 @@ inline std::vector<std::string_view> cut(std::string_view text, Cut how, std::ui
     return reads;
 }
 
-// Runs `run` on the reads of every cut and checks that all give the same result, which it
-// returns. `run` takes the reads and returns a value that has ==.
-template <typename Run> auto sameHoweverCut(std::string_view text, std::uint16_t seed, Run run) {
-    auto first = run(cut(text, Cut::Pieces, seed));
-    check(run(cut(text, Cut::Bytes, seed)) == first, "byte by byte gives what the pieces give");
-    check(run(cut(text, Cut::Whole, seed)) == first, "one read gives what the pieces give");
+// Runs `run` with every cut and checks that all give the same result, which it returns. `run`
+// takes a Cut, to cut what it reads with (several texts, say), and returns a value that has ==.
+template <typename Run> auto sameForEveryCut(Run run) {
+    auto first = run(Cut::Pieces);
+    check(run(Cut::Bytes) == first, "byte by byte gives what the pieces give");
+    check(run(Cut::Whole) == first, "one read gives what the pieces give");
     return first;
+}
+
+// The same for one text: `run` takes its reads.
+template <typename Run> auto sameHoweverCut(std::string_view text, std::uint16_t seed, Run run) {
+    return sameForEveryCut([&](Cut how) { return run(cut(text, how, seed)); });
 }
 
 } // namespace fuzz

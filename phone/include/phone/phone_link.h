@@ -13,7 +13,7 @@ namespace phone {
 // (phone/session.h) over it on the toolkit's clock. The component feeds it what it reads and
 // its loss directly, and each polling tick moves the session on; the window hears only what
 // the session makes of it: key reports and events.
-class TPhoneLink : private comm::PortListener {
+class TPhoneLink final : private comm::PortListener {
 public:
     explicit TPhoneLink(comm::TComm* Comm);
     ~TPhoneLink();
