@@ -51,18 +51,39 @@ if [[ "${1:-}" == "--test" ]]; then
     # The Windows build: the cross compiler, GoogleTest's sources to build with it, Wine to run
     # what it builds, and NSIS for the installer.
     packages+=(g++-mingw-w64-x86-64-posix googletest wine64 nsis)
+    # zbarimg reads the keypad page's QR code off deskcar's screenshots, as a phone would.
+    packages+=(zbar-tools)
     # Bluetooth phones are tested against a mock BlueZ on a private system bus.
     packages+=(python3-dbusmock python3-dbus dbus-daemon)
+fi
+
+sudo=()
+[[ $(id -u) -ne 0 ]] && sudo=(sudo)
+
+# The Windows build makes libqrencode from Debian's source package (cmake/qrencode/fetch.sh),
+# which apt fetches only with a deb-src entry: one for the mirror and release the machine
+# already uses for its binary packages.
+sources_changed=0
+deb_src=/etc/apt/sources.list.d/deskcar-sources.sources
+if [[ "${1:-}" == "--test" && ! -e $deb_src ]]; then
+    mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+    release=$(awk '/^Suites:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+    mirror=${mirror:-http://deb.debian.org/debian}
+    release=${release:-$(. /etc/os-release && echo "$VERSION_CODENAME")}
+    printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+        "$mirror" "$release" | "${sudo[@]}" tee "$deb_src" >/dev/null
+    sources_changed=1
 fi
 
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+if [[ ${#missing[@]} -eq 0 ]]; then
+    [[ $sources_changed -eq 1 ]] && "${sudo[@]}" apt-get update -qq
+    exit 0
+fi
 
-sudo=()
-[[ $(id -u) -ne 0 ]] && sudo=(sudo)
 echo "Installing: ${missing[*]}" >&2
 "${sudo[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,7 +1,7 @@
 # The core and the toolkit interface are portable C++: no window system's and no operating
 # system's header may appear in them, so that another backend can sit beneath them unchanged.
 # Run as: cmake -DROOT=<source dir> -P core_isolation.cmake
-set(core_dirs app assets comm phone toolkit/include toolkit/src toolkit/headless)
+set(core_dirs app assets comm phone smartphone toolkit/include toolkit/src toolkit/headless)
 set(forbidden
     "<Q[A-Za-z]*>" "<Qt[A-Za-z]*/" "<unistd\\.h>" "<fcntl\\.h>" "<termios\\.h>" "<poll\\.h>"
     "<pthread\\.h>" "<windows\\.h>" "<sys/" "<linux/" "<X11/" "<xcb/" "<dlfcn\\.h>" "<signal\\.h>")

@@ -11,6 +11,7 @@
 #include <toolkit/qt/qt_platform.h>
 
 #include <deskcar/version.h>
+#include <phone_web/keypad_page.h>
 
 #include <cstdio>
 #include <map>
@@ -52,5 +53,5 @@ int main(int argc, char** argv) {
                    stderr);
     serial::TermiosPorts wired;
     serial::BluezPorts ports(wired);
-    return runDeskcar(platform, ports);
+    return runDeskcar(platform, ports, phone_web::keypadPage());
 }

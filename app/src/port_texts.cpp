@@ -138,6 +138,8 @@ std::string portDescription(const toolkit::Application& app, const Description& 
         return text(app, Id::WindowsUsbDevice, {description.device});
     case Description::Kind::WindowsSerialPort:
         return text(app, Id::WindowsSerialPort, {description.device});
+    case Description::Kind::Smartphone:
+        return text(app, Id::Smartphone);
     }
     return {};
 }

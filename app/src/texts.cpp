@@ -114,6 +114,7 @@ constexpr std::array entries{
     Entry{Id::WindowsBluetoothPort, "藍牙序列埠（%1）"},
     Entry{Id::WindowsUsbDevice, "USB 序列裝置（%1）"},
     Entry{Id::WindowsSerialPort, "序列埠（%1）"},
+    Entry{Id::Smartphone, "任何智慧型手機（按鍵網頁）"},
     // %1: the phone's name; %2: its port.
     Entry{Id::BluetoothProfileRefused, "無法要求藍牙連線到 %1（%2）：BlueZ 不接受這個程式的"
                                        "設定檔。"},
@@ -155,6 +156,12 @@ constexpr std::array entries{
     // %1: the system's error number.
     Entry{Id::WindowRefused, "系統拒絕建立視窗（錯誤 %1）"},
     Entry{Id::ControlRefused, "系統拒絕建立控制項（錯誤 %1）"},
+    // Under the keypad page's code, above its address.
+    Entry{Id::KeypadScan, "用手機掃描這個代碼，或在手機的瀏覽器中開啟："},
+    // %1: the device, as the page's server names it.
+    Entry{Id::KeypadHeldBy, "%1 正在使用按鍵。"},
+    // %1: the system's own words.
+    Entry{Id::KeypadNotServed, "無法提供按鍵網頁：%1"},
     Entry{Id::Usage, "用法：deskcar [-h | --help | --version]\n"},
     // Lines of at most 80 columns, each Chinese character taking two.
     Entry{Id::Help, "\n"

@@ -298,6 +298,11 @@
         <translation>Serial port (%1)</translation>
     </message>
     <message>
+        <source>任何智慧型手機（按鍵網頁）</source>
+        <comment>Port selector: the phone inside deskcar, which any smartphone's browser drives.</comment>
+        <translation>Any smartphone (keypad page)</translation>
+    </message>
+    <message>
         <source>無法要求藍牙連線到 %1（%2）：BlueZ 不接受這個程式的設定檔。</source>
         <comment>The Bluetooth phone %1 on port %2 lost.</comment>
         <translation>Bluetooth could not be asked to connect %1 (%2): this program's profile could not be offered to BlueZ.</translation>
@@ -421,6 +426,21 @@
         <source>系統拒絕建立控制項（錯誤 %1）</source>
         <comment>The program cannot show itself; %1 is the system's error number.</comment>
         <translation>the system refused to create a control (error %1)</translation>
+    </message>
+    <message>
+        <source>用手機掃描這個代碼，或在手機的瀏覽器中開啟：</source>
+        <comment>On the pane under the keypad page's code, above its address.</comment>
+        <translation>Scan the code with your phone, or open in its browser:</translation>
+    </message>
+    <message>
+        <source>%1 正在使用按鍵。</source>
+        <comment>On the pane once a smartphone drives; %1 names the device, e.g. "Android phone 192.168.1.23".</comment>
+        <translation>%1 holds the keypad.</translation>
+    </message>
+    <message>
+        <source>無法提供按鍵網頁：%1</source>
+        <comment>The keypad page could not listen; %1 is the system's own words.</comment>
+        <translation>The keypad page cannot be served: %1</translation>
     </message>
     <message>
         <source>用法：deskcar [-h | --help | --version]

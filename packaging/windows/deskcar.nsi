@@ -1,5 +1,6 @@
-; The Windows installer: deskcar.exe in Program Files, a Start-menu shortcut, an uninstaller and
-; an entry in Programs and Features. Built on Linux by build.sh:
+; The Windows installer: deskcar.exe in Program Files, a Start-menu shortcut, an uninstaller, an
+; entry in Programs and Features, and a firewall rule that lets phones on a private network reach
+; deskcar's keypad page. Built on Linux by build.sh:
 ;   makensis -DVERSION=x.y.z -DEXE=path\to\deskcar.exe -DLICENSE=path\to\LICENSE -DOUT=setup.exe
 ; A 64-bit installer for a 64-bit program: it sees the 64-bit Program Files and registry.
 Target amd64-unicode
@@ -9,6 +10,7 @@ SetCompressor /SOLID lzma
 
 !define NAME "deskcar"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\deskcar"
+!define NETSH '"$SYSDIR\netsh.exe" advfirewall firewall'
 
 Name "${NAME} ${VERSION}"
 OutFile "${OUT}"
@@ -53,9 +55,18 @@ Section "deskcar"
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" ${SIZE_KB}
+
+    ; Phones reach the keypad page on private networks only (home, office), never on public
+    ; ones (a café's Wi-Fi). A rule left by an earlier install is replaced, not doubled.
+    nsExec::ExecToLog '${NETSH} delete rule name="deskcar"'
+    Pop $0
+    nsExec::ExecToLog '${NETSH} add rule name="deskcar" dir=in action=allow program="$INSTDIR\deskcar.exe" profile=private enable=yes'
+    Pop $0
 SectionEnd
 
 Section "Uninstall"
+    nsExec::ExecToLog '${NETSH} delete rule name="deskcar"'
+    Pop $0
     SetShellVarContext all
     Delete "$SMPROGRAMS\deskcar.lnk"
     Delete "$INSTDIR\deskcar.exe"

@@ -154,6 +154,7 @@ TEST_F(PortTexts, APortSaysWhatItLeadsTo) {
         {{Kind::WindowsUsbDevice, "\\Device\\USBSER000"},
          "USB serial device (\\Device\\USBSER000)"},
         {{Kind::WindowsSerialPort, "\\Device\\Serial0"}, "Serial port (\\Device\\Serial0)"},
+        {{Kind::Smartphone}, "Any smartphone (keypad page)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(texts::portDescription(*app, c.description), c.says);

@@ -78,6 +78,7 @@ enum class Id {
     WindowsBluetoothPort,
     WindowsUsbDevice,
     WindowsSerialPort,
+    Smartphone,
     // Why a Bluetooth phone's link went away, as the device tells it.
     BluetoothProfileRefused,
     BluetoothNoAnswer,
@@ -106,6 +107,10 @@ enum class Id {
     // What the window system refused the program, as the toolkit tells it.
     WindowRefused,
     ControlRefused,
+    // The smartphone keypad on the pane.
+    KeypadScan,
+    KeypadHeldBy,
+    KeypadNotServed,
     // The command line's, on standard output and standard error.
     Usage,
     Help,

@@ -276,6 +276,8 @@ struct Description {
         WindowsBluetoothPort,
         WindowsUsbDevice,
         WindowsSerialPort,
+        // The phone inside deskcar, which any smartphone drives through its keypad page.
+        Smartphone,
     };
     Kind kind = Kind::Nothing;
     std::string device = {};

@@ -32,6 +32,9 @@ public:
     void drawText(Canvas&, int, int, const std::string&, const Font&, int) override {}
     std::optional<std::string> remembered(const std::string&) override { return std::nullopt; }
     bool remember(const std::string&, const std::string&) override { return false; }
+    ListenResult listenTcp(const ListenOn&, TcpServer::Events) override {
+        return {nullptr, "no network here"};
+    }
 
 private:
     DesktopShot takeDesktop() override {

@@ -3,6 +3,7 @@
 #include <toolkit/canvas.h>
 #include <toolkit/failures.h>
 #include <toolkit/font.h>
+#include <toolkit/tcp_server.h>
 #include <toolkit/types.h>
 
 #include <chrono>
@@ -83,6 +84,9 @@ public:
     // A text of the program in the user's language. The program's own texts are the source;
     // the base shows them unchanged.
     virtual std::string translate(const std::string& source) { return source; }
+
+    // A TCP server listening as `where` says, whose events arrive through this loop.
+    virtual ListenResult listenTcp(const ListenOn& where, TcpServer::Events events) = 0;
 
 protected:
     int paneWidth() const { return paneWidth_; }

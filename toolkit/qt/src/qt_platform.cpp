@@ -6,6 +6,7 @@
 #include "held_keys.h"
 #include "kept_values.h"
 #include "signal_closer.h"
+#include "tcp_server.h"
 #include "timer_binding.h"
 #include "user_language.h"
 
@@ -274,6 +275,10 @@ std::optional<std::string> QtPlatform::remembered(const std::string& name) {
 
 bool QtPlatform::remember(const std::string& name, const std::string& value) {
     return writeKeptValue(name, value);
+}
+
+ListenResult QtPlatform::listenTcp(const ListenOn& where, TcpServer::Events events) {
+    return qt::listenTcp(where, guardedEvents(impl_->guard, std::move(events)));
 }
 
 std::string QtPlatform::translate(const std::string& source) {

@@ -5,6 +5,7 @@
 #include "native_control.h"
 #include "paint_buffer.h"
 #include "peer_context.h"
+#include "tcp_server.h"
 #include "text.h"
 
 #include <toolkit/catalogue.h>
@@ -388,6 +389,11 @@ void Win32Platform::useUserLanguage(Texts english, Texts traditional, Texts simp
                              ? simplified
                              : traditional;
     impl_->catalogue = Catalogue({texts.begin(), texts.end()});
+}
+
+ListenResult Win32Platform::listenTcp(const ListenOn& where, TcpServer::Events events) {
+    return win32::listenTcp(impl_->context.instance, where,
+                            guardedEvents(impl_->guard, std::move(events)));
 }
 
 std::string Win32Platform::translate(const std::string& source) {

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace toolkit {
@@ -19,6 +21,41 @@ class Form;
 } // namespace toolkit
 
 namespace toolkit::headless {
+
+struct HeadlessNetwork;
+
+// The far end of one connection to a server listening on the headless platform, as a test
+// drives it: what it sends arrives as a message of the loop, and it reads everything the
+// server sends while it reads at all.
+class TcpClient {
+public:
+    // Arrives at the server with the next dispatch.
+    void send(std::string_view bytes);
+    // What the server has sent and this client has taken, since the last call.
+    std::string takeReceived();
+    // A client that stops reading leaves the server's bytes queued there (unsent).
+    void setReading(bool reading);
+    // Closes this end: the server reads what was sent before, then learns of it.
+    void close();
+    // The server closed the connection, after sending what it had queued, or dropped it.
+    bool closed() const { return closed_; }
+    // The server dropped it with bytes still queued: they never came.
+    bool dropped() const { return dropped_; }
+    const SocketAddress& local() const { return local_; }
+
+private:
+    friend struct HeadlessNetwork;
+    friend class HeadlessPlatform;
+    std::weak_ptr<HeadlessNetwork> network_;
+    std::uint64_t server_ = 0;
+    ConnectionId id_ = 0;
+    SocketAddress local_;
+    std::string received_;
+    bool reading_ = true;
+    bool closed_ = false;
+    bool dropped_ = false;
+    bool closedHere_ = false;
+};
 
 // A backend without a window system, for tests: a virtual clock that only the test moves,
 // timers that tick in time order on it, input the test posts, message boxes that are recorded
@@ -97,6 +134,14 @@ public:
         catalogue_ = Catalogue(std::move(catalogue));
     }
 
+    // Network: servers listen on `address` (the default route's, when a server asks for it;
+    // "127.0.0.1" unless set) and ports from 49152 up. A client connects from any address:
+    // other 127.x addresses stand for other devices. Null when nothing listens there. No port
+    // of the machine is ever opened.
+    void setDefaultRouteAddress(std::string address);
+    std::shared_ptr<TcpClient> connectTcp(const std::string& fromAddress,
+                                          const SocketAddress& server);
+
     // run() shows the form and then runs the loop on the virtual clock for this long, or until
     // terminated; 0 (the default) returns at once.
     void setRunFor(Millis ms) { runFor_ = ms; }
@@ -121,6 +166,7 @@ public:
     void releaseDesktop() override {}
     std::int64_t milliseconds() override { return now_; }
     std::string translate(const std::string& source) override;
+    ListenResult listenTcp(const ListenOn& where, TcpServer::Events events) override;
 
 private:
     DesktopShot takeDesktop() override;
@@ -162,6 +208,7 @@ private:
     int nesting_ = 0;
     int deepestNesting_ = 0;
     int messageTurns_ = 0;
+    std::shared_ptr<HeadlessNetwork> network_;
 };
 
 } // namespace toolkit::headless

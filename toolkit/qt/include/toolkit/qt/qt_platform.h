@@ -39,6 +39,7 @@ public:
                   int maxWidth) override;
     std::optional<std::string> remembered(const std::string& name) override;
     bool remember(const std::string& name, const std::string& value) override;
+    ListenResult listenTcp(const ListenOn& where, TcpServer::Events events) override;
 
     // The program's texts in each of its languages: compiled Qt translation catalogues
     // (lrelease's output), which must stay alive as long as the platform.

@@ -44,6 +44,7 @@ public:
                   int maxWidth) override;
     std::optional<std::string> remembered(const std::string& name) override;
     bool remember(const std::string& name, const std::string& value) override;
+    ListenResult listenTcp(const ListenOn& where, TcpServer::Events events) override;
 
 private:
     DesktopShot takeDesktop() override;

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# deskcar's own keypad page under floods (bench/web_floods.py, the virtual phone's flood bench):
+# deskcar under a private Xvfb, in a private network namespace so that its page listens on the
+# loopback address, its smartphone entry picked and "Go !!" pressed, the page's address read off
+# the pane's QR code (zbarimg); then a controller flooding pings without reading, and
+# reconnecting and slow connections while the page is loaded and a controller joins. Prints
+# deskcar's RSS and CPU beside the loads and joins out of TRIES, and deskcar's frames meanwhile.
+#
+# Usage: bench/smartphone_floods.sh [DESKCAR [SECONDS [TRIES [other|same]]]]
+#        (default: the release build's deskcar, 20 s floods, 10 tries, floods from other addresses)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+if [[ -z ${DESKCAR_PRIVATE_NETWORK:-} ]]; then
+    flags=-n
+    unshare -n true 2>/dev/null || flags=-rn
+    exec env DESKCAR_PRIVATE_NETWORK=1 unshare $flags "$0" "$@"
+fi
+ip link set lo up 2>/dev/null || true
+deskcar=${1:-$root/build/release/app/deskcar}
+seconds=${2:-20}
+tries=${3:-10}
+from=${4:-other}
+
+source "$root/tests/e2e/lib/x11.sh"
+need_tools /usr/bin/python3 Xvfb xdotool zbarimg
+start_work
+private_folders
+start_x 1280x1024
+
+"$deskcar" >"$work/deskcar.out" 2>&1 &
+deskcar_pid=$!
+pids+=("$deskcar_pid")
+wait_for 30 window_viewable Form1
+sleep 0.5
+xdotool mousemove "${combo_at[@]}" click 1
+sleep 0.5
+xdotool mousemove "${combo_at[@]}" click 1
+sleep 0.3
+for _ in 1 2 3 4 5 6 7 8 9; do
+    xdotool key Down
+    sleep 0.05
+done
+xdotool mousemove "${go_at[@]}" click 1
+code() { shot "$work/code.png" && zbarimg -q --raw "$work/code.png" 2>/dev/null | head -n1; }
+code_shown() { [[ -n $(code) ]]; }
+wait_for 20 code_shown || true
+address=$(code)
+[[ -n $address ]] || { echo "no code on the pane" >&2; exit 1; }
+# The handshake, done 3.5 s after "Go !!".
+sleep 4
+echo "deskcar: $deskcar (pid $deskcar_pid), page $address"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+/usr/bin/python3 "$here/web_floods.py" "$address" "$deskcar_pid" "$seconds" "$tries" "$from"
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+kill "$deskcar_pid"
+wait "$deskcar_pid" 2>/dev/null || true

@@ -1,0 +1,131 @@
+// The Qt backend's TCP server on the loopback address, in real time on Qt's event loop. What
+// must happen is waited for; the time limits only guard against a hang.
+
+#include "tcp_server.h"
+
+#include <toolkit/qt/qt_platform.h>
+#include <toolkit/tcp_server.h>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+using namespace toolkit;
+
+namespace {
+
+qt::QtPlatform* thePlatform = nullptr;
+
+bool waitUntil(const std::function<bool()>& done, int limitMs = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+struct QtTcpServer : ::testing::Test {
+    std::unique_ptr<TcpServer> server;
+    std::size_t perTurn = 1000;
+    std::size_t largestRead = 0;
+    std::string got;
+    ConnectionId accepted = 0;
+    SocketAddress peer, local;
+    bool peerClosed = false;
+    bool readAfterClose = false;
+
+    void SetUp() override {
+        ListenResult result = thePlatform->listenTcp(
+            {"127.0.0.1", 0},
+            {[this](ConnectionId id, const SocketAddress& p, const SocketAddress& l) {
+                 accepted = id;
+                 peer = p;
+                 local = l;
+             },
+             [this](ConnectionId id) {
+                 const std::string bytes = server->read(id, perTurn);
+                 largestRead = std::max(largestRead, bytes.size());
+                 readAfterClose = readAfterClose || peerClosed;
+                 got += bytes;
+             },
+             [this](ConnectionId) { peerClosed = true; }});
+        ASSERT_TRUE(result.server) << result.failure;
+        server = std::move(result.server);
+    }
+
+    void connect(QTcpSocket& client) {
+        client.connectToHost(QHostAddress::LocalHost, server->address().port);
+        ASSERT_TRUE(waitUntil([&] { return accepted != 0; }));
+    }
+};
+
+TEST_F(QtTcpServer, ReadsComeInBoundedTurnsAndThePeersCloseAfterTheLastByte) {
+    QTcpSocket client;
+    connect(client);
+    EXPECT_EQ(peer.address, "127.0.0.1");
+    EXPECT_EQ(peer.port, client.localPort());
+    EXPECT_EQ(local, (SocketAddress{"127.0.0.1", server->address().port}));
+
+    const std::string sent(300 * 1000, 'k');
+    client.write(sent.data(), static_cast<qint64>(sent.size()));
+    client.disconnectFromHost();
+    ASSERT_TRUE(waitUntil([&] { return peerClosed; }));
+    EXPECT_EQ(got.size(), sent.size());
+    EXPECT_LE(largestRead, perTurn);
+    EXPECT_FALSE(readAfterClose);
+}
+
+TEST_F(QtTcpServer, CloseAfterSendingDeliversWhatIsQueuedAndDropResets) {
+    QTcpSocket client;
+    connect(client);
+    const std::string reply(100 * 1000, 'r');
+    server->send(accepted, reply);
+    server->closeAfterSending(accepted);
+    QByteArray received;
+    bool closed = false;
+    QObject::connect(&client, &QTcpSocket::disconnected, [&] { closed = true; });
+    ASSERT_TRUE(waitUntil([&] {
+        received += client.readAll();
+        return closed;
+    }));
+    received += client.readAll();
+    EXPECT_EQ(received.size(), static_cast<qsizetype>(reply.size()));
+
+    QTcpSocket second;
+    accepted = 0;
+    connect(second);
+    server->send(accepted, "never");
+    server->drop(accepted);
+    QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;
+    QObject::connect(&second, &QTcpSocket::errorOccurred,
+                     [&](QAbstractSocket::SocketError e) { error = e; });
+    ASSERT_TRUE(waitUntil([&] { return second.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(error, QAbstractSocket::RemoteHostClosedError);
+}
+
+// The address phones reach, chosen without listening there: tests listen on the loopback
+// address only.
+TEST(QtTcpListen, TheDefaultAddressIsANumericIPv4OneAndABadAddressIsRefused) {
+    QHostAddress address;
+    ASSERT_TRUE(address.setAddress(QString::fromStdString(qt::defaultRouteAddress())));
+    EXPECT_EQ(address.protocol(), QAbstractSocket::IPv4Protocol);
+    const ListenResult refused = thePlatform->listenTcp({"not an address"}, {});
+    EXPECT_FALSE(refused.server);
+    EXPECT_FALSE(refused.failure.empty());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qt::QtPlatform platform(argc, argv);
+    thePlatform = &platform;
+    return RUN_ALL_TESTS();
+}

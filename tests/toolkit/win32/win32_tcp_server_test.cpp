@@ -1,0 +1,123 @@
+// The Win32 backend's TCP server on the loopback address, under Wine in real time: its events
+// come through the window messages of the GUI thread. What must happen is waited for; the time
+// limits only guard against a hang.
+#include <toolkit/application.h>
+#include <toolkit/win32/win32_platform.h>
+
+#include <gtest/gtest.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using toolkit::ConnectionId;
+using toolkit::SocketAddress;
+
+class Win32Tcp : public ::testing::Test {
+protected:
+    toolkit::win32::Win32Platform platform;
+    toolkit::Application app{platform};
+    std::unique_ptr<toolkit::TcpServer> server;
+    std::size_t perTurn = 1000;
+    std::size_t largestRead = 0;
+    std::string got;
+    ConnectionId accepted = 0;
+    SocketAddress peer;
+    bool peerClosed = false;
+    bool readAfterClose = false;
+
+    void SetUp() override {
+        WSADATA data;
+        ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+        toolkit::ListenResult result = platform.listenTcp(
+            {"127.0.0.1", 0},
+            {[this](ConnectionId id, const SocketAddress& p, const SocketAddress&) {
+                 accepted = id;
+                 peer = p;
+             },
+             [this](ConnectionId id) {
+                 const std::string bytes = server->read(id, perTurn);
+                 largestRead = std::max(largestRead, bytes.size());
+                 readAfterClose = readAfterClose || peerClosed;
+                 got += bytes;
+             },
+             [this](ConnectionId) { peerClosed = true; }});
+        ASSERT_TRUE(result.server) << result.failure;
+        server = std::move(result.server);
+    }
+    void TearDown() override { WSACleanup(); }
+
+    bool waitUntil(const std::function<bool()>& done, DWORD limitMs = 20000) {
+        const DWORD start = GetTickCount();
+        while (!done() && GetTickCount() - start < limitMs) {
+            app.ProcessMessages();
+            Sleep(1);
+        }
+        return done();
+    }
+
+    SOCKET connectClient() {
+        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(server->address().port);
+        InetPtonA(AF_INET, "127.0.0.1", &to.sin_addr);
+        EXPECT_EQ(connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+        EXPECT_TRUE(waitUntil([&] { return accepted != 0; }));
+        return s;
+    }
+};
+
+TEST_F(Win32Tcp, ReadsComeInBoundedTurnsAndThePeersCloseAfterTheLastByte) {
+    SOCKET client = connectClient();
+    EXPECT_EQ(peer.address, "127.0.0.1");
+    const std::string sent(200 * 1000, 'k');
+    std::size_t done = 0;
+    // The loop runs between writes, as the server takes what the kernel holds.
+    while (done < sent.size()) {
+        const int n = send(client, sent.data() + done, static_cast<int>(sent.size() - done), 0);
+        ASSERT_GT(n, 0);
+        done += static_cast<std::size_t>(n);
+        app.ProcessMessages();
+    }
+    shutdown(client, SD_SEND);
+    ASSERT_TRUE(waitUntil([&] { return peerClosed; }));
+    EXPECT_EQ(got.size(), sent.size());
+    EXPECT_LE(largestRead, perTurn);
+    EXPECT_FALSE(readAfterClose);
+    closesocket(client);
+}
+
+TEST_F(Win32Tcp, CloseAfterSendingDeliversWhatIsQueuedAndDropEndsIt) {
+    SOCKET client = connectClient();
+    const std::string reply(50 * 1000, 'r');
+    server->send(accepted, reply);
+    server->closeAfterSending(accepted);
+    std::string received;
+    u_long nonBlocking = 1;
+    ioctlsocket(client, FIONBIO, &nonBlocking);
+    bool ended = false;
+    ASSERT_TRUE(waitUntil([&] {
+        char buffer[4096];
+        const int n = recv(client, buffer, sizeof buffer, 0);
+        if (n > 0)
+            received.append(buffer, static_cast<std::size_t>(n));
+        ended = n == 0;
+        return ended;
+    }));
+    EXPECT_EQ(received.size(), reply.size());
+    closesocket(client);
+
+    accepted = 0;
+    SOCKET second = connectClient();
+    server->drop(accepted);
+    // Wine closes a zero-linger socket as Windows does or gracefully: either way it ends.
+    char byte;
+    EXPECT_LE(recv(second, &byte, 1, 0), 0);
+    closesocket(second);
+}
+
+} // namespace
