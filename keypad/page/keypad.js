@@ -1,4 +1,53 @@
 "use strict";
+// The page speaks its reader's language: the smartphone's, which the browser tells.
+const texts = (() => {
+    const english = {
+        title: "deskcar phone",
+        waiting: "waiting for deskcar",
+        connected: "connected",
+        noMenu: "(no accessory menu)",
+        noDialog: "(no dialog)",
+        reported: "keys reported",
+        notReported: "keys not reported",
+        connecting: "connecting\u2026",
+        ready: "keypad ready",
+        inUse: "in use elsewhere",
+        reconnecting: "reconnecting\u2026",
+        paused: "paused",
+        noCode: "no keypad code: scan again",
+        codeChanged: "code changed: scan again",
+        retry: "The keypad is in use on another device. Tap to try again.",
+        up: "up",
+        down: "down",
+        left: "left",
+        right: "right",
+        joy: "OK",
+    };
+    const first = String((navigator.languages && navigator.languages[0]) ||
+                         navigator.language || "en").toLowerCase();
+    if (first !== "zh" && !first.startsWith("zh-")) return english;
+    // Simplified for the mainland, Singapore and Malaysia, or when the script is named.
+    const script = /^zh-(hans|cn|sg|my)\b/.test(first) ? "zh-Hans" : "zh-Hant";
+    const block = document.getElementById("texts-" + script);
+    try {
+        const chinese = Object.assign({}, english, JSON.parse(block.textContent));
+        // The language picks the font's glyph forms, which differ between the two scripts.
+        document.documentElement.lang = script;
+        return chinese;
+    } catch (e) {
+        return english;
+    }
+})();
+document.title = texts.title;
+document.getElementById("retry").textContent = texts.retry;
+for (const el of document.querySelectorAll("#nav [data-key]")) {
+    el.setAttribute("aria-label", texts[el.dataset.key]);
+}
+document.querySelector('#nav [data-key="joy"]').textContent = texts.joy;
+document.getElementById("line").textContent = "\u25cb " + texts.waiting;
+document.getElementById("menu").textContent = "\u2630 " + texts.noMenu;
+document.getElementById("dialog").textContent = texts.noDialog;
+document.getElementById("reporting").textContent = texts.notReported;
 // The phone's keys on a touch screen: every finger that goes down on a key presses it and
 // the key comes up when the last finger on it lifts, so several keys can be held at once.
 // Key changes go to the phone over a WebSocket; what its screen shows comes back.
@@ -183,22 +232,22 @@ document.addEventListener("contextmenu", (event) => event.preventDefault());
 function showScreen(screen) {
     document.getElementById("port").textContent = screen.port;
     document.getElementById("line").textContent =
-        screen.connected ? "\u25cf connected" : "\u25cb waiting for deskcar";
+        screen.connected ? "\u25cf " + texts.connected : "\u25cb " + texts.waiting;
     document.getElementById("menu").textContent =
-        "\u2630 " + (screen.menu || "(no accessory menu)");
-    document.getElementById("dialog").textContent = screen.dialog || "(no dialog)";
+        "\u2630 " + (screen.menu || texts.noMenu);
+    document.getElementById("dialog").textContent = screen.dialog || texts.noDialog;
     document.getElementById("reporting").textContent =
-        screen.reporting ? "keys reported" : "keys not reported";
+        screen.reporting ? texts.reported : texts.notReported;
 }
 
 function connect() {
     clearTimeout(retryTimer);
     if (socket || document.hidden) return;
     if (!secret) {
-        setLink("refused", "no keypad code: scan again", true);
+        setLink("refused", texts.noCode, true);
         return;
     }
-    setLink("connecting", "connecting\u2026", false);
+    setLink("connecting", texts.connecting, false);
     const ws = new WebSocket("ws://" + location.host + "/keys");
     socket = ws;
     seal = null;
@@ -224,7 +273,7 @@ function connect() {
         // The first sealed message shows the phone took the proof: the keypad is this page's.
         if (document.body.dataset.link !== "ready") {
             retryMs = 500;
-            setLink("ready", "keypad ready", false);
+            setLink("ready", texts.ready, false);
         }
         if (message.screen) showScreen(message.screen);
     };
@@ -234,16 +283,16 @@ function connect() {
         seal = null;
         letGoOfEverything();
         if (ws.inUse) {
-            setLink("busy", "in use elsewhere", true);
+            setLink("busy", texts.inUse, true);
             return;
         }
         // 1008 before anything was sealed: the phone did not take the proof, so this address's
         // code is not the one the phone shows now (it makes a new one each time it starts).
         if (event.code === 1008 && document.body.dataset.link !== "ready") {
-            setLink("refused", "code changed: scan again", true);
+            setLink("refused", texts.codeChanged, true);
             return;
         }
-        setLink("connecting", "reconnecting\u2026", true);
+        setLink("connecting", texts.reconnecting, true);
         retryTimer = setTimeout(connect, retryMs);
         retryMs = Math.min(retryMs * 2, 5000);
     };
@@ -264,7 +313,7 @@ function disconnect() {
 document.addEventListener("visibilitychange", () => {
     if (document.hidden) {
         disconnect();
-        setLink("connecting", "paused", false);
+        setLink("connecting", texts.paused, false);
     } else {
         connect();
     }

@@ -7,7 +7,9 @@
 #   - with no display, or one that does not answer, each program says so in one line on
 #     standard error and ends with status 1;
 #   - the phone's keypad page without a window, its address taken with --print-address (on
-#     the loopback address): the address is written, and standard error stays quiet.
+#     the loopback address): the address is written, and standard error stays quiet;
+#   - without --print-address, on a terminal: the address under the title the window gives
+#     it on the loopback address, in the user's language.
 # Usage: command_line.sh PATH_TO_deskcar PATH_TO_deskcar-phone
 set -euo pipefail
 
@@ -98,6 +100,25 @@ if [[ $got != 0 ]] || ! grep -qE '^http://127\.0\.0\.1:[0-9]+/' "$work/address" 
 else
     echo "ok: deskcar-phone --web --print-address: the address, and nothing on standard error"
 fi
+
+# The terminal is a pseudo-terminal that script(1) makes; what the phone writes there comes
+# out of script's standard output.
+for case in "C.UTF-8|The keypad page, for this computer only:" \
+    "zh_TW.UTF-8|鍵盤網頁只限這台電腦使用：" "zh_CN.UTF-8|键盘网页只限这台电脑使用："; do
+    language=${case%%|*} title=${case#*|}
+    got=0
+    "${in_language[@]}" -u DISPLAY LANG="$language" timeout 20 script -qec \
+        "'$phone' --port COM2 --web --listen 127.0.0.1:0 --script '$work/quit.txt' >/dev/null" \
+        /dev/null </dev/null >"$work/terminal" || got=$?
+    if [[ $got != 0 ]] || ! grep -qxF "$title" <(tr -d '\r' <"$work/terminal") ||
+        ! grep -qE '^http://127\.0\.0\.1:[0-9]+/#' <(tr -d '\r' <"$work/terminal"); then
+        echo "FAIL: deskcar-phone --web on a terminal in $language: status $got, it showed:" >&2
+        cat "$work/terminal" >&2
+        failures=$((failures + 1))
+    else
+        echo "ok: deskcar-phone --web on a terminal in $language: the address for this computer"
+    fi
+done
 
 if ((failures > 0)); then
     echo "$failures check(s) failed" >&2

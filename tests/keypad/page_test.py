@@ -3,9 +3,10 @@
 which checks every proof and MAC with Python's own hmac module: the page and the C++ side
 (whose known answers come from the same module) speak the same protocol.
 
-    page_test.py PAGE_PROBE
+    page_test.py PAGE_PROBE OPENCC
 
-PAGE_PROBE prints the page and its policy as the programs serve them. Prints "ok: ..." or
+PAGE_PROBE prints the page and its policy as the programs serve them; OPENCC is the converter
+the build made the page's Simplified Chinese texts with. Prints "ok: ..." or
 "FAIL: ..." for each check, then "N passed, N failed"; exits 1 when one failed, 77 without
 chromium.
 """
@@ -15,6 +16,7 @@ import hmac
 import json
 import os
 import queue
+import re
 import secrets
 import socket
 import struct
@@ -174,6 +176,105 @@ def screen(port):
                                   "port": port, "reporting": True}}, separators=(",", ":"))
 
 
+# What the page shows, by the key of its texts, as its reader sees it: the screen, the pad's
+# labels, the title, and the language it tells the font.
+SHOWN = """JSON.stringify((() => {
+    const text = (selector) => document.querySelector(selector).textContent;
+    const label = (key) =>
+        document.querySelector(`#nav [data-key="${key}"]`).getAttribute("aria-label");
+    return {title: document.title, line: text("#line"), menu: text("#menu"),
+            dialog: text("#dialog"), reporting: text("#reporting"), link: text("#link"),
+            retry: text("#retry"), joy: text('#nav [data-key="joy"]'),
+            labels: ["up", "down", "left", "right", "joy"].map(label),
+            lang: document.documentElement.lang};
+})())"""
+
+
+def shown(texts, link, connected, lang):
+    """What SHOWN gives for `texts`: `link` the footer's state, `connected` a sealed screen with
+    neither menu nor dialog that says the port is open and keys are reported."""
+    return {"title": texts["title"],
+            "line": "\u25cf " + texts["connected"] if connected else "\u25cb " + texts["waiting"],
+            "menu": "\u2630 " + texts["noMenu"], "dialog": texts["noDialog"],
+            "reporting": texts["reported" if connected else "notReported"], "link": texts[link],
+            "retry": texts["retry"], "joy": texts["joy"],
+            "labels": [texts[k] for k in ("up", "down", "left", "right", "joy")], "lang": lang}
+
+
+def breach(entry):
+    """Whether a browser's log entry tells of a breach of the page's policy."""
+    return "Content Security Policy" in entry.get("text", "")
+
+
+def converted(opencc, lines):
+    """`lines` through OpenCC's t2s, one by one."""
+    out = subprocess.run([opencc, "-c", "t2s.json"], input="\n".join(lines) + "\n",
+                         capture_output=True, text=True, check=True).stdout
+    return out.split("\n")[:len(lines)]
+
+
+def languages(html, policy, opencc):
+    """The page in each reader's language, chosen by the language the browser tells it."""
+    blocks = {name.decode(): json.loads(body) for name, body in re.findall(
+        rb'<script id="texts-(zh-Han[st])" type="application/json">(.*?)</script>', html, re.S)}
+    check("the page holds a Traditional and a Simplified block of texts, with the same keys",
+          set(blocks) == {"zh-Hant", "zh-Hans"}
+          and set(blocks["zh-Hant"]) == set(blocks["zh-Hans"]))
+    traditional, simplified = blocks.get("zh-Hant", {}), blocks.get("zh-Hans", {})
+    keys = sorted(traditional)
+    made = converted(opencc, [traditional[k] for k in keys])
+    again = converted(opencc, [simplified.get(k, "") for k in keys])
+    wrong = [k for k, m, a in zip(keys, made, again) if simplified.get(k) != m or a != m]
+    check("the Simplified texts are the Traditional ones through t2s, no Traditional character "
+          f"left (wrong: {wrong})",
+          not wrong and any(m != traditional[k] for k, m in zip(keys, made)))
+
+    phone = Phone(html, policy)
+    english = None
+    # (the browser's language, the block it should read or None for English, the lang it tells)
+    for lang, block, tag in [("en-US", None, "en"), ("zh-TW", "zh-Hant", "zh-Hant"),
+                             ("zh-HK", "zh-Hant", "zh-Hant"), ("zh-CN", "zh-Hans", "zh-Hans"),
+                             ("zh-SG", "zh-Hans", "zh-Hans"), ("de-DE", None, "en")]:
+        with Browser(lang=lang) as browser:
+            bare = browser.open(f"http://{phone.authority}/", log=True)
+            bare.wait_for("document.body.dataset.link === 'refused'")
+            texts = json.loads(bare.evaluate("JSON.stringify(texts)"))
+            if english is None:
+                english = texts
+                used = set(re.findall(r"\btexts\.(\w+)", html.decode()))
+                check("every text the script shows is in English and in both blocks",
+                      used and used <= set(english) and set(english) == set(traditional))
+            expected = english if block is None else dict(english, **blocks.get(block, {}))
+            check(f"{lang}: the page reads {block or 'English'}",
+                  texts == expected and (block is None or all(
+                      texts[k] != english[k] for k in english)))
+            check(f"{lang}: and shows it, without a keypad code",
+                  json.loads(bare.evaluate(SHOWN)) == shown(texts, "noCode", False, tag))
+            violations = [e for e in bare.logged() if breach(e)]
+            check(f"{lang}: with no breach of its policy ({violations})", not violations)
+            bare.close()
+
+            key = secrets.token_bytes(16)
+            page = browser.open(f"http://{phone.authority}/#{b64u(key)}", log=True)
+            session = Session(phone.connections.get(timeout=20), key)
+            session.connection.send(session.seal(json.dumps(
+                {"screen": {"connected": True, "dialog": "", "menu": "", "port": "COM9",
+                            "reporting": True}})))
+            check(f"{lang}: and on a sealed screen",
+                  page.wait_for("document.body.dataset.link === 'ready'")
+                  and json.loads(page.evaluate(SHOWN)) == shown(texts, "ready", True, tag))
+            if block and os.environ.get("PAGE_SCREENSHOTS"):
+                page.screenshot(os.path.join(os.environ["PAGE_SCREENSHOTS"], f"keypad-{lang}.png"))
+            if lang == "en-US":
+                # The policy's breaches are seen at all: a script it does not name is one.
+                page.evaluate("(() => { const s = document.createElement('script');"
+                              " s.textContent = 'window.injected = true';"
+                              " document.body.append(s); })()")
+                check("where a script the policy does not name is logged as a breach",
+                      any(breach(e) for e in page.logged()))
+            page.close()
+
+
 def main():
     if not os.access(CHROMIUM, os.X_OK):
         print("skipped: no chromium", flush=True)
@@ -183,8 +284,7 @@ def main():
     policy = subprocess.run([probe, "policy", "AUTHORITY"], check=True, capture_output=True,
                             text=True).stdout.strip()
     port_text = "document.getElementById('port').textContent"
-    # The browser first: it hands its pipes to chromium as descriptors 3 and 4.
-    with Browser() as browser:
+    with Browser(lang="en-US") as browser:
         phone = Phone(html, policy)
         key = secrets.token_bytes(16)
         page = browser.open(f"http://{phone.authority}/#{b64u(key)}")
@@ -255,6 +355,7 @@ def main():
         check("an address without a secret does not connect at all",
               bare.wait_for("document.body.dataset.link === 'refused'")
               and phone.connections.empty())
+    languages(html, policy, sys.argv[2])
     print(f"{passed} passed, {failed} failed", flush=True)
     return 1 if failed else 0
 

@@ -8,6 +8,7 @@ no library): pages at a phone's size with a touch screen, touches, scripts, scre
         page.touch({})            # and up
 """
 import base64
+import fcntl
 import json
 import os
 import select
@@ -42,25 +43,31 @@ class BrowserError(Exception):
 
 
 class Browser:
-    def __init__(self, chromium=CHROMIUM):
+    def __init__(self, chromium=CHROMIUM, lang=None):
+        """`lang`: the language the browser tells its pages (navigator.languages), as a
+        smartphone set to it does; headless chromium takes it from --accept-lang, not --lang."""
         self.profile = tempfile.mkdtemp(prefix="deskcar-chromium-")
+        languages = [f"--lang={lang}", f"--accept-lang={lang}"] if lang else []
         to_browser_read, self._to_browser = os.pipe()
         self._from_browser, from_browser_write = os.pipe()
-
-        def pipes_as_3_and_4():
-            os.dup2(to_browser_read, 3)
-            os.dup2(from_browser_write, 4)
-
+        # The protocol's pipes are chromium's descriptors 3 and 4. bash puts them there:
+        # handing 3 and 4 to Popen fails when the caller has no descriptor of that number
+        # open, and the pipes' own numbers may be 3 or 4 the wrong way round. Above 9, so
+        # that no redirection overwrites the other pipe.
+        read = fcntl.fcntl(to_browser_read, fcntl.F_DUPFD_CLOEXEC, 10)
+        write = fcntl.fcntl(from_browser_write, fcntl.F_DUPFD_CLOEXEC, 10)
+        for fd in (to_browser_read, from_browser_write):
+            os.close(fd)
         self.process = subprocess.Popen(
-            [chromium, *FLAGS, f"--user-data-dir={self.profile}", "about:blank"],
+            ["/bin/bash", "-c", f'exec "$@" 3<&{read} 4>&{write} {read}<&- {write}>&-', "bash",
+             chromium, *FLAGS, *languages, f"--user-data-dir={self.profile}", "about:blank"],
             stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
-            preexec_fn=pipes_as_3_and_4,
-            pass_fds=(3, 4),
+            pass_fds=(read, write),
         )
-        os.close(to_browser_read)
-        os.close(from_browser_write)
+        os.close(read)
+        os.close(write)
         self._buffer = b""
         self._next_id = 0
         self._events = []
@@ -157,14 +164,17 @@ class Browser:
             if "method" in answer:
                 self._events.append(answer)
 
-    def open(self, url, width=390, height=844, scale=3):
-        """A new tab at a phone's size, with a touch screen, showing `url` once loaded."""
+    def open(self, url, width=390, height=844, scale=3, log=False):
+        """A new tab at a phone's size, with a touch screen, showing `url` once loaded; with
+        `log`, what the browser logs about it from the start (Page.logged)."""
         target = self.command("Target.createTarget", {"url": "about:blank"})["targetId"]
         session = self.command("Target.attachToTarget", {"targetId": target, "flatten": True})[
             "sessionId"
         ]
         page = Page(self, session)
         page.command("Page.enable")
+        if log:
+            page.command("Log.enable")
         page.command(
             "Emulation.setDeviceMetricsOverride",
             {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": True},
@@ -198,6 +208,12 @@ class Page:
                 return True
             time.sleep(0.05)
         return False
+
+    def logged(self):
+        """The entries the browser has logged about this page so far (Log.entryAdded)."""
+        self.evaluate("0")  # whatever was logged before this answer has arrived
+        return [event["params"]["entry"] for event in self.browser._events
+                if event["method"] == "Log.entryAdded" and event.get("sessionId") == self.session]
 
     def centre(self, selector):
         box = self.evaluate(

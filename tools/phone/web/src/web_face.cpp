@@ -84,7 +84,8 @@ void WebFace::showOnTerminal() const {
         return;
     }
     std::optional<QrCode> code = QrCode::encode(address_.toStdString());
-    std::cerr << "\nScan this with your smartphone to use it as the phone's keypad:\n\n";
+    // The window's words: on a loopback address no smartphone can scan it.
+    std::cerr << '\n' << addressTitle(address_).toStdString() << "\n\n";
     if (code) {
         std::cerr << code->terminalText();
     }

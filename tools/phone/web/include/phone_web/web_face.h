@@ -37,8 +37,9 @@ public:
 
     // The QR code, the address and the keypad's state, for the phone's window.
     QWidget* makeView();
-    // The QR code and the address on standard error, when that is a terminal; otherwise,
-    // unless --print-address took the address, a line that says where to find it.
+    // The QR code and the address on standard error, under the title the window gives them,
+    // when that is a terminal; otherwise, unless --print-address took the address, a line
+    // that says where to find it.
     void showOnTerminal() const;
 
 private:
