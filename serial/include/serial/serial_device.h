@@ -113,12 +113,21 @@ struct GoneDetail {
         NoAnswer,
         // The connected link dropped.
         LinkDropped,
+        // This computer ended the connected link (its Bluetooth settings, or another program
+        // through BlueZ), and BlueZ asked this program to let go of it.
+        EndedHere,
         // Why connecting failed, as BlueZ said it.
         BluetoothOff,
         NotPaired,
+        // Paired here, but the phone no longer has the pairing's key: it must be paired again.
+        PairingLost,
         OutOfReach,
         ServiceRefused,
+        // The phone offers no serial service that can be connected now.
+        ServiceUnavailable,
         ServiceInUse,
+        // Another program on this computer already serves the serial profile through BlueZ.
+        ProfileTaken,
         // Anything else: `reason` holds BlueZ's own words.
         Other,
     };
