@@ -34,27 +34,15 @@ start_work
 # shellcheck source=tests/e2e/lib/phone.sh
 source "$(dirname "$0")/lib/phone.sh"
 
-selector_area=131x54+355+384
-log=$work/phone.log
 keep_artefacts "$keep"
 
-start_x 1280x1024
-make_background 1280x1024 "$work/background.png"
-check "the X server shows the known background" set_background "$work/background.png"
-private_folders
+start_desktop 1280x1024
 
 bluez() { dbus-send --system --print-reply --dest=org.bluez / "org.bluez.Mock.$1" "${@:2}" >/dev/null; }
 bluez AddAdapter string:hci0 string:deskcar-test
 bluez AddSerialPhone string:hci0 string:00:1B:DC:0F:AA:01 "string:Nokia 6310i" \
     "string:$work/bluetooth-phone"
 
-start_deskcar() {
-    "$deskcar" >"$work/deskcar-stdout.txt" 2>"$work/deskcar-stderr.txt" &
-    deskcar_pid=$!
-    pids+=("$deskcar_pid")
-    wait_for 30 window_viewable Form1
-    sleep 0.5
-}
 start_bridge() {
     /usr/bin/python3 "$(dirname "$0")/lib/bluetooth_bridge.py" "$work/bluetooth-phone" \
         "$XDG_RUNTIME_DIR/deskcar/ports/COM1" >"$work/bridge.log" 2>&1 &
