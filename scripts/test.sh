@@ -7,11 +7,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh --test
+# Independent tests run at once, one for each core; those that must run alone say so.
+jobs=$(nproc)
 
 # The core and the toolkit interface must build with no Qt at all.
 cmake --preset core >/dev/null
 cmake --build --preset core
-ctest --preset core
+ctest --preset core -j"$jobs"
 
 cmake --preset debug >/dev/null
 cmake --build --preset debug
@@ -19,7 +21,7 @@ cmake --build --preset debug
 if [[ $(id -u) -eq 0 ]]; then
     export DESKCAR_REQUIRE_WAYLAND=1
 fi
-ctest --preset debug
+ctest --preset debug -j"$jobs"
 
 # The Debian package from a clean release build: linted, installed, run and purged.
 tests/package/check.sh
