@@ -420,6 +420,8 @@ GoneDetail bluetoothConnectFailure(const std::string& alias, const std::string& 
     else if (mentions(said, {"notavailable", "not available", "profile-unavailable",
                              "profileunavailable", "no more profiles"}))
         detail.kind = GoneDetail::Kind::ServiceUnavailable;
+    // "not-suuported": the message for a service the phone does not support, spelt so in
+    // some BlueZ releases.
     else if (mentions(said, {"refused", "notsupported", "not supported", "not-supported",
                              "not-suuported", "rejected", "permission denied", "notauthorized"}))
         detail.kind = GoneDetail::Kind::ServiceRefused;
