@@ -3,12 +3,7 @@
 // of two 131x131 boxes (the floor: restore the old car, write the new one). After the usual
 // table it prints each frame's median as a share of both, with the goals beside them.
 
-#include <app/car.h>
-#include <assets/assets.h>
-#include <toolkit/application.h>
-#include <toolkit/form.h>
-#include <toolkit/headless/headless_platform.h>
-#include <toolkit/image.h>
+#include "car_scene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,23 +30,10 @@ toolkit::Canvas desktopPicture() {
 }
 
 // The main window's parts the car draws with, set up as the program sets them up.
-struct Scene {
-    toolkit::headless::HeadlessPlatform platform;
-    toolkit::Application app{platform};
-    toolkit::Form* window = app.CreateForm<toolkit::Form>();
-    toolkit::Image* background = window->Create<toolkit::Image>(window);
-    toolkit::Image* pane = window->Create<toolkit::Image>(window);
-    Car car{*background, *window};
-
+struct Scene : CarScene {
     Scene() {
-        window->SetBounds(0, 0, paneWidth, paneHeight);
-        background->SetBounds(0, 0, paneWidth, paneHeight);
-        pane->SetBounds(0, 0, paneWidth, paneHeight);
-        car.InitCarState();
-        car.BuildAngleTables();
-        car.CaptureSprites(assets::carOff(), assets::carOn());
-        background->GetCanvas().BlockCopy(0, 0, paneWidth, paneHeight, desktopPicture(), 0, 0);
-        pane->GetCanvas().BlockCopy(0, 0, paneWidth, paneHeight, background->GetCanvas(), 0, 0);
+        showDesktop(desktopPicture());
+        startProgramsCar();
     }
 };
 

@@ -168,22 +168,18 @@ floor_cpu=$(medians "${turns_floor[@]}")
 xvfb_floor_cpu=$(medians "${turns_xvfb_floor[@]}")
 
 # --- The idle window ----------------------------------------------------------------------
-open_window idle_qt_window "$idle"
-sleep "$sample_seconds"
-idle_rss=$(peak_rss_kb "$window_pid")
-close_window idle_qt_window
+idle_window_rss idle_qt_window "$idle"
 
 # --- Start to first frame -----------------------------------------------------------------
-# Around the car at 512,384, clear of the controls; the bubble's right end is in it.
 earlier=${BEFORE:+$(cd "$BEFORE" && pwd)/app/deskcar}
 for ((round = 0; round < rounds; ++round)); do
-    "$watch" 482 320 60 130 "$runs" -- "$deskcar" >>"$work/start-deskcar.txt"
-    [[ -z $earlier ]] || "$watch" 482 320 60 130 "$runs" -- "$earlier" >>"$work/start-earlier.txt"
-    "$watch" 482 320 60 130 "$runs" -- "$idle" >>"$work/start-idle.txt"
-    "$watch" 482 320 60 130 "$runs" -- "$idle" button >>"$work/start-button.txt"
+    watch_starts "$work/start-deskcar.txt" "$deskcar"
+    [[ -z $earlier ]] || watch_starts "$work/start-earlier.txt" "$earlier"
+    watch_starts "$work/start-idle.txt" "$idle"
+    watch_starts "$work/start-button.txt" "$idle" button
 done
 # median, min and max of the warm runs
-summary() { awk '/^run / {print $3}' "$1" | sort -n | awk '{v[NR] = $1} END {
+summary() { start_times "$1" | sort -n | awk '{v[NR] = $1} END {
     m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
     printf "%.1f %.1f %.1f", m, v[1], v[NR]}'; }
 read -r start_med start_min start_max <<<"$(summary "$work/start-deskcar.txt")"

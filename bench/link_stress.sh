@@ -34,10 +34,7 @@ esac
 source "$root/tests/e2e/lib/x11.sh"
 need_tools Xvfb xdotool xwininfo /usr/bin/python3
 start_work
-start_x 1280x1024
-make_background 1280x1024 "$work/background.png"
-set_background "$work/background.png" || true
-private_folders
+start_desktop 1280x1024
 
 "$deskcar" 2>"$work/deskcar.err" &
 deskcar_pid=$!

@@ -26,10 +26,7 @@ reports=${3:-200}
 source "$root/tests/e2e/lib/x11.sh"
 need_tools Xvfb xdotool xwininfo /usr/bin/python3
 start_work
-start_x 1280x1024
-make_background 1280x1024 "$work/background.png"
-set_background "$work/background.png" || true
-private_folders
+start_desktop 1280x1024
 
 # The route: back and forth, so that the car stays on the pane; each report waits for the
 # previous one's effect to be on screen.

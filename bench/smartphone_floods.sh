@@ -31,7 +31,7 @@ start_x 1280x1024
 "$deskcar" >"$work/deskcar.out" 2>&1 &
 deskcar_pid=$!
 pids+=("$deskcar_pid")
-wait_for 30 window_viewable Form1
+wait_for 30 window_viewable deskcar
 sleep 0.5
 xdotool mousemove "${combo_at[@]}" click 1
 sleep 0.5

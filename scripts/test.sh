@@ -8,11 +8,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh --test
+# Independent tests run at once, one for each core; those that must run alone say so.
+jobs=$(nproc)
 
 # The core and the toolkit interface must build with no Qt at all.
 cmake --preset core >/dev/null
 cmake --build --preset core
-ctest --preset core
+ctest --preset core -j"$jobs"
 
 # As a packager builds: no preset, so warnings are not errors, in a copy of the files a clone
 # holds (the tracked ones, and new ones not ignored) with no build in it.
@@ -32,7 +34,7 @@ cmake --build --preset debug
 if [[ $(id -u) -eq 0 ]]; then
     export DESKCAR_REQUIRE_WAYLAND=1
 fi
-ctest --preset debug
+ctest --preset debug -j"$jobs"
 
 # Every parser that faces the network or the line, fuzzed for a short while from its seeds; a
 # finding fails here and leaves its input in build/fuzz/findings/.

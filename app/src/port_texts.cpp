@@ -157,16 +157,24 @@ std::string goneDetail(const toolkit::Application& app, const GoneDetail& detail
         return said(Id::BluetoothNoAnswer);
     case GoneDetail::Kind::LinkDropped:
         return said(Id::BluetoothLinkDropped);
+    case GoneDetail::Kind::EndedHere:
+        return said(Id::BluetoothEndedHere);
     case GoneDetail::Kind::BluetoothOff:
         return said(Id::ConnectBluetoothOff);
     case GoneDetail::Kind::NotPaired:
         return said(Id::ConnectNotPaired);
+    case GoneDetail::Kind::PairingLost:
+        return said(Id::ConnectPairingLost);
     case GoneDetail::Kind::OutOfReach:
         return said(Id::ConnectOutOfReach);
     case GoneDetail::Kind::ServiceRefused:
         return said(Id::ConnectRefused);
+    case GoneDetail::Kind::ServiceUnavailable:
+        return said(Id::ConnectUnavailable);
     case GoneDetail::Kind::ServiceInUse:
         return said(Id::ConnectInUse);
+    case GoneDetail::Kind::ProfileTaken:
+        return said(Id::ConnectProfileTaken);
     case GoneDetail::Kind::Other:
         break;
     }

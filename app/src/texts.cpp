@@ -122,16 +122,28 @@ constexpr std::array entries{
                                  "在這台電腦附近，而且沒有連線到其他裝置。"},
     Entry{Id::BluetoothLinkDropped, "與 %1（%2）的藍牙連線中斷了：手機超出範圍、已關機，或結束了"
                                     "連線。請檢查手機。"},
+    Entry{Id::BluetoothEndedHere, "與 %1（%2）的藍牙連線已在這台電腦上結束：在桌面的藍牙設定"
+                                  "中，或由另一個程式中斷。"},
     Entry{Id::ConnectBluetoothOff, "無法連線到 %1（%2）：藍牙已關閉。請在桌面的藍牙設定中開啟"
                                    "藍牙（或執行：bluetoothctl power on）。"},
     Entry{Id::ConnectNotPaired, "無法連線到 %1（%2）：手機沒有與這台電腦配對。請在桌面的藍牙"
                                 "設定中（或用 bluetoothctl）重新配對，然後從清單中選擇它。"},
+    Entry{Id::ConnectPairingLost, "無法連線到 %1（%2）：手機已不再保有與這台電腦的配對。請在"
+                                  "桌面的藍牙設定中（或用 bluetoothctl remove）移除這支手機，"
+                                  "再重新配對，然後從清單中選擇它。"},
     Entry{Id::ConnectOutOfReach, "無法連線到 %1（%2）：手機超出範圍。請確認手機已開機、藍牙已"
                                  "開啟，而且在這台電腦附近。"},
     Entry{Id::ConnectRefused, "無法連線到 %1（%2）：手機拒絕了它的序列埠服務。請在手機上允許這個"
                               "連線（並在手機上把這台電腦設為信任的裝置），然後再試一次。"},
+    Entry{Id::ConnectUnavailable, "無法連線到 %1（%2）：手機現在沒有可以連線的序列埠服務。請在"
+                                  "手機上開啟它的藍牙序列埠（或撥號網路）服務；如果仍然不行，"
+                                  "請在桌面的藍牙設定中移除這支手機並重新配對，讓這台電腦重新"
+                                  "讀取它的服務。"},
     Entry{Id::ConnectInUse, "無法連線到 %1（%2）：手機的序列埠服務正在使用中，可能是另一個程式"
                             "或 rfcomm 綁定在使用它。請關閉它，然後再試一次。"},
+    Entry{Id::ConnectProfileTaken, "無法連線到 %1（%2）：這台電腦上的另一個程式已經在提供藍牙"
+                                   "序列埠服務，而 BlueZ 只讓一個程式提供。請關閉那個程式（例如 "
+                                   "rfcomm watch 或 rfcomm listen），然後再試一次。"},
     // %3: BlueZ's own words.
     Entry{Id::ConnectFailed, "無法透過藍牙連線到 %1（%2）：%3。"},
     // One line on the stand-in for the desktop's picture; %1: one of the reasons below.

@@ -280,10 +280,11 @@ void TForm1::linkLost(phone::Loss reason) {
     // As at start: the keyboard on the port selector, where Enter connects again.
     SetActiveControl(ComboPort);
     // Last: the box runs its own message loop, and by now nothing is left to run in it.
-    // A device that knows which link it was (a Bluetooth phone by its name) says it better.
+    // A device that knows which link it was (a Bluetooth phone by its name) says it better,
+    // whatever the session made of it first: a Bluetooth phone still being paged when the
+    // first command is due refuses that command, which the session takes for no answer.
     const std::string deviceSays = texts::goneDetail(App(), Comm1->linkLossDetail());
-    const bool gone = reason == phone::Loss::Removed || reason == phone::Loss::HungUp;
-    std::string message = gone && !deviceSays.empty()
+    std::string message = !deviceSays.empty()
                               ? texts::text(App(), texts::Id::DeviceSays, {deviceSays})
                               : texts::text(App(), lossText(reason), {port});
     for (const serial::SkippedDirectory& skipped : passedOver_)

@@ -318,6 +318,11 @@
         <translation>The Bluetooth link to %1 (%2) dropped: the phone went out of reach, was switched off, or ended the connection. Check the phone.</translation>
     </message>
     <message>
+        <source>與 %1（%2）的藍牙連線已在這台電腦上結束：在桌面的藍牙設定中，或由另一個程式中斷。</source>
+        <comment>The Bluetooth phone %1 on port %2 lost.</comment>
+        <translation>The Bluetooth link to %1 (%2) was ended on this computer, in the desktop's Bluetooth settings or by another program.</translation>
+    </message>
+    <message>
         <source>無法連線到 %1（%2）：藍牙已關閉。請在桌面的藍牙設定中開啟藍牙（或執行：bluetoothctl power on）。</source>
         <comment>The Bluetooth phone %1 on port %2 could not be connected.</comment>
         <translation>Cannot connect to %1 (%2): Bluetooth is switched off. Switch it on in the desktop's Bluetooth settings (or: bluetoothctl power on).</translation>
@@ -326,6 +331,11 @@
         <source>無法連線到 %1（%2）：手機沒有與這台電腦配對。請在桌面的藍牙設定中（或用 bluetoothctl）重新配對，然後從清單中選擇它。</source>
         <comment>The Bluetooth phone %1 on port %2 could not be connected.</comment>
         <translation>Cannot connect to %1 (%2): the phone is not paired with this computer. Pair it again in the desktop's Bluetooth settings (or with bluetoothctl), then pick it from the list.</translation>
+    </message>
+    <message>
+        <source>無法連線到 %1（%2）：手機已不再保有與這台電腦的配對。請在桌面的藍牙設定中（或用 bluetoothctl remove）移除這支手機，再重新配對，然後從清單中選擇它。</source>
+        <comment>The Bluetooth phone %1 on port %2 could not be connected.</comment>
+        <translation>Cannot connect to %1 (%2): the phone no longer holds its pairing with this computer. Remove the phone in the desktop's Bluetooth settings (or with bluetoothctl remove), pair it again, then pick it from the list.</translation>
     </message>
     <message>
         <source>無法連線到 %1（%2）：手機超出範圍。請確認手機已開機、藍牙已開啟，而且在這台電腦附近。</source>
@@ -338,9 +348,19 @@
         <translation>Cannot connect to %1 (%2): the phone refused its serial port service. Allow the connection on the phone (and mark this computer as trusted there), then try again.</translation>
     </message>
     <message>
+        <source>無法連線到 %1（%2）：手機現在沒有可以連線的序列埠服務。請在手機上開啟它的藍牙序列埠（或撥號網路）服務；如果仍然不行，請在桌面的藍牙設定中移除這支手機並重新配對，讓這台電腦重新讀取它的服務。</source>
+        <comment>The Bluetooth phone %1 on port %2 could not be connected.</comment>
+        <translation>Cannot connect to %1 (%2): the phone offers no serial port service that can be connected now. Switch on its Bluetooth serial port (or dial-up networking) service on the phone; if that does not help, remove the phone in the desktop's Bluetooth settings and pair it again, so that this computer reads its services anew.</translation>
+    </message>
+    <message>
         <source>無法連線到 %1（%2）：手機的序列埠服務正在使用中，可能是另一個程式或 rfcomm 綁定在使用它。請關閉它，然後再試一次。</source>
         <comment>The Bluetooth phone %1 on port %2 could not be connected.</comment>
         <translation>Cannot connect to %1 (%2): the phone's serial port service is in use, perhaps by another program or an rfcomm binding. Close that, then try again.</translation>
+    </message>
+    <message>
+        <source>無法連線到 %1（%2）：這台電腦上的另一個程式已經在提供藍牙序列埠服務，而 BlueZ 只讓一個程式提供。請關閉那個程式（例如 rfcomm watch 或 rfcomm listen），然後再試一次。</source>
+        <comment>The Bluetooth phone %1 on port %2 could not be connected.</comment>
+        <translation>Cannot connect to %1 (%2): another program on this computer already serves the Bluetooth serial port profile, and BlueZ lets only one do so. Close that program (an rfcomm watch or rfcomm listen, for one), then try again.</translation>
     </message>
     <message>
         <source>無法透過藍牙連線到 %1（%2）：%3。</source>

@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # What the desktop benches measure of a process, from /proc, and the baseline windows they
-# measure beside deskcar. Source after tests/e2e/lib/x11.sh and start_work; set `samples` and
-# `sample_seconds` first.
+# measure beside deskcar. Source after tests/e2e/lib/x11.sh and start_work; set `samples`,
+# `sample_seconds`, and for the starts `watch` and `runs`, first.
 
 ticks_per_second=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; } # utime + stime, after "(comm)"
@@ -51,3 +51,22 @@ close_window() { # NAME
     wait "$window_pid" 2>/dev/null || true
     wait_for 10 not window_viewable "$1" || true
 }
+# The peak memory of an idle baseline window, NAME started as PROGRAM..., after
+# `sample_seconds`: sets idle_rss.
+idle_window_rss() { # NAME PROGRAM...
+    open_window "$@"
+    sleep "$sample_seconds"
+    idle_rss=$(peak_rss_kb "$window_pid")
+    close_window "$1"
+}
+
+# Start to first frame: `runs` warm starts of PROGRAM..., timed by `watch` (first_frame_watch)
+# on the pane around the car at 512,384, clear of the controls (the bubble's right end is in
+# it), appended to FILE.
+watch_starts() { # FILE PROGRAM...
+    local file=$1
+    shift
+    "$watch" 482 320 60 130 "$runs" -- "$@" >>"$file"
+}
+# The warm starts' times in FILE, in ms, one a line.
+start_times() { awk '/^run / {print $3}' "$1"; }

@@ -158,21 +158,15 @@ floor_server_cpu=$(medians "${turns_floor_server[@]}")
 [[ -z ${BEFORE_EXE:-} ]] || before_cpu=$(medians "${turns_before[@]}")
 
 # The idle window, under Wine.
-open_window idle_win32_window "$root/tests/wine/wine_run.sh" "$baseline" idle
-sleep "$sample_seconds"
-idle_rss=$(peak_rss_kb "$window_pid")
-close_window idle_win32_window
+idle_window_rss idle_win32_window "$root/tests/wine/wine_run.sh" "$baseline" idle
 
 for ((round = 0; round < rounds; ++round)); do
-    "$watch" 482 320 60 130 "$runs" -- "$linux_deskcar" >>"$work/start-linux.txt"
-    "$watch" 482 320 60 130 "$runs" -- "$root/tests/wine/wine_run.sh" "$exe" \
-        >>"$work/start-wine.txt"
-    "$watch" 482 320 60 130 "$runs" -- "$root/tests/wine/wine_run.sh" "$baseline" idle \
-        >>"$work/start-idle.txt"
-    "$watch" 482 320 60 130 "$runs" -- "$root/tests/wine/wine_run.sh" "$baseline" button \
-        >>"$work/start-button.txt"
+    watch_starts "$work/start-linux.txt" "$linux_deskcar"
+    watch_starts "$work/start-wine.txt" "$root/tests/wine/wine_run.sh" "$exe"
+    watch_starts "$work/start-idle.txt" "$root/tests/wine/wine_run.sh" "$baseline" idle
+    watch_starts "$work/start-button.txt" "$root/tests/wine/wine_run.sh" "$baseline" button
 done
-start_median() { awk '/^run / {print $3}' "$1" | median; }
+start_median() { start_times "$1" | median; }
 
 read_timer() { # FILE INTERVAL FIELD
     awk -v i="$2 ms:" -v f="$3" 'index($0, i) == 1 {for (n = 1; n < NF; n++) if ($n == f) print $(n + 1)}' "$1"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <serial/serial_device.h>
+#include <serial/serial_advice.h>
 
 #include <sys/stat.h>
 

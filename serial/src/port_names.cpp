@@ -1,3 +1,4 @@
+#include <serial/port_name.h>
 #include <serial/port_names.h>
 
 #include <algorithm>

@@ -290,3 +290,20 @@ TEST_F(LinkLost, AFailedReadFeedsNothingAgain) {
 }
 
 } // namespace
+
+// A Bluetooth phone still being paged when the first command is due: the device refuses the
+// command and says why, and that is what the user is told, not the cable's no-answer text.
+TEST_F(LinkLost, APhoneNotConnectedWhenTheFirstCommandIsDueIsToldByTheDevice) {
+    serial::fake::FakePort& port = ports.port("COM1");
+    port.goneDetail = {serial::GoneDetail::Kind::NoAnswer, "Nokia 6310i", "COM1"};
+    port.goAway(Gone::HungUp, Op::Write);
+    phone = &connect(0);
+    platform.advance(3500);
+    ASSERT_EQ(platform.messageBoxes().size(), 1u);
+    EXPECT_EQ(platform.messageBoxes()[0].text,
+              "No answer from Nokia 6310i (COM1): the phone did not take the Bluetooth connection "
+              "in time. Check that it is switched on, near this computer, and not connected to "
+              "another device. Then press \"Go !!\" to connect again.");
+    expectSelectorBack();
+    reconnectAndDrive();
+}

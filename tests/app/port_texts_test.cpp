@@ -178,19 +178,35 @@ TEST_F(PortTexts, AGoneBluetoothLinkNamesThePhoneAndThePort) {
         {Kind::LinkDropped, "The Bluetooth link to " + phone +
                                 " dropped: the phone went out of reach, was switched off, or ended "
                                 "the connection. Check the phone."},
+        {Kind::EndedHere, "The Bluetooth link to " + phone +
+                              " was ended on this computer, in the desktop's Bluetooth settings "
+                              "or by another program."},
         {Kind::BluetoothOff, cannot + "Bluetooth is switched off. Switch it on in the desktop's "
                                       "Bluetooth settings (or: bluetoothctl power on)."},
         {Kind::NotPaired, cannot + "the phone is not paired with this computer. Pair it again in "
                                    "the desktop's Bluetooth settings (or with bluetoothctl), then "
                                    "pick it from the list."},
+        {Kind::PairingLost, cannot + "the phone no longer holds its pairing with this computer. "
+                                     "Remove the phone in the desktop's Bluetooth settings (or "
+                                     "with bluetoothctl remove), pair it again, then pick it from "
+                                     "the list."},
         {Kind::OutOfReach, cannot + "the phone is out of reach. Check that it is switched on, its "
                                     "Bluetooth is on, and it is near this computer."},
         {Kind::ServiceRefused, cannot + "the phone refused its serial port service. Allow the "
                                         "connection on the phone (and mark this computer as "
                                         "trusted there), then try again."},
+        {Kind::ServiceUnavailable,
+         cannot + "the phone offers no serial port service that can be connected now. Switch on "
+                  "its Bluetooth serial port (or dial-up networking) service on the phone; if that "
+                  "does not help, remove the phone in the desktop's Bluetooth settings and pair it "
+                  "again, so that this computer reads its services anew."},
         {Kind::ServiceInUse, cannot + "the phone's serial port service is in use, perhaps by "
                                       "another program or an rfcomm binding. Close that, then try "
                                       "again."},
+        {Kind::ProfileTaken, cannot + "another program on this computer already serves the "
+                                      "Bluetooth serial port profile, and BlueZ lets only one do "
+                                      "so. Close that program (an rfcomm watch or rfcomm listen, "
+                                      "for one), then try again."},
         {Kind::Other, "Cannot connect to " + phone + " over Bluetooth: Something else."},
     };
     for (const auto& c : cases)

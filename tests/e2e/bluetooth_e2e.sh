@@ -8,7 +8,11 @@
 # port being COM1); with Bluetooth switched off, "Go !!" says so in a box and the selector stays;
 # switched on, "Go !!" connects and the phone receives the three handshake commands at their
 # times; a key drives the car; the phone hanging up stops the car and one box names the
-# Bluetooth link, the selector comes back; picking the phone again reconnects and drives.
+# Bluetooth link, the selector comes back; picking the phone again reconnects and drives. This
+# computer ending the link (Device1.Disconnect, then DisconnectProfile): the car stops, one box
+# says so, deskcar lets go of the socket (the bridge sees it closed), and the phone picked again
+# connects. A phone out of reach (BlueZ's page timeout 5 s after connecting was asked): one box
+# names the Bluetooth phone.
 # Prints the time from "Go !!" to the connection the mock made.
 #
 # Usage: bluetooth_e2e.sh deskcar deskcar-phone phone_message_box [KEEP]
@@ -30,27 +34,15 @@ start_work
 # shellcheck source=tests/e2e/lib/phone.sh
 source "$(dirname "$0")/lib/phone.sh"
 
-selector_area=131x54+355+384
-log=$work/phone.log
 keep_artefacts "$keep"
 
-start_x 1280x1024
-make_background 1280x1024 "$work/background.png"
-check "the X server shows the known background" set_background "$work/background.png"
-private_folders
+start_desktop 1280x1024
 
 bluez() { dbus-send --system --print-reply --dest=org.bluez / "org.bluez.Mock.$1" "${@:2}" >/dev/null; }
 bluez AddAdapter string:hci0 string:deskcar-test
 bluez AddSerialPhone string:hci0 string:00:1B:DC:0F:AA:01 "string:Nokia 6310i" \
     "string:$work/bluetooth-phone"
 
-start_deskcar() {
-    "$deskcar" >"$work/deskcar-stdout.txt" 2>"$work/deskcar-stderr.txt" &
-    deskcar_pid=$!
-    pids+=("$deskcar_pid")
-    wait_for 30 window_viewable deskcar
-    sleep 0.5
-}
 start_bridge() {
     /usr/bin/python3 "$(dirname "$0")/lib/bluetooth_bridge.py" "$work/bluetooth-phone" \
         "$XDG_RUNTIME_DIR/deskcar/ports/COM1" >"$work/bridge.log" 2>&1 &
@@ -130,6 +122,55 @@ check "the handshake runs again" wait_for 30 has_command "$cmer"
 check "the phone reports 4 pressed" wait_for 30 grep -q '"key":"4","pressed":true' "$log"
 sleep 0.3
 check "the car drives again" screen_changes
+
+# This computer ends the link, as its Bluetooth settings or bluetoothctl would: BlueZ asks
+# deskcar to let go, and the link stays up only as long as deskcar holds the socket.
+device=/org/bluez/hci0/dev_00_1B_DC_0F_AA_01
+links_let_go() { grep -c 'deskcar closed the link' "$work/bridge.log" || true; }
+more_let_go() { (($(links_let_go) > $1)); }
+handshakes() { commands | grep -cxF -- "$cmer" || true; }
+more_handshakes() { (($(handshakes) > $1)); }
+for how in Disconnect DisconnectProfile; do
+    let_go=$(links_let_go)
+    arguments=()
+    [[ $how == DisconnectProfile ]] && arguments=(string:00001101-0000-1000-8000-00805f9b34fb)
+    dbus-send --system --print-reply --dest=org.bluez "$device" "org.bluez.Device1.$how" \
+        "${arguments[@]}" >/dev/null
+    check "$how: a box opens" wait_for 30 box_open
+    check "$how: deskcar lets go of the socket" wait_for 30 more_let_go "$let_go"
+    sleep 0.3
+    check "$how: the car stops" not screen_changes
+    check "$how: the box says the link was ended on this computer" box_says "The Bluetooth \
+link to Nokia 6310i (COM2) was ended on this computer, in the desktop's Bluetooth settings or \
+by another program. Then press \"Go !!\" to connect again." "ended-by-$how-box"
+    check "$how: only one box was shown" not box_open
+    shown=$(handshakes)
+    pick_port 1
+    click_go
+    check "$how: picked again, the handshake runs again" wait_for 30 more_handshakes "$shown"
+    sleep 2.5
+    check "$how: the phone, connected again, answers" not box_open
+done
+
+# A phone out of reach: BlueZ's page timeout comes 5 s after it was asked to connect, after
+# the first command was due at 2 s. The user is told of the Bluetooth phone by its name.
+dbus-send --system --print-reply --dest=org.bluez "$device" org.bluez.Device1.Disconnect \
+    >/dev/null
+check "Disconnect: a box opens" wait_for 30 box_open
+close_box
+bluez SetConnectDelay string:00:1B:DC:0F:AA:01 uint32:5000
+bluez SetConnectError string:00:1B:DC:0F:AA:01 string:org.bluez.Error.Failed \
+    string:br-connection-page-timeout
+pick_port 1
+click_go
+check "a phone out of reach is told in a box" wait_for 30 box_open
+sleep 0.3
+check "the box names the phone that did not answer over Bluetooth" box_says "No answer from \
+Nokia 6310i (COM2): the phone did not take the Bluetooth connection in time. Check that it is \
+switched on, near this computer, and not connected to another device. Then press \"Go !!\" to \
+connect again." out-of-reach-box
+sleep 3.5
+check "BlueZ's late page timeout shows no second box" not box_open
 exit_deskcar
 check "\"Exit\" ends deskcar with status 0" exits_with 0 "$deskcar_pid"
 finish

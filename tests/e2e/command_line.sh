@@ -22,8 +22,9 @@ trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-# A display number no X server of this machine uses.
-dead=99
+# A display number no X server of this machine uses: far above those that Xvfb -displayfd
+# takes for the tests running beside this one, which count up from the lowest free.
+dead=990
 while [[ -e /tmp/.X11-unix/X$dead || -e /tmp/.X$dead-lock ]]; do
     dead=$((dead + 1))
 done

@@ -52,30 +52,10 @@ start_work
 # shellcheck source=tests/e2e/lib/phone.sh
 source "$(dirname "$0")/lib/phone.sh"
 
-# The bubble, the combo box and "Connecting..." without the columns where the first frame's car
-# lies (486 and right).
-selector_area=131x54+355+384
-
-log=$work/phone.log
-
 keep_artefacts "$keep"
 
-start_x 1280x1024
-make_background 1280x1024 "$work/background.png"
-check "the X server shows the known background" set_background "$work/background.png"
-
-private_folders
+start_desktop 1280x1024
 mkdir -m 700 "$XDG_CONFIG_HOME/deskcar" "$XDG_CONFIG_HOME/deskcar/ports"
-
-deskcar_env=() # the user's language, for one scenario
-start_deskcar() {
-    env "${deskcar_env[@]}" "$deskcar" >"$work/deskcar-stdout.txt" 2>"$work/deskcar-stderr.txt" &
-    deskcar_pid=$!
-    pids+=("$deskcar_pid")
-    wait_for 30 window_viewable deskcar
-    # The first frame is painted after the window shows.
-    sleep 0.5
-}
 
 # phone_find_car on a screenshot (lib/phone.sh).
 locate_car() { "$find_car" "$@"; }

@@ -27,11 +27,7 @@ keep_artefacts "$keep"
 phone_title="deskcar-phone COM1"
 log=$work/phone.log
 
-start_x "$screen"
-make_background "$screen" "$work/background.png"
-check "the X server shows the known background" set_background "$work/background.png"
-
-private_folders
+start_desktop "$screen"
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)

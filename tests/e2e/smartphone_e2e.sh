@@ -65,7 +65,7 @@ private_folders
 "${run[@]}" "$deskcar" >"$work/deskcar-stdout.txt" 2>"$work/deskcar-stderr.txt" &
 deskcar_pid=$!
 pids+=("$deskcar_pid")
-check "deskcar shows" wait_for 30 window_viewable Form1
+check "deskcar shows" wait_for 30 window_viewable deskcar
 sleep 0.5
 shot "$work/before.png"
 

@@ -28,11 +28,7 @@ start_work
 log=$work/phone.log
 keep_artefacts "$keep"
 
-start_x 1280x1024
-make_background 1280x1024 "$work/background.png"
-check "the X server shows the known background" set_background "$work/background.png"
-
-private_folders
+start_desktop 1280x1024
 
 events() { grep "\"event\":\"$1\"" "$log" || true; }
 has_command() { grep -F "\"raw\":\"$1\"" "$log" >/dev/null; }

@@ -43,7 +43,7 @@ if ! env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$PWD/$prefix" WINEDEBUG=-all 
 fi
 echo "windows: Wine's prefix made in $(($(date +%s) - wine_started)) s"
 # The unit tests open no window; a display the caller has must not be touched either.
-env -u DISPLAY -u WAYLAND_DISPLAY ctest --preset windows
+env -u DISPLAY -u WAYLAND_DISPLAY ctest --preset windows -j"$(nproc)"
 
 # What ships: the zip and the installer, which is installed and removed under Wine.
 packaging/windows/build.sh build/windows-package >build/windows-package.txt

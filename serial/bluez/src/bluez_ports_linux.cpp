@@ -125,7 +125,8 @@ bool mentions(const std::string& text, std::initializer_list<const char*> words)
 // generated code, which keeps this piece to one source file.
 class ProfileObject final : public QDBusVirtualObject {
 public:
-    std::function<void(int fd)> connected;
+    // Takes the connection's socket, or closes it and says it is not wanted.
+    std::function<bool(int fd)> connected;
     std::function<void()> disconnected;
 
     QString introspect(const QString&) const override {
@@ -150,16 +151,20 @@ public:
                                                   QStringLiteral("no socket")));
                 return true;
             }
-            bus.send(message.createReply());
-            // The descriptor in the message closes with it.
-            if (connected)
-                connected(::dup(fd.fileDescriptor()));
+            // The descriptor in the message closes with it. A connection nobody will use is
+            // refused, so that BlueZ lets go of its own copy of it too.
+            if (connected && connected(::dup(fd.fileDescriptor())))
+                bus.send(message.createReply());
+            else
+                bus.send(message.createErrorReply(QStringLiteral("org.bluez.Error.Rejected"),
+                                                  QStringLiteral("not wanted")));
             return true;
         }
         if (message.member() == QLatin1String("RequestDisconnection")) {
-            bus.send(message.createReply());
+            // BlueZ takes the answer to mean the socket is closed.
             if (disconnected)
                 disconnected();
+            bus.send(message.createReply());
             return true;
         }
         if (message.member() == QLatin1String("Release")) {
@@ -179,11 +184,8 @@ public:
         : bus_(std::move(bus)), phone_(phone), port_(std::move(port)) {
         static int links = 0;
         profilePath_ = QStringLiteral("/org/deskcar/bluetooth/link%1").arg(++links);
-        profile_.connected = [this](int fd) { connected(fd); };
-        profile_.disconnected = [this] {
-            if (socket_)
-                hangUp();
-        };
+        profile_.connected = [this](int fd) { return connected(fd); };
+        profile_.disconnected = [this] { letGo(); };
         if (!bus_.registerVirtualObject(profilePath_, &profile_)) {
             fail(GoneDetail::Kind::ProfileRefused);
             return;
@@ -321,20 +323,32 @@ private:
         return false;
     }
 
-    void connected(int fd) {
+    bool connected(int fd) {
         if (fd < 0)
-            return;
+            return false;
         if (socket_ || !waiting()) {
             // A connection that came too late, or a second one: nobody will use it.
             ::close(fd);
-            return;
+            return false;
         }
         socket_ = std::make_unique<SocketDevice>(fd);
         socket_->setState(settings_);
         socket_->setWriteTimeout(writeTimeoutMs_);
+        return true;
     }
 
     void hangUp() { fail(GoneDetail::Kind::LinkDropped); }
+
+    // BlueZ asks for the link back when this computer ends it (Disconnect, DisconnectProfile,
+    // RemoveDevice): from then on the profile owns the socket, and the link stays up until the
+    // profile closes it. Closed here at once, whatever the caller does next.
+    void letGo() {
+        if (!socket_)
+            return;
+        socket_->close();
+        socket_.reset();
+        fail(GoneDetail::Kind::EndedHere);
+    }
 
     void fail(GoneDetail::Kind kind) { fail(GoneDetail{kind, phone_.alias, port_}); }
 
@@ -380,21 +394,39 @@ private:
 
 GoneDetail bluetoothConnectFailure(const std::string& alias, const std::string& port,
                                    const std::string& errorName, const std::string& errorMessage) {
+    // BlueZ's answers to RegisterProfile and ConnectProfile, by error name and message: the
+    // names of device.c and error.c (org.bluez.Error.*, and from 5.84 org.bluez.Error.BREDR.*),
+    // the connection failures of 5.66 and later as "br-connection-..." messages, and the
+    // system's own words (strerror) that earlier versions and the D-Bus daemon give.
     GoneDetail detail{GoneDetail::Kind::Other, alias, port};
     const std::string said = errorName + " " + errorMessage;
     if (mentions(said, {"notready", "not ready", "powered off", "adapter-not-powered"}))
         detail.kind = GoneDetail::Kind::BluetoothOff;
+    else if (mentions(said, {"key-missing", "keymissing", "key missing"}))
+        detail.kind = GoneDetail::Kind::PairingLost;
     else if (mentions(said, {"doesnotexist", "does not exist", "not paired", "authenticationfailed",
-                             "authentication failed", "unknownobject"}))
+                             "authentication failed", "authenticationrejected",
+                             "authenticationcanceled", "authenticationtimeout", "unknownobject"}))
         detail.kind = GoneDetail::Kind::NotPaired;
     else if (mentions(said, {"host is down", "page-timeout", "page timeout", "timed out", "timeout",
                              "no route", "unreachable", "noreply"}))
         detail.kind = GoneDetail::Kind::OutOfReach;
-    else if (mentions(said, {"refused", "notavailable", "not available", "profile-unavailable",
-                             "notsupported", "not supported", "rejected", "permission denied",
-                             "notauthorized"}))
+    // Registering a serial profile that another program has registered already.
+    else if (mentions(said, {"notpermitted", "already registered"}))
+        detail.kind = GoneDetail::Kind::ProfileTaken;
+    // 5.66 says it as NotAvailable "br-connection-profile-unavailable", 5.84 as
+    // BREDR.ProfileUnavailable "No more profiles to connect to": nothing on the phone that
+    // BlueZ could connect this profile to.
+    else if (mentions(said, {"notavailable", "not available", "profile-unavailable",
+                             "profileunavailable", "no more profiles"}))
+        detail.kind = GoneDetail::Kind::ServiceUnavailable;
+    // "not-suuported": the message for a service the phone does not support, spelt so in
+    // some BlueZ releases.
+    else if (mentions(said, {"refused", "notsupported", "not supported", "not-supported",
+                             "not-suuported", "rejected", "permission denied", "notauthorized"}))
         detail.kind = GoneDetail::Kind::ServiceRefused;
-    else if (mentions(said, {"alreadyconnected", "already connected", "inprogress", "busy"}))
+    else if (mentions(said, {"alreadyconnected", "already connected", "already-connected",
+                             "inprogress", "busy", "concurrent-connection-limit"}))
         detail.kind = GoneDetail::Kind::ServiceInUse;
     else
         detail.reason = errorMessage.empty() ? errorName : errorMessage;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <serial/serial_advice.h>
 #include <serial/serial_device.h>
 
 #include <cstdint>

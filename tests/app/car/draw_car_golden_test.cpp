@@ -1,51 +1,39 @@
 #include "car_fixture.h"
-
-#include <assets/assets.h>
+#include "car_frames.h"
 
 #include <algorithm>
-#include <cmath>
+#include <fstream>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace car_frames {
+std::span<const unsigned char> storedFile(std::string_view name);
+}
 
 namespace {
 
 using toolkit::Canvas;
 
-// The drawing exactly as defined, every pixel of the box tested, on a pane restored in full.
-void referenceFrame(const Car& car, Canvas& pane, const Canvas& snapshot, int X, int Y, int Angle) {
-    pane.BlockCopy(0, 0, snapshot.Width(), snapshot.Height(), snapshot, 0, 0);
-    const int a = Angle <= 180 ? Angle : 360 - Angle;
-    const bool mirrored = Angle > 180;
-    const float c = car.CosTable[a];
-    const float s = car.SinTable[a];
-    const double dc = c;
-    const double ds = s;
-    const float p1x = static_cast<float>(-54 * ds), p1y = static_cast<float>(54 * dc);
-    const float p2x = static_cast<float>(119 * dc - 54 * ds);
-    const float p2y = static_cast<float>(54 * dc + 119 * ds);
-    const float p3x = static_cast<float>(119 * dc), p3y = static_cast<float>(119 * ds);
-    const float minX = std::min({p1x, p2x, p3x, 0.0f});
-    const float minY = std::min({p1y, p2y, p3y, 0.0f});
-    const float maxX = std::max({p1x, p2x, p3x});
-    const float maxY = std::max({p1y, p2y, p3y});
-    const int W = a > 90 && a < 180 ? static_cast<int>(std::ceil(-static_cast<double>(minX)))
-                                    : static_cast<int>(std::ceil(static_cast<double>(maxX) - minX));
-    const int H = static_cast<int>(std::ceil(static_cast<double>(maxY) - minY));
-    const int hw = W >> 1;
-    const int hh = H >> 1;
-    for (int i = 0; i < W; ++i)
-        for (int j = 0; j < H; ++j) {
-            const int u = static_cast<int>((static_cast<double>(i) + minX) * dc +
-                                           (static_cast<double>(j) + minY) * ds);
-            const int v = static_cast<int>((static_cast<double>(j) + minY) * dc -
-                                           (static_cast<double>(i) + minX) * ds);
-            if (u < 0 || u >= Car::SpriteWidth || v < 0 || v >= Car::SpriteHeight)
-                continue;
-            const toolkit::Color color = car.LampPhase ? car.SpriteOff[u][v] : car.SpriteOn[u][v];
-            if (car.SpriteOff[u][v] == 0)
-                continue;
-            const int x = X + i - hw;
-            const int y = mirrored ? Y + (H - j) - hh : Y + j - hh;
-            pane.SetPixel(x, y, color);
+std::string stored(const car_frames::Kept& k) {
+    const std::span<const unsigned char> bytes = car_frames::storedFile(car_frames::fileName(k));
+    return {bytes.begin(), bytes.end()};
+}
+
+// The car as the program draws it, at each kept angle and lamp phase, is the frame kept for it,
+// to the byte. A frame drawn otherwise is written beside the test, to look at.
+TEST(DrawCarGoldenFrames, EachKeptFrameIsDrawnAgainToTheByte) {
+    for (const car_frames::Kept& k : car_frames::kept) {
+        const std::string expected = stored(k);
+        ASSERT_FALSE(expected.empty()) << car_frames::fileName(k) << " is not built in";
+        const std::string drawn = car_frames::encode(car_frames::drawFrame(k));
+        if (drawn != expected) {
+            const std::string path = "drawn_" + car_frames::fileName(k);
+            std::ofstream(path, std::ios::binary) << drawn;
+            ADD_FAILURE() << car_frames::fileName(k) << " differs; drawn now: " << path;
         }
+    }
 }
 
 class DrawCarGolden : public CarFixture {
@@ -53,13 +41,27 @@ protected:
     static constexpr int width = 200;
     static constexpr int height = 160;
 
-    // Every angle with the whole car on the pane, then a drive across and around the pane's
-    // edges turning through every angle again; the lamps blink, and now and then something
-    // else is drawn on the pane.
+    // The pane as a whole restore and the frame put down at X,Y would leave it.
+    std::vector<toolkit::Color> framePlaced(const car_frames::Frame& f, int X, int Y) {
+        Canvas expected(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                expected.SetPixel(x, y, patternAt(x, y));
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                if (f.at(x, y) >> 24 != 0)
+                    expected.SetPixel(X - f.originX + x, Y - f.originY + y, f.at(x, y) & 0xFFFFFF);
+        return expected.Pixels();
+    }
+
+    // Every angle at points across and around the pane's edges, the lamps blinking and now and
+    // then something else drawn on the pane; each frame against the same frame drawn by a car
+    // that has drawn nothing before, on a pane that restores every pixel.
     void driveAndCompare() {
-        Canvas plain(width, height);
-        plain.SetPartialRestore(false);
-        const Canvas& snapshot = background->GetCanvas();
+        toolkit::Image* plain = window->Create<toolkit::Image>(window);
+        plain->SetBounds(0, 0, width, height);
+        plain->GetCanvas().SetSize(width, height);
+        plain->GetCanvas().SetPartialRestore(false);
         const int xs[] = {-70, -60, -30, -1, 0, 3, 57, 100, 140, 196, 199, 200, 230, 262, 270};
         const int ys[] = {-68, -40, -1, 0, 2, 50, 80, 120, 157, 159, 160, 190, 215, 228};
         for (int frame = 0; frame < 720; ++frame) {
@@ -72,17 +74,41 @@ protected:
             if (frame % 11 == 0) {
                 const Canvas overlay(30, 20, 0x00FEDCBA);
                 pane->GetCanvas().BlockCopy(X - 10, Y - 10, 30, 20, overlay, 0, 0);
-                plain.BlockCopy(X - 10, Y - 10, 30, 20, overlay, 0, 0);
             }
             car.DrawCar(*pane, X, Y, angle);
-            referenceFrame(car, plain, snapshot, X, Y, angle);
-            ASSERT_EQ(paneCanvas().Pixels(), plain.Pixels())
+            Car fresh{*background, *window};
+            fresh.SinTable = car.SinTable;
+            fresh.CosTable = car.CosTable;
+            fresh.SpriteOff = car.SpriteOff;
+            fresh.SpriteOn = car.SpriteOn;
+            fresh.LampPhase = car.LampPhase;
+            fresh.DrawCar(*plain, X, Y, angle);
+            ASSERT_EQ(paneCanvas().Pixels(), plain->GetCanvas().Pixels())
                 << "frame " << frame << ": " << X << "," << Y << " at " << angle;
         }
     }
 };
 
-TEST_F(DrawCarGolden, EverySpritePositionDrawnEqualsAFullRestoreAndAPlainDrawing) {
+// Each kept frame, put down whole and cut by each edge and corner of the pane, after other
+// frames, so that the partial restore and what each angle's frames share are in play.
+TEST_F(DrawCarGolden, KeptFramesAtThePanesEdges) {
+    makePane(width, height);
+    startProgramsCar();
+    const int points[][2] = {{100, 80}, {-40, 80},  {0, 0},     {199, 159}, {230, 80},
+                             {100, -1}, {100, 190}, {-60, -60}, {260, 215}, {3, 157}};
+    for (const car_frames::Kept& k : car_frames::kept) {
+        const std::optional<car_frames::Frame> f = car_frames::decode(stored(k));
+        ASSERT_TRUE(f) << car_frames::fileName(k);
+        car.LampPhase = !k.lampsOn;
+        for (const auto& [X, Y] : points) {
+            car.DrawCar(*pane, X, Y, k.angle);
+            ASSERT_EQ(paneCanvas().Pixels(), framePlaced(*f, X, Y))
+                << car_frames::fileName(k) << " at " << X << "," << Y;
+        }
+    }
+}
+
+TEST_F(DrawCarGolden, EverySpritePositionDrawnEqualsAFreshCarOnAFullRestore) {
     makePane(width, height);
     car.InitCarState();
     car.BuildAngleTables();
@@ -90,14 +116,14 @@ TEST_F(DrawCarGolden, EverySpritePositionDrawnEqualsAFullRestoreAndAPlainDrawing
     driveAndCompare();
 }
 
-TEST_F(DrawCarGolden, TheProgramsCarEqualsAFullRestoreAndAPlainDrawing) {
+TEST_F(DrawCarGolden, TheProgramsCarEqualsAFreshCarOnAFullRestore) {
     makePane(width, height);
-    startCar(assets::carOff(), assets::carOn());
+    startProgramsCar();
     driveAndCompare();
 }
 
 // Transparent pixels inside the car, and lamp-on colours that are black.
-TEST_F(DrawCarGolden, SpritesWithHolesEqualAFullRestoreAndAPlainDrawing) {
+TEST_F(DrawCarGolden, SpritesWithHolesEqualAFreshCarOnAFullRestore) {
     makePane(width, height);
     car.InitCarState();
     car.BuildAngleTables();

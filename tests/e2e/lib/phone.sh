@@ -2,13 +2,17 @@
 # Helpers for end-to-end scripts in which the virtual phone drives deskcar: starting the phone,
 # reading its JSON-lines log, the handshake it must receive and the drive route whose legs are
 # found in screenshots. Source after lib/x11.sh and start_work; `phone` names deskcar-phone and
-# `log` its log file.
-# A script defines start_deskcar, and locate_car PPM X Y HEADING SEGMENTS... (phone_find_car on
-# that screenshot); it may define phone_started, run once the phone has published its port.
+# `log` its log file ($work/phone.log unless set before).
+# A script defines locate_car PPM X Y HEADING SEGMENTS... (phone_find_car on that screenshot);
+# it may define phone_started, run once the phone has published its port, and its own
+# start_deskcar in place of the one below.
 
 # How long a wait in these helpers may take before it counts as a hang, in seconds. A script
 # whose programs start slowly (Wine on a busy machine) sets more before sourcing this.
 hang_s=${hang_s:-30}
+
+# The phone's log, unless the script names another.
+log=${log:-$work/phone.log}
 
 # Where "Exit" is (the selector's parts are in lib/x11.sh).
 exit_at=(36 20)
@@ -28,6 +32,17 @@ start_phone() { # script file, then options
     if declare -F phone_started >/dev/null; then
         phone_started
     fi
+}
+
+# deskcar under `deskcar_env` (VAR=VALUE words, none by default), until its window shows.
+deskcar_env=()
+start_deskcar() {
+    env "${deskcar_env[@]}" "$deskcar" >"$work/deskcar-stdout.txt" 2>"$work/deskcar-stderr.txt" &
+    deskcar_pid=$!
+    pids+=("$deskcar_pid")
+    wait_for 30 window_viewable deskcar
+    # The first frame is painted after the window shows.
+    sleep 0.5
 }
 
 click_go() { # sets clicking_ms and clicked_ms, around the click, and click_took_ms

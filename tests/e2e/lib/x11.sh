@@ -133,6 +133,15 @@ start_x() { # WIDTHxHEIGHT [XVFB-OPTION...]; sets DISPLAY and xvfb_pid
     export DISPLAY=":$number"
 }
 
+# How a run that starts deskcar begins: a private X server of WIDTHxHEIGHT showing the known
+# desktop ($work/background.png), and private runtime and configuration folders.
+start_desktop() { # WIDTHxHEIGHT
+    start_x "$1"
+    make_background "$1" "$work/background.png"
+    check "the X server shows the known background" set_background "$work/background.png"
+    private_folders
+}
+
 # In deskcar's window at the screen's top-left corner: opens the port selector's list and picks
 # a row of it. The list opens below the selector, its rows 15 pixels apart.
 combo_at=(414 399)
@@ -144,6 +153,9 @@ pick_port() { # ROW, 0 for COM1
     sleep 0.3
 }
 go_at=(444 424)
+# The bubble, the combo box and "Connecting..." without the columns where the first frame's car
+# lies (486 and right).
+selector_area=131x54+355+384
 
 # COM1, then "Go !!".
 pick_com1_and_go() {

@@ -4,6 +4,8 @@
 //   box_text [SECONDS]   waits up to SECONDS (default 5) for the box
 //
 // Exit status: 0 with the text printed (UTF-8, one line), 1 when no box opened in time.
+#include "text.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -31,15 +33,6 @@ HWND findBox() {
     return found;
 }
 
-std::string utf8(const std::wstring& text) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                        length, nullptr, nullptr);
-    return result;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -49,7 +42,7 @@ int main(int argc, char** argv) {
             // A message box's text is its static control with id 0xFFFF.
             wchar_t text[1024] = {};
             GetDlgItemTextW(box, 0xFFFF, text, 1024);
-            std::printf("%s\n", utf8(text).c_str());
+            std::printf("%s\n", toolkit::win32::narrow(text).c_str());
             return 0;
         }
         Sleep(100);

@@ -48,9 +48,6 @@ hang_s=120
 # shellcheck source=tests/e2e/lib/phone.sh
 source "$here/../lib/phone.sh"
 
-selector_area=131x54+355+384
-log=$work/phone.log
-
 start_x 1280x1024
 start_wine_session
 make_background 1280x1024 "$work/background.png"

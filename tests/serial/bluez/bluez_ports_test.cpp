@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QTimer>
 #include <algorithm>
@@ -326,7 +328,14 @@ TEST_F(BluezPortsTest, AConnectionBlueZRefusesEndsTheDeviceWithThePhonesWords) {
         {"org.bluez.Error.Failed", "Host is down", GoneDetail::Kind::OutOfReach, ""},
         {"org.bluez.Error.Failed", "br-connection-page-timeout", GoneDetail::Kind::OutOfReach, ""},
         {"org.bluez.Error.NotAvailable", "Operation currently not available",
-         GoneDetail::Kind::ServiceRefused, ""},
+         GoneDetail::Kind::ServiceUnavailable, ""},
+        // The pairing gone on the phone's side, as BlueZ 5.66 and later say it.
+        {"org.bluez.Error.Failed", "br-connection-key-missing", GoneDetail::Kind::PairingLost, ""},
+        // Nothing on the phone to connect the profile to, as 5.66 and as 5.84 say it.
+        {"org.bluez.Error.NotAvailable", "br-connection-profile-unavailable",
+         GoneDetail::Kind::ServiceUnavailable, ""},
+        {"org.bluez.Error.BREDR.ProfileUnavailable", "No more profiles to connect to",
+         GoneDetail::Kind::ServiceUnavailable, ""},
         {"org.bluez.Error.NotReady", "Resource Not Ready", GoneDetail::Kind::BluetoothOff, ""},
         {"org.bluez.Error.Failed", "Something else", GoneDetail::Kind::Other, "Something else"},
     };
@@ -371,6 +380,81 @@ TEST_F(BluezPortsTest, AConnectionNotUpWhenTheFirstCommandIsDueCountsAsNoAnswer)
     EXPECT_EQ(::read(phone, &byte, 1), 0);
 }
 
+// This computer ends the link (its Bluetooth settings, bluetoothctl disconnect): BlueZ asks the
+// profile to let go, and from then on only the profile's copy of the socket keeps the link up.
+// The device lets go at once, says so, and the next "Go !!" connects again.
+TEST_F(BluezPortsTest, ALinkEndedOnThisComputerIsLetGoAtOnceAndReconnects) {
+    const QString path = QStringLiteral("/org/bluez/hci0/dev_00_1B_DC_0F_AA_01");
+    const struct {
+        const char* method;
+        QVariantList arguments;
+    } cases[] = {
+        {"Disconnect", {}},
+        {"DisconnectProfile", {QStringLiteral("00001101-0000-1000-8000-00805f9b34fb")}},
+    };
+    addPhone();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        ports.list();
+        OpenFailure failure;
+        auto device = open("COM2", failure);
+        ASSERT_NE(device, nullptr);
+        phone = awaitPhone();
+        ASSERT_GE(phone, 0);
+        ASSERT_EQ(::write(phone, "OK\r\n", 4), 4);
+        ASSERT_TRUE(pumpUntil([&] { return queued(*device) == 4; }));
+        unsigned char answer[4];
+        std::uint32_t got = 0;
+        ASSERT_TRUE(device->read(answer, sizeof answer, got));
+
+        // BlueZ calls back into this process before it answers: asked without waiting.
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.bluez"), path,
+                                                           QStringLiteral("org.bluez.Device1"),
+                                                           QString::fromLatin1(c.method));
+        call.setArguments(c.arguments);
+        QDBusPendingCall asked = QDBusConnection::systemBus().asyncCall(call);
+        ASSERT_TRUE(pumpUntil([&] { return asked.isFinished(); }));
+        EXPECT_FALSE(asked.isError()) << asked.error().message().toStdString();
+        EXPECT_EQ(device->gone(), Gone::HungUp);
+        EXPECT_EQ(device->goneDetail(),
+                  (GoneDetail{GoneDetail::Kind::EndedHere, "Nokia 6310i", "COM2"}));
+        std::uint32_t errors = 0;
+        CommStatus status;
+        EXPECT_FALSE(device->clearError(errors, status));
+        // The mock has closed its copy: the phone sees the end only because the device has
+        // closed its own, before anyone closed the device.
+        pollfd ended{phone, POLLIN, 0};
+        ASSERT_EQ(::poll(&ended, 1, 5000), 1);
+        char byte;
+        EXPECT_EQ(::read(phone, &byte, 1), 0);
+        device->close();
+        ::close(phone);
+        phone = -1;
+    }
+}
+
+// Another program already serves the serial profile: BlueZ will not register a second one.
+TEST_F(BluezPortsTest, ASerialProfileAnotherProgramServesIsToldSo) {
+    QDBusConnection other = QDBusConnection::connectToBus(
+        QString::fromLocal8Bit(std::getenv("DBUS_SYSTEM_BUS_ADDRESS")), QStringLiteral("other"));
+    ASSERT_TRUE(other.isConnected());
+    QDBusMessage registration = QDBusMessage::createMethodCall(
+        QStringLiteral("org.bluez"), QStringLiteral("/org/bluez"),
+        QStringLiteral("org.bluez.ProfileManager1"), QStringLiteral("RegisterProfile"));
+    registration << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/other/serial")))
+                 << QStringLiteral("00001101-0000-1000-8000-00805f9b34fb") << QVariantMap{};
+    ASSERT_EQ(other.call(registration).type(), QDBusMessage::ReplyMessage);
+    addPhone();
+    ports.list();
+    OpenFailure failure;
+    auto device = open("COM2", failure);
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return device->gone() != Gone::No; }));
+    EXPECT_EQ(device->goneDetail(),
+              (GoneDetail{GoneDetail::Kind::ProfileTaken, "Nokia 6310i", "COM2"}));
+    QDBusConnection::disconnectFromBus(QStringLiteral("other"));
+}
+
 // BlueZ's errors, by name or by message, sorted into what the user can do about them; the
 // rest keep BlueZ's own words.
 TEST(BluetoothConnectFailure, SortsBlueZsErrorsByWhatTheUserCanDo) {
@@ -387,7 +471,19 @@ TEST(BluetoothConnectFailure, SortsBlueZsErrorsByWhatTheUserCanDo) {
         {"org.bluez.Error.AuthenticationFailed", "Authentication Failed", Kind::NotPaired, ""},
         {"org.bluez.Error.Failed", "Host is down", Kind::OutOfReach, ""},
         {"org.freedesktop.DBus.Error.NoReply", "", Kind::OutOfReach, ""},
-        {"org.bluez.Error.NotAvailable", "", Kind::ServiceRefused, ""},
+        {"org.bluez.Error.NotAvailable", "", Kind::ServiceUnavailable, ""},
+        {"org.bluez.Error.BREDR.ProfileUnavailable", "No more profiles to connect to",
+         Kind::ServiceUnavailable, ""},
+        {"org.bluez.Error.Failed", "br-connection-key-missing", Kind::PairingLost, ""},
+        {"org.bluez.Error.NotPermitted", "UUID already registered", Kind::ProfileTaken, ""},
+        {"org.bluez.Error.Failed", "br-connection-adapter-not-powered", Kind::BluetoothOff, ""},
+        {"org.bluez.Error.AuthenticationRejected", "Authentication Rejected", Kind::NotPaired, ""},
+        {"org.bluez.Error.Failed", "br-connection-not-suuported-by-remote", Kind::ServiceRefused,
+         ""},
+        {"org.bluez.Error.Failed", "br-connection-refused", Kind::ServiceRefused, ""},
+        {"org.bluez.Error.Failed", "br-connection-busy", Kind::ServiceInUse, ""},
+        {"org.bluez.Error.Failed", "br-connection-already-connected", Kind::ServiceInUse, ""},
+        {"org.bluez.Error.Failed", "br-connection-timeout", Kind::OutOfReach, ""},
         {"org.bluez.Error.Failed", "Connection refused", Kind::ServiceRefused, ""},
         {"org.bluez.Error.AlreadyConnected", "", Kind::ServiceInUse, ""},
         {"org.bluez.Error.InProgress", "In Progress", Kind::ServiceInUse, ""},

@@ -10,9 +10,15 @@ Mock methods added on the main object (org.bluez.Mock):
   AddSerialPhone(adapter, address, alias, phone_socket) -> device path
       a paired phone offering the Serial Port service, whose connections go to phone_socket
   SetConnectError(address, error_name, error_message)
-      ConnectProfile on that phone fails so from now on ('' clears it)
+      ConnectProfile on that phone fails so from now on ('' clears it), after the delay below
   SetConnectDelay(address, milliseconds)
-      ConnectProfile on that phone takes this long before it connects (a phone being paged)
+      ConnectProfile on that phone takes this long before it connects or fails (a phone
+      being paged: BlueZ's page timeout comes about 5 s after ConnectProfile)
+
+Like bluetoothd, the mock keeps its own copy of each connection's socket once the profile has
+taken it, until Device1.Disconnect or Device1.DisconnectProfile, which call the profile's
+Profile1.RequestDisconnection and close that copy when it answers: the phone's end sees the
+connection close only once deskcar has closed its copy as well.
   SetPowered(adapter, powered)
 '''
 
@@ -37,6 +43,12 @@ def device_path(adapter, address):
 @dbus.service.method(PROFILE_MANAGER, in_signature='osa{sv}', out_signature='',
                      sender_keyword='sender')
 def RegisterProfile(self, path, uuid, options, sender=None):
+    owner = self.profiles.get(str(uuid).lower())
+    if owner is not None and owner != (str(sender), str(path)):
+        # As bluetoothd: one program serves a profile's UUID at a time.
+        self.log(f'RegisterProfile {path} {uuid} from {sender}: already registered')
+        raise dbus.exceptions.DBusException('UUID already registered',
+                                            name='org.bluez.Error.NotPermitted')
     self.profiles[str(uuid).lower()] = (str(sender), str(path))
     self.log(f'RegisterProfile {path} {uuid} {dict(options)} from {sender}')
 
@@ -53,14 +65,7 @@ def UnregisterProfile(self, path, sender=None):
 @dbus.service.method('org.bluez.Device1', in_signature='s', out_signature='',
                      async_callbacks=('reply', 'error'))
 def ConnectProfile(self, uuid, reply, error):
-    manager = mockobject.objects['/org/bluez']
     self.log(f'ConnectProfile {uuid}')
-    if self.connect_error[0]:
-        error(dbus.exceptions.DBusException(self.connect_error[1], name=self.connect_error[0]))
-        return
-    if not self.props['org.bluez.Device1']['Paired']:
-        error(dbus.exceptions.DBusException('Device not paired', name='org.bluez.Error.Failed'))
-        return
     if self.connect_delay_ms > 0:
         GLib.timeout_add(self.connect_delay_ms, lambda: _connect(self, uuid, reply, error))
         return
@@ -69,11 +74,18 @@ def ConnectProfile(self, uuid, reply, error):
 
 def _connect(self, uuid, reply, error):
     manager = mockobject.objects['/org/bluez']
+    # As bluetoothd, which pages the phone before it knows that the page fails.
+    if self.connect_error[0]:
+        error(dbus.exceptions.DBusException(self.connect_error[1], name=self.connect_error[0]))
+        return False
+    if not self.props['org.bluez.Device1']['Paired']:
+        error(dbus.exceptions.DBusException('Device not paired', name='org.bluez.Error.Failed'))
+        return False
     owner = manager.profiles.get(str(uuid).lower())
     if owner is None:
         error(dbus.exceptions.DBusException('No profile registered',
                                             name='org.bluez.Error.NotAvailable'))
-        return
+        return False
     ours, phones = socket.socketpair(socket.AF_UNIX, socket.SOCK_STREAM)
     with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as to_phone:
         to_phone.connect(self.phone_socket)
@@ -82,7 +94,12 @@ def _connect(self, uuid, reply, error):
     client = self.connection.get_object(owner[0], owner[1], introspect=False)
 
     def handed_over():
-        ours.close()
+        # bluetoothd keeps its own copy of the connection until the profile has been asked
+        # to let go (RequestDisconnection) or the link drops: the link stays up while either
+        # side holds it.
+        _drop_held(self)
+        self.held = (ours, client, str(uuid).lower())
+        self.log(f'NewConnection {uuid} answered')
         reply()
 
     def refused(e):
@@ -96,10 +113,58 @@ def _connect(self, uuid, reply, error):
     return False
 
 
+def _drop_held(device):
+    held = getattr(device, 'held', None)
+    device.held = None
+    if held is not None:
+        held[0].close()
+
+
+def _request_disconnection(device, uuids, reply, error):
+    # As bluetoothd when this computer ends a connection: the profile is asked to let go, and
+    # bluetoothd closes its own copy once the profile has answered.
+    held = getattr(device, 'held', None)
+    if held is None or (uuids is not None and held[2] not in uuids):
+        error(dbus.exceptions.DBusException('Not Connected', name='org.bluez.Error.NotConnected'))
+        return
+    _ours, client, _uuid = held
+
+    def answered():
+        device.log('RequestDisconnection answered')
+        _drop_held(device)
+        reply()
+
+    def failed(e):
+        device.log(f'RequestDisconnection failed: {e.get_dbus_name()}')
+        _drop_held(device)
+        reply()
+
+    client.RequestDisconnection(dbus.ObjectPath(device.__dbus_object_path__),
+                                dbus_interface='org.bluez.Profile1',
+                                reply_handler=answered, error_handler=failed)
+
+
+@dbus.service.method('org.bluez.Device1', in_signature='', out_signature='',
+                     async_callbacks=('reply', 'error'))
+def Disconnect(self, reply, error):
+    self.log('Disconnect')
+    _request_disconnection(self, None, reply, error)
+
+
+@dbus.service.method('org.bluez.Device1', in_signature='s', out_signature='',
+                     async_callbacks=('reply', 'error'))
+def DisconnectProfile(self, uuid, reply, error):
+    self.log(f'DisconnectProfile {uuid}')
+    _request_disconnection(self, [str(uuid).lower()], reply, error)
+
+
 def _device_methods(device):
     # The template gives each device a ConnectProfile that does nothing: this one connects.
-    device.methods.setdefault('org.bluez.Device1', {})['ConnectProfile'] = (
-        's', '', '', ConnectProfile)
+    methods = device.methods.setdefault('org.bluez.Device1', {})
+    methods['ConnectProfile'] = ('s', '', '', ConnectProfile)
+    # The template's Disconnect only changes properties: these ask the profile to let go.
+    methods['Disconnect'] = ('', '', '', Disconnect)
+    methods['DisconnectProfile'] = ('s', '', '', DisconnectProfile)
 
 
 @dbus.service.method(bluez5.BLUEZ_MOCK_IFACE, in_signature='ssss', out_signature='s')
@@ -113,6 +178,7 @@ def AddSerialPhone(self, adapter, address, alias, phone_socket):
     device.phone_socket = str(phone_socket)
     device.connect_error = ('', '')
     device.connect_delay_ms = 0
+    device.held = None
     _device_methods(device)
     return path
 
