@@ -5,6 +5,7 @@
 // server sends, closes and reports must not depend on the cut. It never touches a connection
 // it has closed or never had, never sends the secret, reports each key down once and up once,
 // holds no key without a controller, and after closeAll holds nothing.
+#include "lib/held_keys.h"
 #include "lib/pieces.h"
 
 #include <toolkit/crypto.h>
@@ -66,26 +67,6 @@ private:
         return found->second;
     }
     Run& run_;
-};
-
-class Keys {
-public:
-    void report(PhoneKey key, bool pressed) {
-        bool& down = down_[static_cast<std::size_t>(key)];
-        fuzz::check(down != pressed, "a key is reported down once and up once");
-        down = pressed;
-    }
-    bool anyDown() const {
-        for (bool down : down_) {
-            if (down) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::array<bool, std::size(phone_tool::allPhoneKeys)> down_{};
 };
 
 std::string hmacText(std::string_view key, std::string_view message) {
@@ -152,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto play = [&](fuzz::Cut how) {
         Run run;
         Sockets sockets(run);
-        Keys keys;
+        fuzz::HeldKeys keys;
         std::uint32_t randomState = 1;
         auto random = [&randomState](std::span<std::uint8_t> out) {
             for (std::uint8_t& b : out) {

@@ -4,6 +4,7 @@
 // and up once; nothing stays down once the page is quiet for the limit. Every text is also
 // given to the message parser, whose key messages, written out again, read back the same,
 // and the screen the phone sends reads back as the bytes it was made of.
+#include "lib/held_keys.h"
 #include "lib/pieces.h"
 
 #include <phone_web/keypad_protocol.h>
@@ -36,26 +37,6 @@ struct Heard {
     std::vector<Event> events;
     std::size_t refused;
     friend bool operator==(const Heard&, const Heard&) = default;
-};
-
-class Keys {
-public:
-    void report(PhoneKey key, bool pressed) {
-        bool& down = down_[static_cast<std::size_t>(key)];
-        fuzz::check(down != pressed, "a key is reported down once and up once");
-        down = pressed;
-    }
-    bool anyDown() const {
-        for (bool down : down_) {
-            if (down) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::array<bool, std::size(phone_tool::allPhoneKeys)> down_{};
 };
 
 std::uint8_t opcodeOf(Kind kind) {
@@ -192,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto hear = [&times, &untrusted](const std::vector<std::string_view>& reads) {
         Heard heard{};
-        Keys keys;
+        fuzz::HeldKeys keys;
         KeypadSession session([&keys](PhoneKey key, bool pressed) { keys.report(key, pressed); });
         WebSocketReader reader(256);
         std::size_t next = 0;
