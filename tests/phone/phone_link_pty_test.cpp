@@ -29,12 +29,8 @@ TEST(PhoneLinkPty, AHangUpAsTheFirstCommandFallsDueIsAHangUp) {
         SCOPED_TRACE("the other side closes " + std::to_string(at) + " ms after Go");
         serial_test::TemporaryDirectory runtime;
         serial_test::ScopedVariable runtimeVariable{"XDG_RUNTIME_DIR", runtime.path().string()};
-        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        const int master = serial_test::publishPty(serial::runtimePortsDirectory(true) / "COM1");
         ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
-        std::filesystem::create_symlink(ptsname(master),
-                                        serial::runtimePortsDirectory(true) / "COM1");
 
         serial::TermiosPorts ports;
         toolkit::headless::HeadlessPlatform platform;

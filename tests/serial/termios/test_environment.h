@@ -1,7 +1,9 @@
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +60,24 @@ private:
     std::string name_;
     std::optional<std::string> old_;
 };
+
+// A pseudo-terminal published at `link` (a port name in a ports directory), as the virtual
+// phone publishes one: its controlling side, non-blocking, or -1 when none could be made.
+inline int publishPty(const std::filesystem::path& link) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (master < 0)
+        return -1;
+    std::error_code failed;
+    if (grantpt(master) == 0 && unlockpt(master) == 0)
+        std::filesystem::create_symlink(ptsname(master), link, failed);
+    else
+        failed = std::make_error_code(std::errc::io_error);
+    if (failed) {
+        close(master);
+        return -1;
+    }
+    return master;
+}
 
 // A port map of the test's own: XDG_RUNTIME_DIR and XDG_CONFIG_HOME lead into a fresh
 // directory, with both ports directories and the folders above them made private, as their
