@@ -169,8 +169,9 @@ env PATH=$user_path deskcar >"$work/deskcar.out" 2>"$work/deskcar.err" &
 deskcar_pid=$!
 pids+=("$deskcar_pid")
 
-check "deskcar's window appears" wait_for 30 window_viewable Form1
-check "it lies at 0,0 and measures 1280x1024" test "$(window_geometry Form1)" == "0,0 1280x1024"
+check "deskcar's window appears" wait_for 30 deskcar_window
+check "it lies at 0,0 and measures 1280x1024" \
+    test "$(window_where -id "$(deskcar_window)")" == "0,0 1280x1024"
 same_area() { # A B geometry
     (($(differing "$1" "$2" "$3") == 0))
 }
@@ -192,10 +193,9 @@ pick_com1_and_go
 check "the installed phone gets the handshake and quits" wait_for 30 ended "$phone_pid"
 check "the phone's script succeeded" exits_with 0 "$phone_pid"
 # The phone's quitting hangs its port up, which deskcar tells in a box: close it first.
-box_window() { xdotool search --onlyvisible --name '^deskcar$' 2>/dev/null | head -1 || true; }
-box_open() { [[ -n $(box_window) ]]; }
+box_open() { [[ -n $(deskcar_box) ]]; }
 check "deskcar tells that the phone hung up" wait_for 30 box_open
-xdotool windowfocus --sync "$(box_window)" key Return || true
+xdotool windowfocus --sync "$(deskcar_box)" key Return || true
 sleep 0.3
 xdotool mousemove 36 20 click 1
 check "\"Exit\" ends deskcar" wait_for 30 ended "$deskcar_pid"

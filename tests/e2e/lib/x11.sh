@@ -199,12 +199,13 @@ count_colour() { # FILE geometry colour
     convert "$1" -crop "$2" +repage txt:- | grep -ci "#$3" || true
 }
 
-# Where a window of this title lies, as "X,Y WIDTHxHEIGHT".
-window_geometry() { # TITLE
-    xwininfo -name "$1" | awk '
+# Where a window lies, as "X,Y WIDTHxHEIGHT": the one xwininfo picks by -name TITLE or -id ID.
+window_where() {
+    xwininfo "$@" | awk '
         /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
         /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x "," y " " w "x" h}'
 }
+window_geometry() { window_where -name "$1"; } # TITLE
 window_viewable() { xwininfo -name "$1" | grep -q 'IsViewable'; }
 
 # deskcar's main window: titled "deskcar", the pane's size.
