@@ -11,7 +11,8 @@ wine_run() { "$wine_here/wine_run.sh" "$@"; }
 windows_path() { echo "Z:${1//\//\\}"; }
 
 # A session of the prefix that belongs to this X server: one left from other tests (with no
-# display, or another) is ended first. The prefix gets what a desktop run needs:
+# display, or another) is ended first. The prefix gets what a desktop run needs, and loses what
+# an earlier test left of deskcar's own:
 #   - no window-manager frame on the program's borderless popup;
 #   - Chinese glyphs for the design's Western faces, from Noto CJK (Windows links such faces
 #     to its own Chinese fonts by itself).
@@ -31,6 +32,9 @@ start_wine_session() {
                 /v "$face" /t REG_MULTI_SZ /d "$link" /f >/dev/null 2>&1
         done
     fi
+    # Every test starts deskcar as a first start: the port an earlier test connected, which
+    # deskcar remembers in the user's application data, would be preselected.
+    rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/deskcar
     # The settings are read when a session starts.
     "$wineserver" -k 2>/dev/null || true
     "$wineserver" -w 2>/dev/null || true
