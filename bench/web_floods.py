@@ -4,15 +4,18 @@
     web_floods.py ADDRESS PID [SECONDS] [TRIES] [FLOOD_FROM]
 
 ADDRESS: the page's address, secret included. PID: the phone's process, whose memory and CPU
-are read from /proc. SECONDS: how long each flood runs (default 20). TRIES: page loads and
-joins tried under the floods (default 10 each). FLOOD_FROM: "other" (the floods come from
+are read from /proc. SECONDS: how long the first flood runs (default 20; the second lasts as
+long as the tries). TRIES: page loads and joins tried under the floods (default 10 each). FLOOD_FROM: "other" (the floods come from
 127.0.0.2 and 127.0.0.3, another host's; default) or "same" (from 127.0.0.1, the page's own).
 
 1. A controller with the secret floods pings and never reads, with an unsolicited pong now and
    then (stopped early should the phone pass 1 GB).
 2. 16 sockets that reconnect the moment they are dropped and send nothing, and 1000 slow
    connections sending a byte of a head every 4 s; meanwhile the page is loaded and a new
-   controller joins, TRIES times each, 0.5 s apart, each given 5 s.
+   controller joins, TRIES times each, 0.5 s apart, each given 5 s. The 16 are plain loops
+   of blocking sockets, spread over processes of their own so that neither they nor the page
+   wait for one another's interpreter; their connect rate is printed beside that of the same
+   16 loops in one thread, measured first, alone.
 Prints the phone's RSS before and after each, its CPU time, and loads and joins out of TRIES.
 """
 import asyncio
@@ -20,6 +23,7 @@ import base64
 import hashlib
 import hmac
 import json
+import multiprocessing
 import os
 import resource
 import socket
@@ -39,6 +43,8 @@ assert host == "127.0.0.1", "loopback only"
 authority = f"{host}:{port}"
 secret = base64.urlsafe_b64decode(url.fragment + "=" * (-len(url.fragment) % 4))
 RECONNECTORS, SLOW = 16, 1000
+PROCESSES = 4  # the reconnecting sockets' processes
+PLAIN_S = 3.0  # how long the plain loops are timed alone
 MAX_RSS_KB = 1024 * 1024
 
 soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
@@ -153,21 +159,45 @@ async def read_all(reader, limit_s):
         return data
 
 
-async def reconnector(source, stop, counter):
-    while time.monotonic() < stop and counter[0] < 100000:
-        counter[0] += 1
+def reconnecting(source, stop, counter):
+    """One socket of the flood: connects, sends nothing, and reconnects the moment it is
+    dropped, blocking on each step as a plain loop does."""
+    while time.monotonic() < stop and counter.value < 1000000:
+        s = socket.socket()
         try:
-            reader, writer = await asyncio.open_connection(host, port, local_addr=(source, 0))
+            s.bind((source, 0))
+            s.settimeout(max(0.05, stop - time.monotonic()))
+            s.connect((host, port))
+            with counter.get_lock():
+                counter.value += 1
+            while s.recv(65536):
+                pass
         except OSError:
-            await asyncio.sleep(0.05)
-            continue
-        await read_all(reader, max(0.1, stop - time.monotonic()))
-        writer.close()
+            pass
+        finally:
+            s.close()
+
+
+def threads_of(count, source, stop, counter):
+    threads = [threading.Thread(target=reconnecting, args=(source, stop, counter), daemon=True)
+               for _ in range(count)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(max(0.0, stop - time.monotonic()) + 2)
+
+
+def plain_rate():
+    """Connections a second of the 16 plain blocking loops, in this one thread's process."""
+    counter = multiprocessing.Value("q", 0)
+    start = time.monotonic()
+    threads_of(RECONNECTORS, "127.0.0.1", start + PLAIN_S, counter)
+    return counter.value / (time.monotonic() - start)
 
 
 async def slow(source, stop, counter):
-    while time.monotonic() < stop and counter[0] < 20000:
-        counter[0] += 1
+    while time.monotonic() < stop and counter.value < 20000:
+        counter.value += 1
         try:
             reader, writer = await asyncio.open_connection(host, port, local_addr=(source, 0))
         except OSError:
@@ -221,27 +251,44 @@ async def join():
         return False
 
 
+def slow_ones(source, stop, counter):
+    async def all_of_them():
+        tasks = []
+        for _ in range(SLOW):
+            tasks.append(asyncio.create_task(slow(source, stop, counter)))
+            await asyncio.sleep(0.001)
+        await asyncio.gather(*tasks, return_exceptions=True)
+    asyncio.run(all_of_them())
+
+
 async def floods():
-    stop = time.monotonic() + seconds
+    # The tries take at most 11 s each; the floods last until they are done.
+    stop = time.monotonic() + 2 + tries * 11
     sources = ("127.0.0.1", "127.0.0.1") if flood_from == "same" else ("127.0.0.2", "127.0.0.3")
-    counts = [0], [0]
-    tasks = [asyncio.create_task(reconnector(sources[0], stop, counts[0]))
-             for _ in range(RECONNECTORS)]
-    for _ in range(SLOW):
-        tasks.append(asyncio.create_task(slow(sources[1], stop, counts[1])))
-        await asyncio.sleep(0.001)
+    reconnects = multiprocessing.Value("q", 0)
+    slows = [0]
+    share = RECONNECTORS // PROCESSES
+    flooders = [multiprocessing.Process(target=threads_of, args=(share, sources[0], stop, reconnects),
+                                        daemon=True) for _ in range(PROCESSES)]
+    slow_counter = multiprocessing.Value("q", 0)
+    flooders.append(multiprocessing.Process(target=slow_ones, args=(sources[1], stop, slow_counter),
+                                            daemon=True))
+    for flooder in flooders:
+        flooder.start()
     await asyncio.sleep(2)  # the floods settle in
+    began, before = time.monotonic(), reconnects.value
     loads = joins = 0
     for _ in range(tries):
         loads += await load_page()
         await asyncio.sleep(0.5)
         joins += await join()
         await asyncio.sleep(0.5)
+    rate = (reconnects.value - before) / (time.monotonic() - began)
     peak = rss_kb()
-    for task in tasks:
-        task.cancel()
-    await asyncio.gather(*tasks, return_exceptions=True)
-    return loads, joins, counts[0][0], counts[1][0], peak
+    for flooder in flooders:
+        flooder.terminate()
+        flooder.join(5)
+    return loads, joins, reconnects.value, slow_counter.value, peak, rate
 
 
 def main():
@@ -254,10 +301,15 @@ def main():
     print(f"1. ping flood, never reading: RSS {mb(rss0)} before, {mb(peak)} at most, "
           f"{mb(rss1)} after ({rss1 / max(rss0, 1):.2f}x); dropped {drops} times; "
           f"CPU {cpu1 - cpu0:.1f} s in {t1 - t0:.1f} s ({100 * (cpu1 - cpu0) / (t1 - t0):.0f}%)")
-    loads, joins, reconnects, slows, peak = asyncio.run(floods())
+    plain = plain_rate()
+    time.sleep(1.5)  # the plain loops' last connections are closed as silent
+    rss1, cpu1, t1 = rss_kb(), cpu_s(), time.monotonic()
+    loads, joins, reconnects, slows, peak, rate = asyncio.run(floods())
     time.sleep(1)
     rss2, cpu2, t2 = rss_kb(), cpu_s(), time.monotonic()
-    print(f"2. {RECONNECTORS} reconnecting sockets ({reconnects} connections) and {SLOW} slow "
+    print(f"   {RECONNECTORS} plain blocking loops alone, one process: {plain:.0f} connections/s")
+    print(f"2. {RECONNECTORS} reconnecting sockets ({reconnects} connections, {rate:.0f}/s while "
+          f"the page was tried: {rate / max(plain, 1):.2f}x the plain loops) and {SLOW} slow "
           f"ones ({slows} connections): page loads {loads}/{tries}, joins {joins}/{tries}; "
           f"RSS {mb(rss1)} before, {mb(peak)} at most, {mb(rss2)} after; "
           f"CPU {cpu2 - cpu1:.1f} s in {t2 - t1:.1f} s ({100 * (cpu2 - cpu1) / (t2 - t1):.0f}%)")

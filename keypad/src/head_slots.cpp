@@ -12,16 +12,15 @@ std::optional<std::uint64_t> HeadSlots::victimFor(const std::string& address) co
         return std::nullopt;
     }
     auto candidate = [&](const Entry& entry) { return !ownFull || sameAddress(entry); };
-    auto victim = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
-        return candidate(entry) && !entry.heard;
-    });
-    if (victim == entries_.end()) {
-        victim = std::find_if(entries_.begin(), entries_.end(), candidate);
+    for (Standing standing : {Standing::Silent, Standing::Heard, Standing::Answered}) {
+        auto victim = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
+            return candidate(entry) && entry.standing == standing;
+        });
+        if (victim != entries_.end()) {
+            return victim->id;
+        }
     }
-    if (victim == entries_.end()) {
-        return std::nullopt;
-    }
-    return victim->id;
+    return std::nullopt;
 }
 
 std::optional<std::uint64_t> HeadSlots::take(std::uint64_t id, const std::string& address) {
@@ -36,9 +35,21 @@ std::optional<std::uint64_t> HeadSlots::take(std::uint64_t id, const std::string
 void HeadSlots::heard(std::uint64_t id) {
     auto found = std::find_if(entries_.begin(), entries_.end(),
                               [id](const Entry& entry) { return entry.id == id; });
-    if (found != entries_.end()) {
-        found->heard = true;
+    if (found != entries_.end() && found->standing == Standing::Silent) {
+        found->standing = Standing::Heard;
     }
+}
+
+void HeadSlots::answered(std::uint64_t id) {
+    auto found = std::find_if(entries_.begin(), entries_.end(),
+                              [id](const Entry& entry) { return entry.id == id; });
+    if (found == entries_.end()) {
+        return;
+    }
+    Entry entry = std::move(*found);
+    entries_.erase(found);
+    entry.standing = Standing::Answered;
+    entries_.push_back(std::move(entry));
 }
 
 void HeadSlots::release(std::uint64_t id) {

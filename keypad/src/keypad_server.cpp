@@ -128,6 +128,10 @@ void KeypadServer::accepted(ConnectionId id, std::string peerAddress, std::strin
     connection.peer = std::move(peerAddress);
     connection.authority = authorityOf(localAddress, localPort);
     connection.acceptedUs = nowUs;
+    // A browser's head is usually there by the time its connection is taken: read before the
+    // next connection is, it is served at once, whatever order the shell reads its sockets in,
+    // rather than racing a flood that reconnects faster than the shell's next turn.
+    sockets_.readPending(id);
 }
 
 void KeypadServer::received(ConnectionId id, std::string_view bytes, std::int64_t nowUs) {
@@ -242,10 +246,10 @@ void KeypadServer::upgrade(ConnectionId id, Connection& connection, const Reques
                       "Connection: Upgrade\r\n"
                       "Sec-WebSocket-Accept: " +
                           webSocketAccept(*head.field("sec-websocket-key")) + "\r\n\r\n");
-    // A place is still held until the proof has come, and a connection that has sent
-    // nothing since its challenge makes way first.
-    slots_.release(id);
-    slots_.take(id, connection.peer);
+    // A place is still held until the proof has come, but one that heads still coming make
+    // way for: the proof needs a round trip and the page's reckoning, long enough for a flood
+    // of silent connections to pass through every place many times over.
+    slots_.answered(id);
     connection.stage = Connection::Stage::Proof;
     connection.heard = false;
     connection.head.clear();

@@ -54,5 +54,20 @@ TEST(HeadSlots, ThoseThatHaveSentNothingMakeWayFirst) {
     EXPECT_EQ(slots.size(), 4u);
 }
 
+TEST(HeadSlots, ThoseThatOweAProofMakeWayLastTheOldestFirst) {
+    HeadSlots slots(3, 8);
+    slots.take(1, "10.0.0.9");
+    slots.take(2, "10.0.0.9");
+    slots.take(3, "10.0.0.9");
+    slots.answered(2);
+    slots.heard(2); // the proof's first bytes
+    slots.answered(1);
+    slots.heard(3);
+    EXPECT_EQ(slots.take(4, "10.0.0.9"), 3u) << "a head still coming goes first, heard or not";
+    EXPECT_EQ(slots.take(5, "10.0.0.9"), 4u) << "a newcomer before one that owes a proof";
+    slots.answered(5);
+    EXPECT_EQ(slots.take(6, "10.0.0.9"), 2u) << "then the first answered, not the first taken";
+}
+
 } // namespace
 } // namespace phone_web

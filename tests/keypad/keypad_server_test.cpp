@@ -681,15 +681,44 @@ TEST_F(KeypadServerTest, SilentConnectionsMakeWayFirstAndAWholeHeadIsServedBefor
         EXPECT_EQ(sockets.sockets[page].sent.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << load;
         EXPECT_FALSE(sockets.sockets[page].dropped) << load;
     }
-    // The same holds for an upgraded connection that owes its proof.
+    // An upgraded connection that owes its proof outlasts the flood until the shell reads it.
     PageSide page(secretText);
     auto [id, proof] = challenged(page);
     sockets.sockets[id].pending = text(proof);
     for (int i = 0; i < 16; ++i) {
         connect();
     }
+    ASSERT_TRUE(sockets.open(id));
+    sockets.readPending(id);
     EXPECT_TRUE(server.status().controller);
-    EXPECT_TRUE(sockets.open(id));
+}
+
+TEST_F(KeypadServerTest, AHeadThatCameWithItsConnectionIsServedBeforeTheNextIsTaken) {
+    server.setPage("page");
+    // The shell has not read it: it is with the system when the connection is taken.
+    sockets.sockets[nextId].pending = pageRequest();
+    ConnectionId page = connect();
+    EXPECT_EQ(sockets.sockets[page].sent.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+}
+
+TEST_F(KeypadServerTest, AFloodFromThePagesOwnAddressCannotTakeThePlaceOfAnAnsweredPage) {
+    // The page's own address floods silent connections that reconnect the moment they are
+    // dropped, and slow heads; the page has been answered, and its proof is still on its way
+    // (a round trip and the page's reckoning) while hundreds of the flood pass.
+    for (int i = 0; i < 8; ++i) {
+        send(connect(), "GET / HT");
+    }
+    PageSide page(secretText);
+    auto [id, proof] = challenged(page);
+    for (int i = 0; i < 500; ++i) {
+        ConnectionId next = connect();
+        if (i % 3 == 0) {
+            send(next, "GET / HT");
+        }
+    }
+    ASSERT_TRUE(sockets.open(id)) << "it made way for heads still coming";
+    send(id, text(proof));
+    EXPECT_TRUE(server.status().controller);
 }
 
 TEST_F(KeypadServerTest, GoingAwayClosesEveryConnectionAndLetsGo) {

@@ -12,9 +12,11 @@ namespace phone_web {
 // owe the proof of the secret). One address holds a few of them and all together a larger
 // pool; a newcomer is always let in, and when there is no room one of those still waiting
 // makes way for it (of its own address first): the oldest that has sent nothing, else the
-// oldest. A browser sends its head at once, so it is through, or at least heard, before a
-// flood's next connection takes its place, and a flood of silent connections makes way for
-// one another rather than for the page.
+// oldest whose head is still coming, else the oldest that owes its proof. A browser sends its
+// head at once, so it is through, or at least heard, before a flood's next connection takes
+// its place, and a flood of silent connections makes way for one another rather than for the
+// page. A page that has been answered needs a round trip and its own reckoning before its
+// proof comes: a flood that reconnects faster than that must not take its place meanwhile.
 class HeadSlots {
 public:
     static constexpr std::size_t defaultPerAddress = 4;
@@ -31,15 +33,20 @@ public:
     std::optional<std::uint64_t> victimFor(const std::string& address) const;
     // The connection has sent bytes: it makes way only after those that have sent nothing.
     void heard(std::uint64_t id);
+    // The connection's whole head has come and been answered; it now owes its proof, and makes
+    // way only after every head still coming. It counts as the newest of those that owe one.
+    void answered(std::uint64_t id);
     // The connection's head has come, or the connection has gone.
     void release(std::uint64_t id);
     std::size_t size() const { return entries_.size(); }
 
 private:
+    // In the order in which they make way.
+    enum class Standing { Silent, Heard, Answered };
     struct Entry {
         std::uint64_t id;
         std::string address;
-        bool heard = false;
+        Standing standing = Standing::Silent;
     };
 
     std::size_t perAddress_;

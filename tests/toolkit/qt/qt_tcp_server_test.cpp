@@ -81,6 +81,16 @@ TEST_F(QtTcpServer, ReadsComeInBoundedTurnsAndThePeersCloseAfterTheLastByte) {
     EXPECT_FALSE(readAfterClose);
 }
 
+TEST_F(QtTcpServer, AReadThatFindsNothingYetLeavesTheConnectionOpen) {
+    QTcpSocket client;
+    connect(client);
+    EXPECT_EQ(server->read(accepted, perTurn), "");
+    client.write("late", 4);
+    ASSERT_TRUE(waitUntil([&] { return got == "late" || peerClosed; }));
+    EXPECT_EQ(got, "late");
+    EXPECT_FALSE(peerClosed);
+}
+
 TEST_F(QtTcpServer, CloseAfterSendingDeliversWhatIsQueuedAndDropResets) {
     QTcpSocket client;
     connect(client);

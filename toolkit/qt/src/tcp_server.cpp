@@ -137,8 +137,11 @@ private:
             });
             QObject::connect(socket, &QTcpSocket::errorOccurred, socket,
                              [this, id](QAbstractSocket::SocketError error) {
-                                 // The peer's close is told by `disconnected`, after its bytes.
-                                 if (error == QAbstractSocket::RemoteHostClosedError)
+                                 // The peer's close is told by `disconnected`, after its bytes;
+                                 // a timeout is only read()'s look at the system finding nothing
+                                 // there yet.
+                                 if (error == QAbstractSocket::RemoteHostClosedError ||
+                                     error == QAbstractSocket::SocketTimeoutError)
                                      return;
                                  if (auto found = connections_.find(id);
                                      found != connections_.end()) {
