@@ -31,6 +31,9 @@ start_wine_session() {
                 /v "$face" /t REG_MULTI_SZ /d "$link" /f >/dev/null 2>&1
         done
     fi
+    # Each test starts as a new user: the port an earlier test picked, kept in the prefix, would
+    # otherwise be the selector's first choice and scroll its list.
+    rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/deskcar
     # The settings are read when a session starts.
     "$wineserver" -k 2>/dev/null || true
     "$wineserver" -w 2>/dev/null || true
