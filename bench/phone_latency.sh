@@ -7,7 +7,8 @@
 # gaps of 120 to 220 ms that do not keep step with the drive tick. deskcar runs under a private Xvfb;
 # phone_frames.py records when the X server sees each area of deskcar's window drawn (XDamage);
 # phone_latency.py pairs each report's time in the phone's log with the first frame after it
-# that shows the car moving (a press) or standing (a release).
+# that shows the car moving (a press) or standing (a release). deskcar's CPU share and memory
+# over each session are printed beside its figures.
 #
 # Resolution: the phone logs a report's time, when it is queued for the line, in whole
 # milliseconds; a frame's time is when the damage report reached phone_frames.py, a fraction of
@@ -24,6 +25,8 @@ phone=${2:-$root/build/release/tools/phone/deskcar-phone}
 reports=${3:-200}
 
 source "$root/tests/e2e/lib/x11.sh"
+# shellcheck source=bench/lib/measure.sh
+source "$here/lib/measure.sh"
 need_tools Xvfb xdotool xwininfo /usr/bin/python3
 start_work
 start_desktop 1280x1024
@@ -60,11 +63,22 @@ measure() { # LABEL, then phone options
     local frames_pid=$!
     pids+=("$frames_pid")
     wait_for 5 grep -q ready "$work/frames-$label.txt"
+    local ticks_before started
+    ticks_before=$(cpu_ticks "$deskcar_pid")
+    started=$(date +%s.%N)
     pick_com1_and_go
     wait "$phone_pid" || {
         echo "the phone's script failed: see $work/phone-$label.log" >&2
         return 1
     }
+    # Over the whole session, the handshake's 3.5 s included; read before deskcar is told to end.
+    local usage
+    usage=$(awk -v d=$(($(cpu_ticks "$deskcar_pid") - ticks_before)) -v hz="$ticks_per_second" \
+        -v a="$started" -v b="$(date +%s.%N)" \
+        -v steady="$(awk '/^VmRSS:/ {print $2}' "/proc/$deskcar_pid/status")" \
+        -v peak="$(peak_rss_kb "$deskcar_pid")" \
+        'BEGIN {printf "       deskcar: CPU %.1f%% of one core over %.1f s; RSS %.1f MB at the end," \
+            " peak %.1f MB", 100 * d / hz / (b - a), b - a, steady / 1024, peak / 1024}')
     kill "$frames_pid"
     # The phone's quitting hangs its port up, which deskcar tells in a box: close it first.
     sleep 0.5
@@ -77,6 +91,7 @@ measure() { # LABEL, then phone options
     wait "$deskcar_pid" || true
     /usr/bin/python3 "$here/phone_latency.py" "$work/phone-$label.log" "$work/frames-$label.txt" \
         "$label"
+    echo "$usage"
 }
 
 echo "key report to frame, $reports reports at speed 3 (drive tick 20 ms, polling 10 ms)"

@@ -142,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             return true;
         };
-        KeypadServer server(sockets, secret, toolkit::hmacSha256, random,
+        KeypadServer server(sockets, secret, toolkit::hmacSha256, toolkit::sha1, random,
                             {[&](PhoneKey key, bool pressed) {
                                  keys.report(key, pressed);
                                  run.keys.emplace_back(key, pressed);

@@ -21,7 +21,7 @@ int runDeskcar(toolkit::Platform& platform, serial::SerialPorts& systemPorts,
     smartphone::InsidePhone phone;
     smartphone::SmartphonePorts ports(systemPorts, phone);
     smartphone::SmartphoneKeypad keypad(application, phone, keypadPage, toolkit::hmacSha256,
-                                        toolkit::randomBytes);
+                                        toolkit::sha1, toolkit::randomBytes);
     try {
         Form1 = application.CreateForm<TForm1>(ports);
         Form1->Create<KeypadPane>(*Form1, keypad);

@@ -65,9 +65,9 @@ std::string hex(std::span<const std::uint8_t> bytes) {
 
 } // namespace
 
-KeypadServer::KeypadServer(Sockets& sockets, WebSecret secret, HmacSha256 hmac, RandomBytes random,
-                           Listener listener, Options options)
-    : sockets_(sockets), secret_(std::move(secret)), hmac_(std::move(hmac)),
+KeypadServer::KeypadServer(Sockets& sockets, WebSecret secret, HmacSha256 hmac, Sha1 sha1,
+                           RandomBytes random, Listener listener, Options options)
+    : sockets_(sockets), secret_(std::move(secret)), hmac_(std::move(hmac)), sha1_(std::move(sha1)),
       random_(std::move(random)), listener_(std::move(listener)), options_(std::move(options)) {}
 
 KeypadServer::~KeypadServer() = default;
@@ -245,7 +245,7 @@ void KeypadServer::upgrade(ConnectionId id, Connection& connection, const Reques
                       "Upgrade: websocket\r\n"
                       "Connection: Upgrade\r\n"
                       "Sec-WebSocket-Accept: " +
-                          webSocketAccept(*head.field("sec-websocket-key")) + "\r\n\r\n");
+                          webSocketAccept(*head.field("sec-websocket-key"), sha1_) + "\r\n\r\n");
     // A place is still held until the proof has come, but one that heads still coming make
     // way for: the proof needs a round trip and the page's reckoning, long enough for a flood
     // of silent connections to pass through every place many times over.

@@ -39,9 +39,10 @@ public:
 
 SmartphoneKeypad::SmartphoneKeypad(toolkit::Application& app, InsidePhone& phone,
                                    const phone_web::KeypadPage& page, phone_web::HmacSha256 hmac,
-                                   phone_web::RandomBytes random)
-    : app_(app), phone_(phone), page_(page), hmac_(std::move(hmac)), random_(std::move(random)),
-      secret_(phone_web::WebSecret::generate(random_)), sockets_(std::make_unique<Sockets>()) {
+                                   phone_web::Sha1 sha1, phone_web::RandomBytes random)
+    : app_(app), phone_(phone), page_(page), hmac_(std::move(hmac)), sha1_(std::move(sha1)),
+      random_(std::move(random)), secret_(phone_web::WebSecret::generate(random_)),
+      sockets_(std::make_unique<Sockets>()) {
     sockets_->nowUs = [this] { return nowUs(); };
     timer_ = app_.Create<toolkit::Timer>();
     timer_->SetEnabled(false);
@@ -126,7 +127,7 @@ void SmartphoneKeypad::start() {
         setState(next);
     };
     engine_ = std::make_unique<phone_web::KeypadServer>(
-        *sockets_, *secret_, hmac_, random_, std::move(listener),
+        *sockets_, *secret_, hmac_, sha1_, random_, std::move(listener),
         phone_web::KeypadServer::Options{phone_.screen().port});
     sockets_->engine = engine_.get();
     engine_->setPage(page_);

@@ -70,15 +70,17 @@ sleep 0.5
 shot "$work/before.png"
 
 # The list shows eight rows; the keyboard reaches the ninth, COM9, on the closed selector
-# (the list once opened, so that it says what each name leads to).
+# (the list once opened, so that it says what each name leads to): one down so that a row is
+# picked (none is on Linux; under Wine COM1 is when an earlier test left the prefix a port of
+# its own), up to the first row, then down eight.
 xdotool mousemove "${combo_at[@]}" click 1
 sleep 0.5
 shot "$work/list.png"
 # Closed by a second click (Esc would end deskcar on Windows, where the form sees it first).
 xdotool mousemove "${combo_at[@]}" click 1
 sleep 0.3
-for _ in 1 2 3 4 5 6 7 8 9; do
-    xdotool key Down
+for key in Down Up Up Up Up Up Up Up Up Up Up Up Up Down Down Down Down Down Down Down Down; do
+    xdotool key "$key"
     sleep 0.05
 done
 sleep 0.3

@@ -220,6 +220,7 @@ protected:
     KeypadServer server{sockets,
                         *WebSecret::fromText(secretText),
                         testing::hostHmac(),
+                        testing::hostSha1(),
                         [this](std::span<std::uint8_t> out) {
                             for (std::uint8_t& b : out) {
                                 b = nextRandom++;

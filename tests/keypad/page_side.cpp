@@ -20,6 +20,10 @@ HmacSha256 hostHmac() {
     };
 }
 
+Sha1 hostSha1() {
+    return [](std::string_view message) { return toolkit::sha1(message); };
+}
+
 PageSide::PageSide(std::string secret) : key_(base64urlDecode(secret).value_or("")) {}
 
 std::string PageSide::mac(const std::string& text) const {

@@ -14,6 +14,8 @@ namespace phone_web::testing {
 
 // The host's HMAC-SHA256, as a shell gives it to the server.
 HmacSha256 hostHmac();
+// The host's SHA-1, for the handshake.
+Sha1 hostSha1();
 
 class PageSide {
 public:

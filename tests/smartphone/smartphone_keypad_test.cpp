@@ -78,7 +78,11 @@ struct SmartphoneKeypadTest : ::testing::Test {
     InsidePhone phone;
     std::uint8_t nextRandom = 7;
     const phone_web::KeypadPage page{"<title>keypad</title>", "'none'", "'none'"};
-    SmartphoneKeypad keypad{app, phone, page, phone_web::testing::hostHmac(),
+    SmartphoneKeypad keypad{app,
+                            phone,
+                            page,
+                            phone_web::testing::hostHmac(),
+                            phone_web::testing::hostSha1(),
                             [this](std::span<std::uint8_t> out) {
                                 for (std::uint8_t& b : out)
                                     b = nextRandom++;

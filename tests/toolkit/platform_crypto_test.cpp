@@ -1,4 +1,4 @@
-// The platform's HMAC-SHA256 and random source, whichever backend this test is linked with:
+// The platform's HMAC-SHA256, SHA-1 and random source, whichever backend this test is linked with:
 // the same cases for each (the host's under the headless backend, so BCrypt under Wine, and
 // Qt's).
 #include <toolkit/crypto.h>
@@ -13,7 +13,8 @@
 
 namespace {
 
-std::string hex(const std::array<std::uint8_t, 32>& bytes, std::size_t count) {
+template <std::size_t N>
+std::string hex(const std::array<std::uint8_t, N>& bytes, std::size_t count = N) {
     std::string text;
     for (std::size_t i = 0; i < count; ++i) {
         char pair[3];
@@ -59,6 +60,29 @@ TEST(PlatformCrypto, HmacSha256MatchesTheVectorsOfRfc4231) {
     for (const auto& c : cases) {
         EXPECT_EQ(hex(toolkit::hmacSha256(c.key, c.data), c.mac.size() / 2), c.mac)
             << "case " << c.name;
+    }
+}
+
+TEST(PlatformCrypto, Sha1MatchesFips180AndTheWebSocketHandshake) {
+    const struct {
+        const char* name;
+        std::string message;
+        std::string digest;
+    } cases[] = {
+        {"abc", "abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {"two blocks", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+        {"a million a", std::string(1'000'000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+        {"empty", "", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        // Padding's edges: the length just fits in the block, and a whole block of data.
+        {"55 bytes", std::string(55, 'a'), "c1c8bbdc22796e28c0e15163d20899b65621d65a"},
+        {"64 bytes", std::string(64, 'a'), "0098ba824b5c16427bd7a1122a5a442a25ec644d"},
+        // RFC 6455's handshake: the sample key and the protocol's GUID.
+        {"handshake", "dGhlIHNhbXBsZSBub25jZQ==258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
+         "b37a4f2cc0624f1690f64606cf385945b2bec4ea"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hex(toolkit::sha1(c.message)), c.digest) << c.name;
     }
 }
 

@@ -92,7 +92,7 @@ public:
         std::function<void(std::string_view kind, std::string_view detail)> log;
     };
 
-    KeypadServer(Sockets& sockets, WebSecret secret, HmacSha256 hmac, RandomBytes random,
+    KeypadServer(Sockets& sockets, WebSecret secret, HmacSha256 hmac, Sha1 sha1, RandomBytes random,
                  Listener listener, Options options);
     ~KeypadServer();
     KeypadServer(const KeypadServer&) = delete;
@@ -169,6 +169,7 @@ private:
     Sockets& sockets_;
     WebSecret secret_;
     HmacSha256 hmac_;
+    Sha1 sha1_;
     RandomBytes random_;
     Listener listener_;
     Options options_;

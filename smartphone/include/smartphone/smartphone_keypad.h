@@ -30,7 +30,7 @@ public:
     // `app`, `phone` and `page` must outlive this.
     SmartphoneKeypad(toolkit::Application& app, InsidePhone& phone,
                      const phone_web::KeypadPage& page, phone_web::HmacSha256 hmac,
-                     phone_web::RandomBytes random);
+                     phone_web::Sha1 sha1, phone_web::RandomBytes random);
     ~SmartphoneKeypad() override;
     SmartphoneKeypad(const SmartphoneKeypad&) = delete;
     SmartphoneKeypad& operator=(const SmartphoneKeypad&) = delete;
@@ -55,6 +55,7 @@ private:
     InsidePhone& phone_;
     const phone_web::KeypadPage& page_;
     phone_web::HmacSha256 hmac_;
+    phone_web::Sha1 sha1_;
     phone_web::RandomBytes random_;
     std::optional<phone_web::WebSecret> secret_;
     std::unique_ptr<Sockets> sockets_;

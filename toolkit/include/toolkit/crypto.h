@@ -13,6 +13,9 @@ namespace toolkit {
 // HMAC-SHA256 of `message` under `key`. A MAC that is not one would let a forger in, so where
 // the system's primitive fails the process ends (std::abort) rather than return one.
 std::array<std::uint8_t, 32> hmacSha256(std::string_view key, std::string_view message);
+// SHA-1 of `message`, for protocols that name it (WebSocket's handshake), never as a safeguard.
+// Ends the process where the system's primitive fails, as hmacSha256 does.
+std::array<std::uint8_t, 20> sha1(std::string_view message);
 // Fills `out` from the system's random source; false when that fails.
 bool randomBytes(std::span<std::uint8_t> out);
 

@@ -26,6 +26,18 @@ std::array<std::uint8_t, 32> hmacSha256(std::string_view key, std::string_view m
     return mac;
 }
 
+std::array<std::uint8_t, 20> sha1(std::string_view message) {
+    std::array<std::uint8_t, 20> digest{};
+    unsigned length = 0;
+    if (EVP_Digest(message.data(), message.size(), digest.data(), &length, EVP_sha1(), nullptr) !=
+            1 ||
+        length != digest.size()) {
+        std::fputs("deskcar: the system's SHA-1 failed\n", stderr);
+        std::abort();
+    }
+    return digest;
+}
+
 bool randomBytes(std::span<std::uint8_t> out) {
     std::size_t filled = 0;
     while (filled < out.size()) {

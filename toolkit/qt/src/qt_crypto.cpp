@@ -1,6 +1,8 @@
 #include <toolkit/crypto.h>
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <algorithm>
@@ -21,6 +23,19 @@ std::array<std::uint8_t, 32> hmacSha256(std::string_view key, std::string_view m
         std::abort();
     }
     std::copy(mac.begin(), mac.end(), out.begin());
+    return out;
+}
+
+std::array<std::uint8_t, 20> sha1(std::string_view message) {
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArrayView(message.data(), static_cast<qsizetype>(message.size())),
+        QCryptographicHash::Sha1);
+    std::array<std::uint8_t, 20> out{};
+    if (digest.size() != static_cast<qsizetype>(out.size())) {
+        std::fputs("deskcar: the system's SHA-1 failed\n", stderr);
+        std::abort();
+    }
+    std::copy(digest.begin(), digest.end(), out.begin());
     return out;
 }
 

@@ -18,6 +18,11 @@ namespace {
     std::abort();
 }
 
+[[noreturn]] void sha1Failed() {
+    std::fputs("deskcar: the system's SHA-1 failed\n", stderr);
+    std::abort();
+}
+
 // Opened once: the provider is the costly part, and it is safe to keep for the process.
 BCRYPT_ALG_HANDLE hmacProvider() {
     static BCRYPT_ALG_HANDLE provider = [] {
@@ -25,6 +30,18 @@ BCRYPT_ALG_HANDLE hmacProvider() {
         if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&opened, BCRYPT_SHA256_ALGORITHM, nullptr,
                                                         BCRYPT_ALG_HANDLE_HMAC_FLAG))) {
             hmacFailed();
+        }
+        return opened;
+    }();
+    return provider;
+}
+
+BCRYPT_ALG_HANDLE sha1Provider() {
+    static BCRYPT_ALG_HANDLE provider = [] {
+        BCRYPT_ALG_HANDLE opened = nullptr;
+        if (!BCRYPT_SUCCESS(
+                BCryptOpenAlgorithmProvider(&opened, BCRYPT_SHA1_ALGORITHM, nullptr, 0))) {
+            sha1Failed();
         }
         return opened;
     }();
@@ -57,6 +74,27 @@ std::array<std::uint8_t, 32> hmacSha256(std::string_view key, std::string_view m
         hmacFailed();
     }
     return mac;
+}
+
+std::array<std::uint8_t, 20> sha1(std::string_view message) {
+    if (message.size() > ULONG_MAX) {
+        sha1Failed();
+    }
+    std::array<std::uint8_t, 20> digest{};
+    // Created, fed and finished rather than BCryptHash, which Windows gained only with 10.
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    if (!BCRYPT_SUCCESS(BCryptCreateHash(sha1Provider(), &hash, nullptr, 0, nullptr, 0, 0))) {
+        sha1Failed();
+    }
+    const bool done =
+        BCRYPT_SUCCESS(
+            BCryptHashData(hash, bytesOf(message), static_cast<ULONG>(message.size()), 0)) &&
+        BCRYPT_SUCCESS(BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0));
+    BCryptDestroyHash(hash);
+    if (!done) {
+        sha1Failed();
+    }
+    return digest;
 }
 
 bool randomBytes(std::span<std::uint8_t> out) {

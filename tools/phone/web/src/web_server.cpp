@@ -33,7 +33,7 @@ std::string numeric(const QHostAddress& address) {
 WebServer::WebServer(phone_tool::VirtualPhone& phone, std::string portName, WebSecret secret,
                      phone_tool::JsonLog& log, QObject* parent)
     : QObject(parent), phone_(phone), log_(log),
-      engine_(*this, std::move(secret), toolkit::hmacSha256, toolkit::randomBytes,
+      engine_(*this, std::move(secret), toolkit::hmacSha256, toolkit::sha1, toolkit::randomBytes,
               {[this](phone_tool::PhoneKey key, bool pressed) {
                    pressed ? phone_.press(key) : phone_.release(key);
                },
