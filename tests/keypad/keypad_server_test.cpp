@@ -19,6 +19,7 @@ namespace {
 
 using namespace std::string_literals;
 using phone_tool::PhoneKey;
+using testing::clientFrame;
 using testing::PageSide;
 
 const std::string secretText = "TestSecret-0123456789Q";
@@ -67,24 +68,6 @@ struct FakeSockets : KeypadServer::Sockets {
     KeypadServer** server = nullptr;
     const std::int64_t* now = nullptr;
 };
-
-// A client's frame: masked, as RFC 6455 asks.
-std::string clientFrame(std::uint8_t first, std::string_view payload) {
-    std::string out(1, static_cast<char>(first));
-    if (payload.size() < 126) {
-        out += static_cast<char>(0x80 | payload.size());
-    } else {
-        out += static_cast<char>(0x80 | 126);
-        out += static_cast<char>(payload.size() >> 8);
-        out += static_cast<char>(payload.size() & 0xFF);
-    }
-    const std::string mask = "\x5a\x01\xc3\x77";
-    out += mask;
-    for (std::size_t i = 0; i < payload.size(); ++i) {
-        out += static_cast<char>(payload[i] ^ mask[i % 4]);
-    }
-    return out;
-}
 
 std::string text(std::string_view payload) {
     return clientFrame(0x81, payload);

@@ -66,4 +66,25 @@ std::optional<std::string> PageSide::open(std::string_view message) {
     return inner;
 }
 
+std::string clientFrame(std::uint8_t first, std::string_view payload, bool masked) {
+    std::string out(1, static_cast<char>(first));
+    const char maskBit = masked ? static_cast<char>(0x80) : '\0';
+    if (payload.size() < 126) {
+        out += static_cast<char>(maskBit | static_cast<char>(payload.size()));
+    } else {
+        out += static_cast<char>(maskBit | 126);
+        out += static_cast<char>(payload.size() >> 8);
+        out += static_cast<char>(payload.size() & 0xFF);
+    }
+    if (!masked) {
+        return out.append(payload);
+    }
+    const std::string mask = "\x37\xfa\x21\x3d";
+    out += mask;
+    for (std::size_t i = 0; i < payload.size(); ++i) {
+        out += static_cast<char>(payload[i] ^ mask[i % 4]);
+    }
+    return out;
+}
+
 } // namespace phone_web::testing

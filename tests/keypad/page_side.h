@@ -17,6 +17,10 @@ HmacSha256 hostHmac();
 // The host's SHA-1, for the handshake.
 Sha1 hostSha1();
 
+// A frame as a browser sends it: masked unless told otherwise, with the head's first byte
+// (FIN, reserved bits, opcode) as given.
+std::string clientFrame(std::uint8_t first, std::string_view payload, bool masked = true);
+
 class PageSide {
 public:
     // `secret`: the address's fragment, base64url.

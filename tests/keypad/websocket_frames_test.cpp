@@ -1,4 +1,6 @@
 // The WebSocket framing of the server's side: what a client's bytes make, and what closes.
+#include "page_side.h"
+
 #include <gtest/gtest.h>
 #include <phone_web/websocket_frames.h>
 
@@ -13,30 +15,9 @@ namespace {
 
 using Kind = WebSocketReader::Kind;
 using namespace std::string_literals;
+using testing::clientFrame;
 
 constexpr std::size_t limit = 1024;
-
-// A client's frame: masked unless told otherwise, with the head's first byte as given.
-std::string clientFrame(std::uint8_t first, const std::string& payload, bool masked = true) {
-    std::string out(1, static_cast<char>(first));
-    const char maskBit = masked ? static_cast<char>(0x80) : '\0';
-    if (payload.size() < 126) {
-        out += static_cast<char>(maskBit | static_cast<char>(payload.size()));
-    } else {
-        out += static_cast<char>(maskBit | 126);
-        out += static_cast<char>(payload.size() >> 8);
-        out += static_cast<char>(payload.size() & 0xFF);
-    }
-    const std::string mask = "\x37\xfa\x21\x3d";
-    if (!masked) {
-        return out + payload;
-    }
-    out += mask;
-    for (std::size_t i = 0; i < payload.size(); ++i) {
-        out += static_cast<char>(payload[i] ^ mask[i % 4]);
-    }
-    return out;
-}
 
 struct Read {
     std::vector<WebSocketReader::Message> messages;

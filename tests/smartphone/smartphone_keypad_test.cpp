@@ -18,22 +18,6 @@ using smartphone::SmartphoneKeypad;
 
 namespace {
 
-std::string maskedText(std::string_view payload) {
-    std::string out(1, '\x81');
-    if (payload.size() < 126) {
-        out += static_cast<char>(0x80 | payload.size());
-    } else {
-        out += static_cast<char>(0x80 | 126);
-        out += static_cast<char>(payload.size() >> 8);
-        out += static_cast<char>(payload.size() & 0xFF);
-    }
-    const std::string mask = "\x11\x22\x33\x44";
-    out += mask;
-    for (std::size_t i = 0; i < payload.size(); ++i)
-        out += static_cast<char>(payload[i] ^ mask[i % 4]);
-    return out;
-}
-
 // The text frames in what the server sent after its 101 answer.
 std::vector<std::string> textFrames(const std::string& sent) {
     std::vector<std::string> texts;
@@ -121,7 +105,7 @@ struct SmartphoneKeypadTest : ::testing::Test {
         EXPECT_EQ(texts.size(), 1u);
         const auto proof = page.proof(texts.empty() ? "" : texts[0]);
         EXPECT_TRUE(proof);
-        client->send(maskedText(proof.value_or("")));
+        client->send(phone_web::testing::clientFrame(0x81, proof.value_or("")));
         platform.processMessages();
         return client;
     }
@@ -169,7 +153,7 @@ TEST_F(SmartphoneKeypadTest, AProvenPageHoldsTheKeypadAndItsKeysAreThePhonesRepo
     EXPECT_NE(keypad.state().controllerDevice.find("127.0.0.2"), std::string::npos);
     EXPECT_FALSE(keypad.state().address.empty());
 
-    client->send(maskedText(page.seal(R"({"key":"1","down":true})")));
+    client->send(phone_web::testing::clientFrame(0x81, page.seal(R"({"key":"1","down":true})")));
     platform.processMessages();
     EXPECT_EQ(readAll(*line), "\r\n+CKEV: 1,1\r\n");
 
