@@ -33,19 +33,10 @@ deskcar_pid=$!
 pids+=("$deskcar_pid")
 wait_for 30 window_viewable deskcar
 sleep 0.5
-xdotool mousemove "${combo_at[@]}" click 1
-sleep 0.5
-xdotool mousemove "${combo_at[@]}" click 1
-sleep 0.3
-for _ in 1 2 3 4 5 6 7 8 9; do
-    xdotool key Down
-    sleep 0.05
-done
+pick_smartphone_entry ""
 xdotool mousemove "${go_at[@]}" click 1
-code() { shot "$work/code.png" && zbarimg -q --raw "$work/code.png" 2>/dev/null | head -n1; }
-code_shown() { [[ -n $(code) ]]; }
-wait_for 20 code_shown || true
-address=$(code)
+wait_for 20 shows_code "$work/code.png" || true
+address=$(qr_text "$work/code.png")
 [[ -n $address ]] || { echo "no code on the pane" >&2; exit 1; }
 # The handshake, done 3.5 s after "Go !!".
 sleep 4

@@ -81,22 +81,9 @@ else
     process=$deskcar_pid
 fi
 
-# COM9, the ninth row, reached by the keyboard on the closed selector once the list was opened:
-# one down so that a row is picked (none is on Linux; a Wine prefix with a port of its own picks
-# COM1), up to the first row, then down eight.
-xdotool mousemove "${combo_at[@]}" click 1
-sleep 0.5
-xdotool mousemove "${combo_at[@]}" click 1
-sleep 0.3
-for key in Down Up Up Up Up Up Up Up Up Up Up Up Up Down Down Down Down Down Down Down Down; do
-    xdotool key "$key"
-    sleep 0.05
-done
-sleep 0.3
+pick_smartphone_entry ""
 xdotool mousemove "${go_at[@]}" click 1
-code() { zbarimg -q --raw "$1" 2>/dev/null | head -n1; }
-code_shown() { shot "$work/code.png" && [[ -n $(code "$work/code.png") ]]; }
-wait_for 30 code_shown || {
+wait_for 30 shows_code "$work/code.png" || {
     echo "the pane showed no code: see $work/code.png" >&2
     if [[ -n ${SMARTPHONE_LATENCY_KEEP:-} ]]; then
         mkdir -p "$SMARTPHONE_LATENCY_KEEP"
@@ -104,7 +91,7 @@ wait_for 30 code_shown || {
     fi
     exit 1
 }
-address=$(code "$work/code.png")
+address=$(qr_text "$work/code.png")
 # The handshake is done 3.5 s after "Go !!".
 sleep 4
 

@@ -69,28 +69,14 @@ check "deskcar shows" wait_for 30 window_viewable deskcar
 sleep 0.5
 shot "$work/before.png"
 
-# The list shows eight rows; the keyboard reaches the ninth, COM9, on the closed selector
-# (the list once opened, so that it says what each name leads to): one down so that a row is
-# picked (none is on Linux; under Wine COM1 is when an earlier test left the prefix a port of
-# its own), up to the first row, then down eight.
-xdotool mousemove "${combo_at[@]}" click 1
-sleep 0.5
-shot "$work/list.png"
-# Closed by a second click (Esc would end deskcar on Windows, where the form sees it first).
-xdotool mousemove "${combo_at[@]}" click 1
-sleep 0.3
-for key in Down Up Up Up Up Up Up Up Up Up Up Up Up Down Down Down Down Down Down Down Down; do
-    xdotool key "$key"
-    sleep 0.05
-done
-sleep 0.3
+# The list shows eight rows; the keyboard reaches the ninth, COM9 (lib/x11.sh).
+pick_smartphone_entry "$work/list.png"
 shot "$work/picked.png"
 xdotool mousemove "${go_at[@]}" click 1
 
-code() { zbarimg -q --raw "$1" 2>/dev/null | head -n1; }
-code_shown() { shot "$work/code.png" && [[ -n $(code "$work/code.png") ]]; }
-check "the pane shows the page's address as a code a phone reads" wait_for 20 code_shown
-address=$(code "$work/code.png")
+check "the pane shows the page's address as a code a phone reads" \
+    wait_for 20 shows_code "$work/code.png"
+address=$(qr_text "$work/code.png")
 echo "the code reads $address"
 check "an address on the loopback address, with a 22-character secret in its fragment" \
     test "$(sed -E 's@^http://127\.0\.0\.1:[0-9]+/#[A-Za-z0-9_-]{22}$@ok@' <<<"$address")" == ok
@@ -112,10 +98,10 @@ if [[ $browser -eq 1 ]]; then
 fi
 check "a device plays the keypad page" \
     /usr/bin/python3 "$here/smartphone_driver.py" "$address" "$work"
-no_code() { test -f "$1" && test -z "$(code "$1")"; }
+no_code() { test -f "$1" && test -z "$(qr_text "$1")"; }
 check "once a device holds the keypad the code gives way" no_code "$work/joined.png"
 check "the car drove away from its start while 1 was held" moved 60x124+482+322
-check "when the device leaves, the code comes back" test "$(code "$work/left.png")" == "$address"
+check "when the device leaves, the code comes back" test "$(qr_text "$work/left.png")" == "$address"
 
 xdotool mousemove 36 20 click 1
 check "deskcar ends" wait_for 30 ended "$deskcar_pid"

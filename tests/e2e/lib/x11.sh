@@ -153,6 +153,29 @@ pick_port() { # ROW, 0 for COM1
     sleep 0.3
 }
 go_at=(444 424)
+
+# deskcar's smartphone entry, COM9, the ninth row, reached by the keyboard on the closed
+# selector once its list was opened (so that it says what each name leads to): one down so that
+# a row is picked (none is on a first start; a Wine prefix with a port of its own picks COM1),
+# up to the first row, then down eight. LIST, when given, receives a shot of the open list.
+pick_smartphone_entry() { # [LIST]
+    xdotool mousemove "${combo_at[@]}" click 1
+    sleep 0.5
+    if [[ -n ${1:-} ]]; then shot "$1"; fi
+    # Closed by a second click (Esc would end deskcar on Windows, where the form sees it first).
+    xdotool mousemove "${combo_at[@]}" click 1
+    sleep 0.3
+    local key
+    for key in Down Up Up Up Up Up Up Up Up Up Up Up Up Down Down Down Down Down Down Down Down; do
+        xdotool key "$key"
+        sleep 0.05
+    done
+    sleep 0.3
+}
+# What the first QR code in a screenshot says, read as a phone's camera reads it.
+qr_text() { zbarimg -q --raw "$1" 2>/dev/null | head -n1; }
+# A screenshot into FILE that shows a QR code.
+shows_code() { shot "$1" && [[ -n $(qr_text "$1") ]]; } # FILE
 # The bubble, the combo box and "Connecting..." without the columns where the first frame's car
 # lies (486 and right).
 selector_area=131x54+355+384
