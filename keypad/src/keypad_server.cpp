@@ -128,10 +128,6 @@ void KeypadServer::accepted(ConnectionId id, std::string peerAddress, std::strin
     connection.peer = std::move(peerAddress);
     connection.authority = authorityOf(localAddress, localPort);
     connection.acceptedUs = nowUs;
-    // A browser's head is usually there by the time its connection is taken: read before the
-    // next connection is, it is served at once, whatever order the shell reads its sockets in,
-    // rather than racing a flood that reconnects faster than the shell's next turn.
-    sockets_.readPending(id);
 }
 
 void KeypadServer::received(ConnectionId id, std::string_view bytes, std::int64_t nowUs) {

@@ -677,14 +677,6 @@ TEST_F(KeypadServerTest, SilentConnectionsMakeWayFirstAndAWholeHeadIsServedBefor
     EXPECT_TRUE(server.status().controller);
 }
 
-TEST_F(KeypadServerTest, AHeadThatCameWithItsConnectionIsServedBeforeTheNextIsTaken) {
-    server.setPage("page");
-    // The shell has not read it: it is with the system when the connection is taken.
-    sockets.sockets[nextId].pending = pageRequest();
-    ConnectionId page = connect();
-    EXPECT_EQ(sockets.sockets[page].sent.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
-}
-
 TEST_F(KeypadServerTest, AFloodFromThePagesOwnAddressCannotTakeThePlaceOfAnAnsweredPage) {
     // The page's own address floods silent connections that reconnect the moment they are
     // dropped, and slow heads; the page has been answered, and its proof is still on its way

@@ -106,6 +106,9 @@ void WebServer::acceptConnections() {
         connect(socket, &QTcpSocket::disconnected, this, [this, id] { peerClosed(id); });
         engine_.accepted(id, numeric(socket->peerAddress()), numeric(socket->localAddress()),
                          socket->localPort(), nowUs());
+        // What came with the connection is read before the next one is taken, so that a head
+        // that is there is served before anyone must make way.
+        readPending(id);
     }
     settle();
 }
