@@ -1,3 +1,5 @@
+#include "line_reading.h"
+
 #include <serial/fake/fake_ports.h>
 
 #include <gtest/gtest.h>
@@ -13,21 +15,14 @@ using smartphone::SmartphonePorts;
 
 namespace {
 
+using smartphone_test::readAll;
+
 std::string send(serial::SerialDevice& line, const std::string& bytes) {
     std::uint32_t written = 0;
     EXPECT_TRUE(line.write(reinterpret_cast<const unsigned char*>(bytes.data()),
                            static_cast<std::uint32_t>(bytes.size()), written));
     EXPECT_EQ(written, bytes.size());
     return bytes;
-}
-
-std::string readAll(serial::SerialDevice& line) {
-    unsigned char buffer[256];
-    std::string got;
-    std::uint32_t delivered = 0;
-    while (line.read(buffer, sizeof buffer, delivered) && delivered > 0)
-        got.append(reinterpret_cast<const char*>(buffer), delivered);
-    return got;
 }
 
 // The handshake's three lines, answered as the virtual phone answers them, and keys reported

@@ -1,5 +1,6 @@
 // The keypad page's server for the phone inside deskcar, on the headless toolkit's sockets and
 // virtual clock: a page on another device (127.0.0.2) loads, proves the secret and drives.
+#include "line_reading.h"
 #include "page_side.h"
 
 #include <toolkit/application.h>
@@ -17,6 +18,8 @@ using smartphone::InsidePhone;
 using smartphone::SmartphoneKeypad;
 
 namespace {
+
+using smartphone_test::readAll;
 
 // The text frames in what the server sent after its 101 answer.
 std::vector<std::string> textFrames(const std::string& sent) {
@@ -39,15 +42,6 @@ std::vector<std::string> textFrames(const std::string& sent) {
         at += length;
     }
     return texts;
-}
-
-std::string readAll(serial::SerialDevice& line) {
-    unsigned char buffer[256];
-    std::string got;
-    std::uint32_t delivered = 0;
-    while (line.read(buffer, sizeof buffer, delivered) && delivered > 0)
-        got.append(reinterpret_cast<const char*>(buffer), delivered);
-    return got;
 }
 
 void write(serial::SerialDevice& line, const std::string& bytes) {
