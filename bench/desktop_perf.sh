@@ -15,9 +15,10 @@
 #     rectangle of the screen every 2 ms until it shows what the program settles on (the car
 #     and the bubble; the job floor's car-sized box; the idle window's colour); one cold run
 #     first, then RUNS warm ones, in each of ROUNDS rounds that take the programs in turn, so
-#     that a machine's drift reaches them alike; with BEFORE=BUILD_DIR an earlier build's deskcar takes its turn too, and its
-#     median is printed beside this one's, to set a change beside what it changed; the idle
-#     window with one push button takes its turn as well, for what showing any text costs;
+#     that a machine's drift reaches them alike; with BEFORE=BUILD_DIR an earlier build's
+#     deskcar takes its turn too, and its median and ratios are printed in a row below this
+#     one's, to set a change beside what it changed; the idle window with one push button
+#     takes its turn as well, for what showing any text costs;
 #   - peak RSS: VmHWM from /proc/PID/status after the drive (after SAMPLE_SECONDS of idling
 #     for the job floor and the idle window);
 #   - with INSTRUCTIONS=1, instructions per frame under callgrind (the same drive, deskcar and
