@@ -61,7 +61,8 @@ saved_by_kind() { # NAME RUN OTHER-LIBRARIES
         /^[0-9a-f]+-[0-9a-f]+ / {
             name = $6
             if (name == self) kind = "own file"
-            else if (name ~ /\.so/) kind = (name in other) ? "libraries both load" : "libraries only this one loads"
+            else if (name ~ /\.so/ && name in other) kind = "libraries both load"
+            else if (name ~ /\.so/) kind = "libraries only this one loads"
             else if (name == "[heap]") kind = "heap"
             else if (name == "") kind = "anonymous"
             else if (name ~ /^\/memfd:|^\/SYSV|^\/dev\/shm/) kind = "shared with the X server"
@@ -90,7 +91,7 @@ for kind in "own file" "libraries both load" "libraries only this one loads" hea
 done
 d=$(peak_median deskcar)
 f=$(peak_median job_floor_qt_window)
-awk -v d="$d" -v f="$f" \
-    'BEGIN {printf "%-32s %10.2f %10.2f %10.2f\n", "peak RSS, VmHWM", d / 1024, f / 1024, (d - f) / 1024}'
+awk -v d="$d" -v f="$f" 'BEGIN {
+    printf "%-32s %10.2f %10.2f %10.2f\n", "peak RSS, VmHWM", d / 1024, f / 1024, (d - f) / 1024}'
 echo "libraries only deskcar loads: $(comm -23 "$work/deskcar.libraries" \
     "$work/job_floor_qt_window.libraries" | xargs -n1 basename | tr '\n' ' ')"
