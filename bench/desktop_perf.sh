@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # deskcar's cost on a desktop, measured under a private Xvfb and set side by side, in the same
-# run, with two Qt windows of its size: one that only repaints the car's old and new boxes at 50
-# frames a second (bench/floor_qt_window.cpp, the least a drive can cost) and one that does
-# nothing at all (bench/idle_qt_window.cpp):
+# run, with three Qt windows of its size: one that only repaints the car's old and new boxes at
+# 50 frames a second (bench/floor_qt_window.cpp, the least a drive can cost), one that only
+# takes the desktop's picture as deskcar does and shows the selector's controls over it
+# (bench/job_floor_qt_window.cpp, the least deskcar's start and memory can cost: the job's
+# floor) and one that does nothing at all (bench/idle_qt_window.cpp):
 #   - CPU while driving at 50 frames a second (speed 3, the virtual phone holding 1 and then
 #     2, so the car circles on screen): utime + stime from /proc/PID/stat, as a share of one
 #     core, the median of SAMPLES samples of SAMPLE_SECONDS each, against the floor window's
@@ -11,20 +13,24 @@
 #     floor take ROUNDS turns each, and each figure is the median of its turns' medians;
 #   - start to first frame, warm: bench/first_frame_watch.cpp spawns the program and polls a
 #     rectangle of the screen every 2 ms until it shows what the program settles on (the car
-#     and the bubble; the idle window's colour); one cold run first, then RUNS warm ones, in
-#     each of ROUNDS rounds that take the programs in turn, so that a machine's drift reaches
-#     them alike; with BEFORE=BUILD_DIR an earlier build's deskcar takes its turn too, and its
-#     median is printed beside this one's, to set a change beside what it changed; the idle
-#     window with one push button takes its turn as well, for what showing any text costs;
-#   - peak RSS: VmHWM from /proc/PID/status after the drive (after the idling for the
-#     baseline);
+#     and the bubble; the job floor's car-sized box; the idle window's colour); one cold run
+#     first, then RUNS warm ones, in each of ROUNDS rounds that take the programs in turn, so
+#     that a machine's drift reaches them alike; with BEFORE=BUILD_DIR an earlier build's
+#     deskcar takes its turn too, and its median and ratios are printed in a row below this
+#     one's, to set a change beside what it changed; the idle window with one push button
+#     takes its turn as well, for what showing any text costs;
+#   - peak RSS: VmHWM from /proc/PID/status after the drive (after SAMPLE_SECONDS of idling
+#     for the job floor and the idle window);
 #   - with INSTRUCTIONS=1, instructions per frame under callgrind (the same drive, deskcar and
 #     the floor window each run under valgrind for INSTRUCTION_SECONDS): the machine's load
 #     does not move this figure, so it judges a change where CPU shares are noisy; with
 #     CALLGRIND_OUT=DIR the two dumps are kept there (callgrind_annotate shows where it went).
 # Usage: bench/desktop_perf.sh [BUILD_DIR]
 #   Without BUILD_DIR it configures and builds the release preset (build/release). The
-#   figures are printed in one table at the end: figure, goal, measured, baseline, ratio.
+#   figures are printed in one table at the end: figure, goal, deskcar, the floor (the CPU
+#   floor for the drive, the job floor for the start and memory) and deskcar's ratio to it,
+#   the idle window and deskcar's ratio to that. Pin it for figures to set side by side
+#   (`taskset -c 2,3 bench/desktop_perf.sh`): Xvfb and every program then share those cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -39,15 +45,16 @@ if [[ $# -ge 1 ]]; then
 else
     cmake --preset release >/dev/null
     cmake --build --preset release --target deskcar deskcar-phone idle_qt_window \
-        floor_qt_window first_frame_watch
+        floor_qt_window job_floor_qt_window first_frame_watch
     build=$root/build/release
 fi
 deskcar=$build/app/deskcar
 phone=$build/tools/phone/deskcar-phone
 idle=$build/bench/idle_qt_window
 floor=$build/bench/floor_qt_window
+job_floor=$build/bench/job_floor_qt_window
 watch=$build/bench/first_frame_watch
-for program in "$deskcar" "$phone" "$idle" "$floor" "$watch"; do
+for program in "$deskcar" "$phone" "$idle" "$floor" "$job_floor" "$watch"; do
     [[ -x $program ]] || {
         echo "missing: $program" >&2
         exit 2
@@ -167,7 +174,9 @@ phone_rss=$(medians "${turns_phone_rss[@]}")
 floor_cpu=$(medians "${turns_floor[@]}")
 xvfb_floor_cpu=$(medians "${turns_xvfb_floor[@]}")
 
-# --- The idle window ----------------------------------------------------------------------
+# --- The job floor and the idle window -----------------------------------------------------
+idle_window_rss job_floor_qt_window "$job_floor"
+job_floor_rss=$idle_rss
 idle_window_rss idle_qt_window "$idle"
 
 # --- Start to first frame -----------------------------------------------------------------
@@ -175,6 +184,7 @@ earlier=${BEFORE:+$(cd "$BEFORE" && pwd)/app/deskcar}
 for ((round = 0; round < rounds; ++round)); do
     watch_starts "$work/start-deskcar.txt" "$deskcar"
     [[ -z $earlier ]] || watch_starts "$work/start-earlier.txt" "$earlier"
+    watch_starts "$work/start-job-floor.txt" "$job_floor"
     watch_starts "$work/start-idle.txt" "$idle"
     watch_starts "$work/start-button.txt" "$idle" button
 done
@@ -184,6 +194,7 @@ summary() { start_times "$1" | sort -n | awk '{v[NR] = $1} END {
     printf "%.1f %.1f %.1f", m, v[1], v[NR]}'; }
 read -r start_med start_min start_max <<<"$(summary "$work/start-deskcar.txt")"
 read -r idle_start_med idle_start_min idle_start_max <<<"$(summary "$work/start-idle.txt")"
+read -r job_start_med job_start_min job_start_max <<<"$(summary "$work/start-job-floor.txt")"
 read -r button_start_med _ <<<"$(summary "$work/start-button.txt")"
 
 fresh_buffer=$(awk '/^fresh buffer:/ {print $3; exit}' "$work/start-deskcar.txt")
@@ -253,41 +264,48 @@ fi
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}'; }
 mb() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
-row() { printf '%-46s %10s %12s %12s %8s\n' "$@"; }
+# figure, goal, deskcar, the floor, deskcar's ratio to it, the idle window, the ratio to that
+row() { printf '%-46s %10s %11s %11s %7s %11s %7s\n' "$@"; }
 
 echo
 echo "deskcar $(git -C "$root" describe --always --dirty 2>/dev/null || echo '?'), $build"
-echo "Xvfb 1280x1024x24; $(nproc) cores; load: $(cut -d' ' -f1-3 /proc/loadavg);" \
+echo "Xvfb 1280x1024x24; $(nproc) cores, pinned to $(taskset -cp $$ | sed 's/.*: //');" \
+    "load: $(cut -d' ' -f1-3 /proc/loadavg);" \
     "CPU: medians of $samples samples of $sample_seconds s, in $rounds turns;" \
     "warm starts: $runs in each of $rounds rounds"
 echo "pixels changed on screen in 0.3 s of driving: $moved"
 echo "CPU samples of the last turn, deskcar: $drive_samples; the floor: $floor_samples"
 echo "CPU turns, deskcar: ${turns[*]}; the floor: ${turns_floor[*]}"
-row figure goal deskcar baseline ratio
-row "CPU % of one core, driving 50 fps (floor)" "<= 1.5x" "$drive_cpu" "$floor_cpu" \
-    "$(ratio "$drive_cpu" "$floor_cpu")"
-row "  as a share of one core (%)" "<= 2" "$drive_cpu" - -
-row "  the X server's CPU % meanwhile (floor)" "not raised" "$xvfb_drive_cpu" \
-    "$xvfb_floor_cpu" "$(ratio "$xvfb_drive_cpu" "$xvfb_floor_cpu")"
+echo "floor: the CPU floor (floor_qt_window) for the drive, the job floor" \
+    "(job_floor_qt_window) for the start and memory"
+row figure goal deskcar floor ratio idle ratio
+row "CPU % of one core, driving 50 fps" "<= 1.1x" "$drive_cpu" "$floor_cpu" \
+    "$(ratio "$drive_cpu" "$floor_cpu")" - -
+row "  as a share of one core (%)" "<= 2" "$drive_cpu" - - - -
+row "  the X server's CPU % meanwhile" "not raised" "$xvfb_drive_cpu" "$xvfb_floor_cpu" \
+    "$(ratio "$xvfb_drive_cpu" "$xvfb_floor_cpu")" - -
 if [[ ${INSTRUCTIONS:-0} == 1 ]]; then
-    row "  instructions a frame, callgrind (floor)" "<= 1.5x" "$deskcar_ir" "$floor_ir" \
-        "$(ratio "$deskcar_ir" "$floor_ir")"
+    row "  instructions a frame, callgrind" "<= 1.1x" "$deskcar_ir" "$floor_ir" \
+        "$(ratio "$deskcar_ir" "$floor_ir")" - -
     row "    frames in $instruction_seconds s under callgrind" - "$deskcar_frames" \
-        "$floor_frames" -
+        "$floor_frames" - - -
 fi
-row "start to first frame, warm median, ms (idle)" "<= 1.5x" "$start_med" "$idle_start_med" \
+row "start to first frame, warm median, ms" "<= 1.1x" "$start_med" "$job_start_med" \
+    "$(ratio "$start_med" "$job_start_med")" "$idle_start_med" \
     "$(ratio "$start_med" "$idle_start_med")"
 row "  fastest - slowest warm run (ms)" - "$start_min-$start_max" \
-    "$idle_start_min-$idle_start_max" -
+    "$job_start_min-$job_start_max" - "$idle_start_min-$idle_start_max" -
 if [[ -n $earlier ]]; then
     read -r earlier_med _ <<<"$(summary "$work/start-earlier.txt")"
-    row "  the earlier build's warm median, ms (earlier)" - "$start_med" "$earlier_med" \
-        "$(ratio "$start_med" "$earlier_med")"
+    row "  the earlier build's warm median, ms" - "$earlier_med" "$job_start_med" \
+        "$(ratio "$earlier_med" "$job_start_med")" "$idle_start_med" \
+        "$(ratio "$earlier_med" "$idle_start_med")"
 fi
-row "  the idle window with one button, ms (idle)" - "$button_start_med" "$idle_start_med" \
+row "  the idle window with one button, ms" - "$button_start_med" - - "$idle_start_med" \
     "$(ratio "$button_start_med" "$idle_start_med")"
-row "  filling a fresh 5 MB buffer here (ms)" - "$fresh_buffer" - -
-row "peak RSS, VmHWM, MB (idle)" "<= 1.5x" "$(mb "$drive_rss")" "$(mb "$idle_rss")" \
+row "  filling a fresh 5 MB buffer here (ms)" - "$fresh_buffer" - - - -
+row "peak RSS, VmHWM, MB" "<= 1.1x" "$(mb "$drive_rss")" "$(mb "$job_floor_rss")" \
+    "$(ratio "$drive_rss" "$job_floor_rss")" "$(mb "$idle_rss")" \
     "$(ratio "$drive_rss" "$idle_rss")"
-row "deskcar-phone's CPU % while it drives" - "$phone_cpu" - -
-row "deskcar-phone's peak RSS, VmHWM (MB)" - "$(mb "$phone_rss")" - -
+row "deskcar-phone's CPU % while it drives" - "$phone_cpu" - - - -
+row "deskcar-phone's peak RSS, VmHWM (MB)" - "$(mb "$phone_rss")" - - - -

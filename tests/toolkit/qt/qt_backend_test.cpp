@@ -155,6 +155,46 @@ TEST_F(QtBackendTest, AnImagePaintsItsCanvasPixels) {
     EXPECT_EQ(painted(1, 1), qRgb(0x40, 0x50, 0x60));
 }
 
+// A paint into an image of a kind the canvas converts straight into writes the pixels of the
+// region asked for, where the widget lands in it, and no others; any other kind of image is
+// painted the general way, to the same pixels.
+TEST_F(QtBackendTest, AnImagePaintsOnlyItsRegionWhereverItLands) {
+    auto* image = form->Create<Image>(form);
+    image->SetBounds(0, 0, 6, 4);
+    Canvas& canvas = image->GetCanvas();
+    canvas.SetSize(6, 4, rgb(0x10, 0x20, 0x30));
+    canvas.SetPixel(1, 1, rgb(0x12, 0x34, 0x56));
+    canvas.SetPixel(4, 3, rgb(0x65, 0x43, 0x21));
+    runLoop();
+    auto& widget = widgetOf<ImagePeer>(*image);
+
+    const QRgb untouched = qRgb(0xEE, 0xEE, 0xEE);
+    const struct {
+        const char* what;
+        QImage::Format format;
+    } cases[] = {
+        {"opaque", QImage::Format_RGB32},
+        {"premultiplied", QImage::Format_ARGB32_Premultiplied},
+        {"another format", QImage::Format_RGB888},
+    };
+    const QPoint at(5, 7);
+    const QRegion region = QRegion(QRect(0, 0, 3, 2)) + QRect(4, 3, 2, 1);
+    for (const auto& c : cases) {
+        QImage target(20, 20, c.format);
+        target.fill(untouched);
+        widget.render(&target, at, region, {});
+        for (int y = 0; y < target.height(); ++y)
+            for (int x = 0; x < target.width(); ++x) {
+                const QPoint p = QPoint(x, y) - at;
+                const QRgb expected = region.contains(p) ? qRgb(qBlue(canvas.Pixel(p.x(), p.y())),
+                                                                qGreen(canvas.Pixel(p.x(), p.y())),
+                                                                qRed(canvas.Pixel(p.x(), p.y())))
+                                                         : untouched;
+                ASSERT_EQ(target.pixel(x, y), expected) << c.what << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST_F(QtBackendTest, AHiddenImageShowsItsPictureOnceItIsShown) {
     auto* image = form->Create<Image>(form);
     image->SetBounds(0, 0, 8, 8);

@@ -31,11 +31,13 @@ void toColorRow(const QRgb* from, Color* to, int n) {
 
 void copyToImage(const Canvas& canvas, const Rect& area, QImage& image) {
     // bits() once: scanLine() checks whether the image is shared on every row.
-    uchar* const bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
+    copyToRows(canvas, area, image.bits(), image.bytesPerLine());
+}
+
+void copyToRows(const Canvas& canvas, const Rect& area, uchar* topLeft, qsizetype stride) {
     for (int y = area.top; y < area.bottom; ++y) {
         const Color* from = canvas.ScanLine(y) + area.left;
-        auto* to = reinterpret_cast<QRgb*>(bits + (y - area.top) * stride);
+        auto* to = reinterpret_cast<QRgb*>(topLeft + (y - area.top) * stride);
         const int done = swapRedBlueRow(from, to, area.width(), true);
         toQRgbRow(from + done, to + done, area.width() - done);
     }

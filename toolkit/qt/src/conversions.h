@@ -31,6 +31,8 @@ inline QString toQString(const std::string& text) {
 // Copies `area` of `canvas` (inside it) to the top-left corner of `image` (Format_RGB32, at
 // least the area's size), turning 0x00BBGGRR into 0xFFRRGGBB.
 void copyToImage(const Canvas& canvas, const Rect& area, QImage& image);
+// The same into rows of 32-bit pixels that start at `topLeft`, `stride` bytes apart.
+void copyToRows(const Canvas& canvas, const Rect& area, uchar* topLeft, qsizetype stride);
 
 // Any image as a canvas of its size.
 Canvas toCanvas(const QImage& image);

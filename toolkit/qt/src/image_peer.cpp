@@ -3,9 +3,12 @@
 #include "conversions.h"
 #include "widget_sync.h"
 
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTransform>
 #include <algorithm>
+#include <cmath>
 
 namespace toolkit::qt {
 
@@ -14,6 +17,34 @@ namespace {
 // Pixels converted at a time: a car's box in one band, a whole pane through 80 KB, 16 rows at
 // a time.
 constexpr int bandPixels = 20480;
+
+// The image a painter's pixels land in, when it is one the canvas can be converted straight
+// into: 32-bit opaque-capable pixels, the widget only shifted by whole pixels within it (no
+// scaling, as on a screen of one device pixel a pixel). Null otherwise.
+struct DirectTarget {
+    QImage* image = nullptr;
+    QPoint offset;
+    QRegion clip; // in the image's pixels; empty: no clip but the image's bounds
+};
+
+DirectTarget directTarget(QPainter& painter) {
+    QPaintEngine* engine = painter.paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster)
+        return {};
+    QPaintDevice* device = engine->paintDevice();
+    if (device == nullptr || device->devType() != QInternal::Image)
+        return {};
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_RGB32 &&
+        image->format() != QImage::Format_ARGB32_Premultiplied)
+        return {};
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::trunc(t.dx()) ||
+        t.dy() != std::trunc(t.dy()))
+        return {};
+    return {image, QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy())),
+            engine->systemClip()};
+}
 
 } // namespace
 
@@ -55,6 +86,22 @@ void ImagePeer::paintEvent(QPaintEvent* event) {
         return;
     QPainter painter(this);
     const QRect bounds(0, 0, picture->Width(), picture->Height());
+    // Converted straight into the window's backing store where it can be: through a band, each
+    // painted pixel would be written twice more, into the band and then copied out of it.
+    if (const DirectTarget target = directTarget(painter); target.image != nullptr) {
+        QRegion painted = event->region().intersected(bounds).translated(target.offset);
+        painted &= target.image->rect();
+        if (!target.clip.isEmpty())
+            painted &= target.clip;
+        uchar* const bits = target.image->bits();
+        const qsizetype stride = target.image->bytesPerLine();
+        for (const QRect& r : painted) {
+            const QRect from = r.translated(-target.offset);
+            copyToRows(*picture, Rect{from.left(), from.top(), from.right() + 1, from.bottom() + 1},
+                       bits + r.top() * stride + static_cast<qsizetype>(r.left()) * 4, stride);
+        }
+        return;
+    }
     for (const QRect& r : event->region()) {
         const QRect part = r & bounds;
         if (part.isEmpty())

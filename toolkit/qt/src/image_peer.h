@@ -11,8 +11,9 @@
 namespace toolkit::qt {
 
 // An image control's widget. It paints straight from the control's canvas, converting what it
-// paints through a buffer of a few rows: a copy of a full-screen pane would be megabytes held
-// for nothing. A repaint redraws only the area that changed.
+// paints into the window's backing store, or, for any other painter, through a buffer of a few
+// rows: a copy of a full-screen pane would be megabytes held for nothing. A repaint redraws
+// only the area that changed.
 class ImagePeer : public PeerWidget<QWidget, Image> {
 public:
     ImagePeer(Image& image, QWidget* parent);
@@ -25,7 +26,8 @@ private:
     void syncOpacity();
     const Canvas* shownPicture() const;
 
-    // Converted pixels on their way to the screen, a band of rows at a time.
+    // Converted pixels on their way to a painter that cannot take them straight, a band of rows
+    // at a time.
     std::vector<QRgb> band_;
 };
 
