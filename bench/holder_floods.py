@@ -7,8 +7,9 @@ loopback address only, bounded in time.
 ADDRESS: the page's address, secret included. PID: the serving process, whose memory and CPU
 are read from /proc. --line: the virtual phone's COMn link, opened here as deskcar would open
 it, where a let-go is the "+CKEV: 1,0" and "+CKEV: 2,0" reports; --frames: phone_frames.py's
-record of deskcar's window, where a let-go is the car's last step (the drawn area moves every
-drive tick while it drives and stays put once it stands). SECONDS: how long each flood lasts
+record of deskcar's window, where a press is the first frame that shows the car moving and a
+let-go the first of frames that show it standing for 0.3 s (deskcar draws the car every drive
+tick: a new area while it drives, the same one while it stands). SECONDS: how long each flood lasts
 (default 40). TRIES: let-goes and page loads in each (default 10). SOCKETS: the flooding
 sockets (default 8, over 4 processes). FLOOD_FROM: "other" (the flood from 127.0.0.2, another
 device; default) or "same" (from 127.0.0.1, the page's own address).
@@ -23,7 +24,7 @@ Each flooding socket connects, answers its challenge with the secret's HMAC, and
 its frames as fast as the socket takes them, never reading; when it is dropped it connects
 again at once. Each try: the page holds 1 and 2 for 1 s, beating every 250 ms and answering
 pings, then goes quiet with its socket open; the let-go is timed from its last message to the
-release (on the line, or the car's last step; a frame record's resolution is one drive tick).
+release (on the line, or on screen, where the resolution is one drive tick, 20 ms).
 Then a fresh connection from the page's address loads the page (GET /, the whole HTML within
 3 s), and the page answers the pings that came meanwhile. RSS and CPU of PID are sampled every
 0.1 s.
@@ -499,7 +500,7 @@ def main():
     page = Page()
     print(f"the page at {AUTHORITY}; {SECONDS:.0f} s a column, {TRIES} tries, {SOCKETS} "
           f"flooding sockets from {FLOOD_SOURCE}; let-go: the "
-          + ("release reports on the line" if KIND == "--line" else "car's last step on screen")
+          + ("release reports on the line" if KIND == "--line" else "car standing on screen")
           + ", from the page's last message", flush=True)
     results = []
     for name in ("none", "pongs", "pings unread", "continuations"):

@@ -7,8 +7,9 @@
 # CPU, and the flood's rate. Goals: every let-go <= 1.5 s, page loads >= 9/10.
 #
 # 1. deskcar under a private Xvfb, its smartphone entry picked and "Go !!" pressed, the page's
-#    address read off the pane's QR code (zbarimg); the let-go is the car's last step on the
-#    screen (phone_frames.py, XDamage), so its resolution is a drive tick (20 ms at speed 3).
+#    address read off the pane's QR code (zbarimg); the let-go is the first frame that shows
+#    the car standing (phone_frames.py, XDamage), so its resolution is a drive tick (20 ms at
+#    speed 3).
 # 2. The virtual phone (--web --burst, no display), its port opened by the bench as deskcar
 #    would open it; the let-go is the release reports' arrival on the line.
 # Both in a private network namespace, on the loopback address.
@@ -16,7 +17,8 @@
 # Usage: bench/holder_floods.sh [DESKCAR [DESKCAR_PHONE [SECONDS [TRIES [SOCKETS [other|same]]]]]]
 #        (default: the release build's deskcar and phone, 40 s a column, 10 tries, 8 sockets,
 #        the flood from another device's address)
-# HOLDER_FLOODS_ONLY=deskcar or phone runs one of the two.
+# HOLDER_FLOODS_ONLY=deskcar or phone runs one of the two; HOLDER_FLOODS_VERBOSE=1 prints
+# each try's figures as it goes.
 set -euo pipefail
 arguments=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
