@@ -14,8 +14,8 @@ tick: a new area while it drives, the same one while it stands). SECONDS: how lo
 sockets (default 8, over 4 processes). FLOOD_FROM: "other" (the flood from 127.0.0.2, another
 device; default) or "same" (from 127.0.0.1, the page's own address).
 
-The rightful page is this program's own protocol client (tests/e2e/lib/keypad_client.py): it
-joins first and holds the keypad. Columns, each SECONDS long, one after the other:
+The rightful page is the end-to-end tests' protocol client (tests/e2e/lib/keypad_client.py), not
+a browser: it joins first and holds the keypad. Columns, each SECONDS long, one after the other:
   none           no flood: the baseline
   pongs          empty pongs nobody asked for
   pings unread   pings with 125-byte payloads, the socket never read (receive side 4 KiB)
@@ -27,7 +27,8 @@ pings, then goes quiet with its socket open; the let-go is timed from its last m
 release (on the line, or on screen, where the resolution is one drive tick, 20 ms).
 Then a fresh connection from the page's address loads the page (GET /, the whole HTML within
 3 s), and the page answers the pings that came meanwhile. RSS and CPU of PID are sampled every
-0.1 s.
+0.1 s. The flood's rate is what its sockets' writes took (most of it into the system's buffers,
+thrown away when the server ends the connection) and the proofs it answered, a second.
 """
 import base64
 import hashlib
