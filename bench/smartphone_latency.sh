@@ -11,7 +11,8 @@
 # server sees each area of deskcar's window drawn (XDamage), and phone_latency.py pairs each
 # touch with the first frame that shows the car moving (a press) or standing (a release).
 # Beside it, in the same run: bench/phone_latency.sh's figures for the virtual phone on a
-# pseudo-terminal, with its CPU and memory.
+# pseudo-terminal, with deskcar's CPU and memory (with --wine, deskcar.exe's, the
+# pseudo-terminal led to Wine's COM1; the virtual phone is the release build's).
 #
 # Resolution: a touch's time is the wall clock just before its DevTools command is written;
 # a frame's, when its damage report reached phone_frames.py. Xvfb has no display refresh.
@@ -130,6 +131,9 @@ xdotool mousemove 36 20 click 1
 wait_for 30 ended "$deskcar_pid" || true
 if [[ $wine -eq 1 ]]; then
     stop_wine_session
+    echo "beside it, the virtual phone on a pseudo-terminal led to Wine's COM1 (bench/phone_latency.sh --wine):"
+    "$here/phone_latency.sh" --wine "$deskcar" "$root/build/release/tools/phone/deskcar-phone" \
+        "$touches"
 else
     echo "beside it, the virtual phone on a pseudo-terminal (bench/phone_latency.sh):"
     "$here/phone_latency.sh" "$deskcar" "$(dirname "$(dirname "$deskcar")")/tools/phone/deskcar-phone" \

@@ -3,7 +3,8 @@
 // messages and the fault must not depend on the cut, and must be what a plain reading of the
 // protocol's rules over the whole stream gives; between reads the reader keeps at most
 // one unfinished frame; nothing comes after a Close or a fault; no payload is longer than the
-// bytes that carried it; every message, written out as a frame, reads back the same.
+// bytes that carried it; every message, written out as a frame, reads back the same; read one
+// message at a time, each read taking nothing after its message, the stream reads the same.
 #include "lib/pieces.h"
 
 #include <phone_web/websocket_frames.h>
@@ -81,6 +82,28 @@ Read readAll(const std::vector<std::string_view>& reads) {
         for (std::size_t i = before; i < messages.size(); ++i) {
             fuzz::check(messages[i].payload.size() <= fed, "a payload is no longer than its bytes");
         }
+    }
+    Read read;
+    read.fault = reader.fault();
+    for (WebSocketReader::Message& message : messages) {
+        read.messages.push_back({message.kind, std::move(message.payload), message.closeCode});
+    }
+    return read;
+}
+
+// One message at a time, as a server does while a connection owes its proof: each read stops
+// after a message and leaves the rest untaken, which the next read is given again.
+Read readOneAtATime(std::string_view bytes) {
+    WebSocketReader reader(bound);
+    std::vector<WebSocketReader::Message> messages;
+    while (!bytes.empty()) {
+        const std::size_t before = messages.size();
+        const std::size_t taken = reader.feed(bytes, messages, 1);
+        fuzz::check(taken > 0 && taken <= bytes.size(), "a read takes some of what it is given");
+        fuzz::check(messages.size() <= before + 1, "a read stops after one message");
+        fuzz::check(taken == bytes.size() || messages.size() == before + 1,
+                    "bytes are left untaken only after a message");
+        bytes.remove_prefix(taken);
     }
     Read read;
     read.fault = reader.fault();
@@ -294,6 +317,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Read read = fuzz::sameHoweverCut(bytes, seed, readAll);
     fuzz::check(read == expected(bytes), "the reader reads what the protocol's rules say");
+    fuzz::check(readOneAtATime(bytes) == read, "one message at a time reads the same");
     checkMessages(read);
     return 0;
 }

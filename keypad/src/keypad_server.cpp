@@ -2,6 +2,7 @@
 #include <phone_web/websocket_accept.h>
 
 #include <array>
+#include <limits>
 #include <span>
 #include <utility>
 #include <vector>
@@ -264,22 +265,33 @@ void KeypadServer::upgrade(ConnectionId id, Connection& connection, const Reques
 void KeypadServer::readFrames(ConnectionId id, Connection& connection, std::string_view bytes,
                               std::int64_t nowUs) {
     std::vector<WebSocketReader::Message> messages;
-    connection.reader->feed(bytes, messages);
-    for (const WebSocketReader::Message& message : messages) {
-        Connection* present = find(id);
+    Connection* present = &connection;
+    while (true) {
+        // Owing its proof, a connection's first message decides whether anything after it is
+        // read: a page turned away may have sent a flood behind its proof.
+        const bool proving = present->stage == Connection::Stage::Proof;
+        messages.clear();
+        bytes.remove_prefix(present->reader->feed(
+            bytes, messages, proving ? 1 : std::numeric_limits<std::size_t>::max()));
+        for (const WebSocketReader::Message& message : messages) {
+            present = find(id);
+            if (!present) {
+                return;
+            }
+            const bool goOn = present->stage == Connection::Stage::Proof
+                                  ? proofMessage(id, *present, message, nowUs)
+                                  : controllerMessage(id, *present, message, nowUs);
+            if (!goOn) {
+                return;
+            }
+        }
+        present = find(id);
         if (!present) {
             return;
         }
-        const bool goOn = present->stage == Connection::Stage::Proof
-                              ? proofMessage(id, *present, message, nowUs)
-                              : controllerMessage(id, *present, message, nowUs);
-        if (!goOn) {
-            return;
+        if (bytes.empty() || present->reader->fault()) {
+            break;
         }
-    }
-    Connection* present = find(id);
-    if (!present) {
-        return;
     }
     if (std::optional<std::uint16_t> fault = present->reader->fault()) {
         if (present->stage == Connection::Stage::Proof) {

@@ -1,6 +1,7 @@
 #include <phone_web/websocket_frames.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace phone_web {
 
@@ -105,9 +106,16 @@ std::size_t WebSocketReader::wantedBytes(std::string_view data) {
 }
 
 void WebSocketReader::feed(std::string_view bytes, std::vector<Message>& out) {
+    feed(bytes, out, std::numeric_limits<std::size_t>::max());
+}
+
+std::size_t WebSocketReader::feed(std::string_view bytes, std::vector<Message>& out,
+                                  std::size_t mostMessages) {
     if (stopped()) {
-        return;
+        return bytes.size();
     }
+    const std::size_t given = bytes.size();
+    const std::size_t wanted = out.size() + std::min(mostMessages, out.max_size() - out.size());
     // A frame cut by the network is completed in buffer_, taking from `bytes` only what it
     // still lacks, so that buffer_ never holds more than one frame; whole frames are read in
     // place, and the tail is kept once, so that the cost stays linear in the bytes however
@@ -119,11 +127,17 @@ void WebSocketReader::feed(std::string_view bytes, std::vector<Message>& out) {
         std::size_t offset = 0;
         if (readFrame(buffer_, offset, out)) {
             buffer_.clear();
+            if (out.size() >= wanted) {
+                return given - bytes.size();
+            }
         }
     }
     if (buffer_.empty() && !stopped()) {
         std::size_t offset = 0;
-        while (!stopped() && readFrame(bytes, offset, out)) {
+        while (!stopped() && out.size() < wanted && readFrame(bytes, offset, out)) {
+        }
+        if (out.size() >= wanted && !stopped()) {
+            return given - bytes.size() + offset;
         }
         buffer_.assign(bytes.substr(offset));
     }
@@ -132,6 +146,7 @@ void WebSocketReader::feed(std::string_view bytes, std::vector<Message>& out) {
         buffer_.clear();
         fragments_.clear();
     }
+    return given;
 }
 
 bool WebSocketReader::readFrame(std::string_view data, std::size_t& offset,

@@ -420,6 +420,24 @@ TEST_F(KeypadServerTest, TheServersMessagesAreSealedInOrderAndSentOnlyWhenTheyCh
     }
 }
 
+TEST_F(KeypadServerTest, WhatCameWithAProofThatJoinsIsRead) {
+    // A page whose proof and first keys come in one read, even cut inside a frame.
+    PageSide page(secretText);
+    auto [id, proof] = challenged(page);
+    // Sealed one after another: each takes the next count.
+    std::string bytes = text(proof);
+    for (const auto& [name, down] : {std::pair{"1", true}, {"2", true}, {"1", false}}) {
+        bytes += text(page.seal(key(name, down)));
+    }
+    const std::size_t cut = text(proof).size() + 5;
+    send(id, bytes.substr(0, cut));
+    send(id, bytes.substr(cut));
+    EXPECT_TRUE(server.status().controller);
+    EXPECT_EQ(keys,
+              (std::vector<std::pair<PhoneKey, bool>>{
+                  {PhoneKey::Digit1, true}, {PhoneKey::Digit2, true}, {PhoneKey::Digit1, false}}));
+}
+
 TEST_F(KeypadServerTest, OneControllerAtATimeAndTheOtherIsDroppedAtOnce) {
     PageSide first(secretText);
     ConnectionId owner = join(first);

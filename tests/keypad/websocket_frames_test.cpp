@@ -174,6 +174,47 @@ TEST(WebSocketReader, KeepsAtMostOneFrameBetweenReadsWhereverTheyAreCut) {
     EXPECT_EQ(reader.fragmentBytes(), 0u);
 }
 
+TEST(WebSocketReader, ReadsOneMessageAtATimeAndLeavesTheRestUntaken) {
+    // A proof with a flood behind it in the same read: the reader stops at the first message
+    // and takes nothing after it, wherever the reads are cut; fed on, the rest reads as before.
+    const std::string first = clientFrame(0x81, "proof");
+    std::string flood;
+    for (int i = 0; i < 500; ++i) {
+        flood += clientFrame(0x8A, "") + clientFrame(0x89, std::string(125, 'p'));
+    }
+    flood += clientFrame(0x01, "") + clientFrame(0x00, "") + clientFrame(0x80, "end");
+    const std::string bytes = first + flood;
+    const Read whole = readAll(bytes);
+    ASSERT_FALSE(whole.fault);
+
+    for (std::size_t piece :
+         std::vector<std::size_t>{1, 3, 7, first.size(), first.size() + 1, 1031, bytes.size()}) {
+        WebSocketReader reader(limit);
+        std::vector<WebSocketReader::Message> messages;
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            const std::string_view read = std::string_view(bytes).substr(at, piece);
+            const std::size_t before = messages.size();
+            const std::size_t taken = reader.feed(read, messages, 1);
+            ASSERT_LE(messages.size(), before + 1) << piece << " " << at;
+            ASSERT_TRUE(taken == read.size() || messages.size() == before + 1)
+                << "bytes left untaken only after a message: " << piece << " " << at;
+            ASSERT_GT(taken, 0u) << piece << " " << at;
+            if (messages.size() == 1 && before == 0) {
+                EXPECT_EQ(at + taken, first.size()) << "nothing after the first message, " << piece;
+                EXPECT_EQ(reader.bufferedBytes(), 0u) << piece;
+            }
+            at += taken;
+        }
+        EXPECT_FALSE(reader.fault()) << piece;
+        ASSERT_EQ(messages.size(), whole.messages.size()) << piece;
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            EXPECT_EQ(messages[i].kind, whole.messages[i].kind) << piece << " " << i;
+            EXPECT_EQ(messages[i].payload, whole.messages[i].payload) << piece << " " << i;
+        }
+    }
+}
+
 TEST(WebSocketReader, MakesTheServersFramesUnmasked) {
     EXPECT_EQ(WebSocketReader::frame(Kind::Text, "hi"), "\x81\x02hi");
     EXPECT_EQ(WebSocketReader::frame(Kind::Pong, ""), "\x8a\x00"s);

@@ -42,6 +42,10 @@ public:
     // Appends the messages that `bytes` complete to `out`. After a fault, or a Close, nothing
     // more is read. A message's payload is never longer than the bytes that carried it.
     void feed(std::string_view bytes, std::vector<Message>& out);
+    // The same, stopping once `mostMessages` have been appended: how many of `bytes` were
+    // taken. The rest is not read, so that a caller whose next step may end the connection
+    // (a proof that turns it away) spends nothing on what follows.
+    std::size_t feed(std::string_view bytes, std::vector<Message>& out, std::size_t mostMessages);
     // The code to close with, once the client broke the protocol.
     std::optional<std::uint16_t> fault() const { return fault_; }
     // Bytes kept between feeds: at most one unfinished frame, never more than

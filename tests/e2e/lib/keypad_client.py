@@ -119,9 +119,10 @@ class KeypadClient:
         self.sock.setblocking(False)
         try:
             while True:
-                self.buffer += self.sock.recv(65536) or b""
-                if not self.buffer:
-                    break
+                chunk = self.sock.recv(65536)
+                if not chunk:
+                    raise ConnectionError("closed by deskcar")
+                self.buffer += chunk
         except (BlockingIOError, socket.timeout):
             pass
         finally:
