@@ -223,8 +223,14 @@ private:
         }
     }
 
+    // A flood that reconnects as fast as it is dropped keeps the queue of connections full:
+    // taking them until it is empty would hold the loop for as long as the flood lasts.
+    // accept() makes Winsock post FD_ACCEPT again while more are waiting, behind the
+    // messages already queued.
+    static constexpr int acceptBatch = 30;
+
     void acceptPending() {
-        for (;;) {
+        for (int taken = 0; taken < acceptBatch; ++taken) {
             sockaddr_in peer{};
             int size = sizeof peer;
             SOCKET s = accept(listener_, reinterpret_cast<sockaddr*>(&peer), &size);
