@@ -55,10 +55,17 @@ pids+=("$deskcar_pid")
 wait_for 60 window_viewable deskcar
 sleep 0.5
 process=$deskcar_pid
+# wine_run's child is Wine's loader; the program's own process is named after it. Others may
+# run deskcar.exe in prefixes of their own at the same time.
+ours() {
+    local p
+    for p in $(pgrep -x deskcar.exe); do
+        tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && echo "$p"
+    done | tail -n1
+}
 if [[ $wine -eq 1 ]]; then
-    # wine_run's child is Wine's loader; the program's own process is named after it.
-    wait_for 10 pgrep -n -x deskcar.exe >/dev/null
-    process=$(pgrep -n -x deskcar.exe)
+    wait_for 10 test -n "$(ours)"
+    process=$(ours)
 fi
 pick_smartphone_entry ""
 xdotool mousemove "${go_at[@]}" click 1
