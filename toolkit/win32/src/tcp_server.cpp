@@ -223,19 +223,8 @@ private:
         }
     }
 
-    // A flood that reconnects as fast as it is dropped keeps the queue of connections full:
-    // taking them until it is empty would hold the loop for as long as the flood lasts. The
-    // rest are taken at a later turn, behind the messages already queued; the turn is posted
-    // here, for Wine does not always post FD_ACCEPT again for connections that were already
-    // waiting.
-    static constexpr int acceptBatch = 30;
-
     void acceptPending() {
-        for (int taken = 0;; ++taken) {
-            if (taken == acceptBatch) {
-                PostMessageW(window_, listenMessage, 0, 0);
-                return;
-            }
+        for (;;) {
             sockaddr_in peer{};
             int size = sizeof peer;
             SOCKET s = accept(listener_, reinterpret_cast<sockaddr*>(&peer), &size);
