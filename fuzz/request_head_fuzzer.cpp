@@ -109,9 +109,10 @@ Judged readHead(const std::vector<std::string_view>& reads) {
 }
 
 // The places as their header tells them: when an address holds all its places, one of its
-// own makes way, else when all places are held, any: the oldest that has sent nothing and has
-// had its grace, else the oldest that has sent bytes; else, only once the very most are held,
-// the oldest that has sent nothing, whatever its age.
+// own makes way, else when all places are held, any: of those past their grace, the oldest
+// that has sent nothing, else the oldest that has sent bytes; else, only once the very most
+// are held, the oldest that has sent bytes, else the oldest that has sent nothing, whatever
+// their age.
 struct Waiting {
     std::uint64_t id;
     std::string address;
@@ -128,21 +129,28 @@ std::optional<std::uint64_t> victimAmong(const std::deque<Waiting>& waiting,
     if (own < perAddress && waiting.size() < total) {
         return std::nullopt;
     }
-    std::optional<std::uint64_t> oldestHeard, oldestSilent;
+    std::optional<std::uint64_t> heardPast, heardAny, silentAny;
     for (const Waiting& w : waiting) {
         if (own >= perAddress && w.address != address) {
             continue;
         }
-        if (!w.heard && nowUs - w.sinceUs >= HeadSlots::silentGraceUs) {
+        const bool past = nowUs - w.sinceUs >= HeadSlots::silentGraceUs;
+        if (!w.heard && past) {
             return w.id;
         }
-        std::optional<std::uint64_t>& oldest = w.heard ? oldestHeard : oldestSilent;
-        oldest = oldest ? oldest : w.id;
+        if (w.heard && past && !heardPast) {
+            heardPast = w.id;
+        }
+        std::optional<std::uint64_t>& any = w.heard ? heardAny : silentAny;
+        any = any ? any : w.id;
     }
-    if (oldestHeard) {
-        return oldestHeard;
+    if (heardPast) {
+        return heardPast;
     }
-    return waiting.size() >= ceiling ? oldestSilent : std::nullopt;
+    if (waiting.size() < ceiling) {
+        return std::nullopt;
+    }
+    return heardAny ? heardAny : silentAny;
 }
 
 void takeAndRelease(fuzz::Reader& input) {
@@ -162,8 +170,8 @@ void takeAndRelease(fuzz::Reader& input) {
             const std::optional<std::uint64_t> victim =
                 victimAmong(waiting, address, perAddress, total, ceiling, nowUs);
             fuzz::check(slots.victimFor(address, nowUs) == victim,
-                        "the one to make way is the oldest silent one past its grace, else the "
-                        "oldest heard, else at the very most the oldest silent one");
+                        "past their grace the oldest silent one, else the oldest heard; at the "
+                        "very most, the oldest heard, else the oldest silent one");
             const std::uint64_t id = nextId++;
             fuzz::check(slots.take(id, address, nowUs) == victim,
                         "the one told is the one that goes");
