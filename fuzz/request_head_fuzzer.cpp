@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <map>
 #include <string>
 
 namespace {
@@ -110,60 +109,82 @@ Judged readHead(const std::vector<std::string_view>& reads) {
 }
 
 // The places as their header tells them: when an address holds all its places, one of its
-// own makes way, else when all places are held, any: the oldest that has sent nothing, else
-// the oldest.
+// own makes way, else when all places are held, any: of those past their grace, the oldest
+// that has sent nothing, else the oldest that has sent bytes; else, only once the very most
+// are held, the oldest that has sent bytes, else the oldest that has sent nothing, whatever
+// their age.
 struct Waiting {
     std::uint64_t id;
     std::string address;
+    std::int64_t sinceUs;
     bool heard = false;
 };
 
 std::optional<std::uint64_t> victimAmong(const std::deque<Waiting>& waiting,
                                          const std::string& address, std::size_t perAddress,
-                                         std::size_t total) {
+                                         std::size_t total, std::size_t ceiling,
+                                         std::int64_t nowUs) {
     const auto own = static_cast<std::size_t>(std::count_if(
         waiting.begin(), waiting.end(), [&](const Waiting& w) { return w.address == address; }));
     if (own < perAddress && waiting.size() < total) {
         return std::nullopt;
     }
-    std::optional<std::uint64_t> oldest;
+    std::optional<std::uint64_t> heardPast, heardAny, silentAny;
     for (const Waiting& w : waiting) {
         if (own >= perAddress && w.address != address) {
             continue;
         }
-        if (!w.heard) {
+        const bool past = nowUs - w.sinceUs >= HeadSlots::silentGraceUs;
+        if (!w.heard && past) {
             return w.id;
         }
-        oldest = oldest ? oldest : w.id;
+        if (w.heard && past && !heardPast) {
+            heardPast = w.id;
+        }
+        std::optional<std::uint64_t>& any = w.heard ? heardAny : silentAny;
+        any = any ? any : w.id;
     }
-    return oldest;
+    if (heardPast) {
+        return heardPast;
+    }
+    if (waiting.size() < ceiling) {
+        return std::nullopt;
+    }
+    return heardAny ? heardAny : silentAny;
 }
 
 void takeAndRelease(fuzz::Reader& input) {
     const std::size_t perAddress = 1 + input.byte() % 6;
     const std::size_t total = 1 + input.byte() % 12;
-    HeadSlots slots(perAddress, total);
+    const std::size_t ceiling = total + input.byte() % 8;
+    HeadSlots slots(perAddress, total, ceiling);
     std::deque<Waiting> waiting;
     std::uint64_t nextId = 1;
+    std::int64_t nowUs = 0;
     while (!input.empty()) {
         const std::uint8_t op = input.byte();
         const std::size_t pick = waiting.empty() ? 0 : (op >> 2) % waiting.size();
         switch (op & 3) {
-        case 0:
-        case 1: {
+        case 0: {
             const std::string address = "127.0.0." + std::to_string(2 + (op >> 2) % 5);
             const std::optional<std::uint64_t> victim =
-                victimAmong(waiting, address, perAddress, total);
-            fuzz::check(slots.victimFor(address) == victim,
-                        "the one to make way is the oldest silent one, else the oldest");
+                victimAmong(waiting, address, perAddress, total, ceiling, nowUs);
+            fuzz::check(slots.victimFor(address, nowUs) == victim,
+                        "past their grace the oldest silent one, else the oldest heard; at the "
+                        "very most, the oldest heard, else the oldest silent one");
             const std::uint64_t id = nextId++;
-            fuzz::check(slots.take(id, address) == victim, "the one told is the one that goes");
+            fuzz::check(slots.take(id, address, nowUs) == victim,
+                        "the one told is the one that goes");
             if (victim) {
                 std::erase_if(waiting, [&](const Waiting& w) { return w.id == *victim; });
             }
-            waiting.push_back({id, address});
+            waiting.push_back({id, address, nowUs});
             break;
         }
+        case 1:
+            // Up to a little more than a grace at once.
+            nowUs += (op >> 2) * (HeadSlots::silentGraceUs / 50);
+            break;
         case 2:
             if (!waiting.empty()) {
                 slots.heard(waiting[pick].id);
@@ -180,13 +201,8 @@ void takeAndRelease(fuzz::Reader& input) {
             }
             break;
         }
-        fuzz::check(slots.size() == waiting.size() && slots.size() <= total,
-                    "the places hold the waiting connections, within the bound");
-        std::map<std::string, std::size_t> perAddressHeld;
-        for (const Waiting& w : waiting) {
-            fuzz::check(++perAddressHeld[w.address] <= perAddress,
-                        "one address holds no more than its places");
-        }
+        fuzz::check(slots.size() == waiting.size() && slots.size() <= ceiling,
+                    "the places hold the waiting connections, within the very most");
     }
 }
 

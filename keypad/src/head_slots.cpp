@@ -4,32 +4,55 @@
 
 namespace phone_web {
 
-std::optional<std::uint64_t> HeadSlots::victimFor(const std::string& address) const {
+std::optional<std::uint64_t> HeadSlots::victimFor(const std::string& address,
+                                                  std::int64_t nowUs) const {
     auto sameAddress = [&address](const Entry& entry) { return entry.address == address; };
-    bool ownFull = static_cast<std::size_t>(
-                       std::count_if(entries_.begin(), entries_.end(), sameAddress)) >= perAddress_;
+    const bool ownFull = static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(),
+                                                                sameAddress)) >= perAddress_;
     if (!ownFull && entries_.size() < total_) {
         return std::nullopt;
     }
-    auto candidate = [&](const Entry& entry) { return !ownFull || sameAddress(entry); };
-    for (Standing standing : {Standing::Silent, Standing::Heard, Standing::Answered}) {
+    auto oldest = [&](auto&& makesWay) -> std::optional<std::uint64_t> {
         auto victim = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
-            return candidate(entry) && entry.standing == standing;
+            return (!ownFull || sameAddress(entry)) && makesWay(entry);
         });
-        if (victim != entries_.end()) {
-            return victim->id;
+        return victim == entries_.end() ? std::nullopt : std::optional(victim->id);
+    };
+    for (Standing standing : {Standing::Silent, Standing::Heard, Standing::Answered}) {
+        const std::int64_t graceUs =
+            standing == Standing::Answered ? answeredGraceUs : silentGraceUs;
+        if (auto victim = oldest([&](const Entry& entry) {
+                return entry.standing == standing && nowUs - entry.sinceUs >= graceUs;
+            })) {
+            return victim;
+        }
+    }
+    if (entries_.size() < ceiling_) {
+        return std::nullopt;
+    }
+    // A browser sends its head whole: one that has begun and not ended is likelier a flood's
+    // than one that has not begun yet.
+    for (Standing standing : {Standing::Heard, Standing::Silent, Standing::Answered}) {
+        if (auto victim =
+                oldest([standing](const Entry& entry) { return entry.standing == standing; })) {
+            return victim;
         }
     }
     return std::nullopt;
 }
 
-std::optional<std::uint64_t> HeadSlots::take(std::uint64_t id, const std::string& address) {
-    std::optional<std::uint64_t> evicted = victimFor(address);
+std::optional<std::uint64_t> HeadSlots::take(std::uint64_t id, const std::string& address,
+                                             std::int64_t nowUs) {
+    std::optional<std::uint64_t> evicted = victimFor(address, nowUs);
     if (evicted) {
         release(*evicted);
     }
-    entries_.push_back({id, address});
+    enter(id, address, nowUs);
     return evicted;
+}
+
+void HeadSlots::enter(std::uint64_t id, const std::string& address, std::int64_t nowUs) {
+    entries_.push_back({id, address, nowUs});
 }
 
 void HeadSlots::heard(std::uint64_t id) {
@@ -40,7 +63,7 @@ void HeadSlots::heard(std::uint64_t id) {
     }
 }
 
-void HeadSlots::answered(std::uint64_t id) {
+void HeadSlots::answered(std::uint64_t id, std::int64_t nowUs) {
     auto found = std::find_if(entries_.begin(), entries_.end(),
                               [id](const Entry& entry) { return entry.id == id; });
     if (found == entries_.end()) {
@@ -49,6 +72,7 @@ void HeadSlots::answered(std::uint64_t id) {
     Entry entry = std::move(*found);
     entries_.erase(found);
     entry.standing = Standing::Answered;
+    entry.sinceUs = nowUs;
     entries_.push_back(std::move(entry));
 }
 

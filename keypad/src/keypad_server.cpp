@@ -107,12 +107,16 @@ void KeypadServer::accepted(ConnectionId id, std::string peerAddress, std::strin
         return;
     }
     // Whoever must make way is first asked for what it has sent: a head that has come whole
-    // is served, and only then is anyone dropped.
+    // is served, and only then is anyone dropped. One leaves for each newcomer, served or
+    // dropped: the places may hold more than their number while all are within their grace.
     std::optional<ConnectionId> asked;
-    while (std::optional<ConnectionId> victim = slots_.victimFor(peerAddress)) {
+    while (std::optional<ConnectionId> victim = slots_.victimFor(peerAddress, nowUs)) {
         if (victim != asked) {
             asked = victim;
             sockets_.readPending(*victim);
+            if (!find(*victim)) {
+                break;
+            }
             continue;
         }
         const Connection* leaving = find(*victim);
@@ -123,8 +127,9 @@ void KeypadServer::accepted(ConnectionId id, std::string peerAddress, std::strin
             ++status_.refusedRequests;
             changed();
         }
+        break;
     }
-    slots_.take(id, peerAddress);
+    slots_.enter(id, peerAddress, nowUs);
     Connection& connection = connections_[id];
     connection.peer = std::move(peerAddress);
     connection.authority = authorityOf(localAddress, localPort);
@@ -243,10 +248,9 @@ void KeypadServer::upgrade(ConnectionId id, Connection& connection, const Reques
                       "Connection: Upgrade\r\n"
                       "Sec-WebSocket-Accept: " +
                           webSocketAccept(*head.field("sec-websocket-key"), sha1_) + "\r\n\r\n");
-    // A place is still held until the proof has come, but one that heads still coming make
-    // way for: the proof needs a round trip and the page's reckoning, long enough for a flood
-    // of silent connections to pass through every place many times over.
-    slots_.answered(id);
+    // A place is still held until the proof has come, with a grace of its own: the proof
+    // needs a round trip and the page's reckoning.
+    slots_.answered(id, nowUs);
     connection.stage = Connection::Stage::Proof;
     connection.heard = false;
     connection.head.clear();

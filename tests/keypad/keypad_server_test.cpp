@@ -7,6 +7,7 @@
 #include <phone_web/keypad_server.h>
 #include <phone_web/request_head.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -660,33 +661,52 @@ TEST_F(KeypadServerTest, SilentConnectionsAreClosedAndSlowHeadsCutOff) {
 TEST_F(KeypadServerTest, SilentConnectionsMakeWayFirstAndAWholeHeadIsServedBeforeAnyoneGoes) {
     server.setPage("page");
     // Ours has sent half its head; the page's own address then floods silent connections
-    // that reconnect the moment they are dropped.
+    // that reconnect the moment they are dropped: 200 within their grace, then 200 more.
     ConnectionId ours = connect();
     send(ours, "GET / HTTP/1.1\r\n");
     std::vector<ConnectionId> flood;
     for (int i = 0; i < 200; ++i) {
         flood.push_back(connect());
     }
+    EXPECT_TRUE(std::all_of(flood.begin(), flood.end(), [&](ConnectionId id) {
+        return sockets.open(id);
+    })) << "within their grace, none made way";
+    runFor(HeadSlots::silentGraceUs);
+    for (int i = 0; i < 200; ++i) {
+        connect();
+    }
     EXPECT_TRUE(sockets.open(ours)) << "those that sent nothing made way";
+    EXPECT_TRUE(sockets.sockets[flood.back()].dropped);
     send(ours, "Host: " + authority + "\r\n\r\n");
     EXPECT_EQ(sockets.sockets[ours].sent.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
     EXPECT_EQ(server.status().refusedRequests, 0u) << "silent ones are closed, not refused";
+    runFor(KeypadServer::silentHeadUs);
 
-    // Ten page loads, each head already with the system when the flood's next connection
-    // comes: each is served, none dropped.
+    // Ten page loads, each the oldest of its address's places when the flood's next
+    // connection comes past its grace, its head already with the system: each is served,
+    // none dropped, and only then does anyone make way.
     for (int load = 0; load < 10; ++load) {
         ConnectionId page = connect();
-        sockets.sockets[page].pending = pageRequest();
-        for (int i = 0; i < 16; ++i) {
-            connect();
+        std::vector<ConnectionId> before;
+        for (std::size_t i = 1; i < HeadSlots::defaultPerAddress; ++i) {
+            before.push_back(connect());
         }
+        sockets.sockets[page].pending = pageRequest();
+        runFor(HeadSlots::silentGraceUs);
+        connect();
         EXPECT_EQ(sockets.sockets[page].sent.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << load;
         EXPECT_FALSE(sockets.sockets[page].dropped) << load;
+        EXPECT_TRUE(sockets.open(before.front())) << "the place the page left was taken";
+        runFor(KeypadServer::silentHeadUs);
     }
     // An upgraded connection that owes its proof outlasts the flood until the shell reads it.
     PageSide page(secretText);
     auto [id, proof] = challenged(page);
     sockets.sockets[id].pending = text(proof);
+    for (int i = 0; i < 16; ++i) {
+        connect();
+    }
+    runFor(HeadSlots::silentGraceUs);
     for (int i = 0; i < 16; ++i) {
         connect();
     }

@@ -6,15 +6,21 @@
 #include <toolkit/qt/qt_platform.h>
 #include <toolkit/tcp_server.h>
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace toolkit;
 
@@ -31,7 +37,7 @@ bool waitUntil(const std::function<bool()>& done, int limitMs = 10000) {
 }
 
 struct QtTcpServer : ::testing::Test {
-    std::unique_ptr<TcpServer> server;
+    std::unique_ptr<TcpServer> server, flooded;
     std::size_t perTurn = 1000;
     std::size_t largestRead = 0;
     std::string got;
@@ -117,6 +123,43 @@ TEST_F(QtTcpServer, CloseAfterSendingDeliversWhatIsQueuedAndDropResets) {
                      [&](QAbstractSocket::SocketError e) { error = e; });
     ASSERT_TRUE(waitUntil([&] { return second.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(error, QAbstractSocket::RemoteHostClosedError);
+}
+
+TEST_F(QtTcpServer, ConnectionsAreTakenInBoundedBatchesBetweenTheLoopsOtherWork) {
+    // More connections than a batch, all with the system before the loop looks: a flood
+    // that reconnects as fast as it is let keeps it so. Each is dropped as it comes, as the
+    // keypad's places do under a flood.
+    std::size_t count = 0;
+    ListenResult result = thePlatform->listenTcp(
+        {"127.0.0.1", 0}, {[&](ConnectionId id, const SocketAddress&, const SocketAddress&) {
+                               ++count;
+                               flooded->drop(id);
+                           },
+                           nullptr, nullptr});
+    ASSERT_TRUE(result.server) << result.failure;
+    flooded = std::move(result.server);
+    std::vector<int> clients;
+    for (int i = 0; i < 45; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(flooded->address().port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        clients.push_back(fd);
+    }
+    // A timer of the loop's own, which runs between batches.
+    std::size_t largestBatch = 0, seen = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        largestBatch = std::max(largestBatch, count - seen);
+        seen = count;
+    });
+    tick.start(0);
+    EXPECT_TRUE(waitUntil([&] { return seen == clients.size(); }));
+    EXPECT_LE(largestBatch, 30u);
+    for (int fd : clients)
+        ::close(fd);
 }
 
 // The address phones reach, chosen without listening there: tests listen on the loopback

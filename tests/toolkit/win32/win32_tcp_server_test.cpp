@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,6 +71,24 @@ protected:
         return s;
     }
 };
+
+TEST_F(Win32Tcp, EveryConnectionOfAQueueLongerThanABatchIsTaken) {
+    // All with the system before the loop looks, as under a flood: more than one message's
+    // batch, so the rest must be told again.
+    std::vector<SOCKET> clients;
+    for (int i = 0; i < 45; ++i) {
+        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(server->address().port);
+        InetPtonA(AF_INET, "127.0.0.1", &to.sin_addr);
+        ASSERT_EQ(connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0) << i;
+        clients.push_back(s);
+    }
+    EXPECT_TRUE(waitUntil([&] { return accepted == clients.size(); }));
+    for (SOCKET s : clients)
+        closesocket(s);
+}
 
 TEST_F(Win32Tcp, ReadsComeInBoundedTurnsAndThePeersCloseAfterTheLastByte) {
     SOCKET client = connectClient();

@@ -38,8 +38,15 @@ std::string numeric(const QHostAddress& address) {
 class QtTcpServer final : public TcpServer {
 public:
     explicit QtTcpServer(Events events) : events_(std::move(events)) {
-        QObject::connect(&server_, &QTcpServer::pendingConnectionAvailable, &server_,
-                         [this] { acceptPending(); });
+        // Queued: QTcpServer tells of each connection from inside its own accept loop, which
+        // goes on while it holds fewer than its limit of pending ones (30). Taken from inside
+        // it, they never reached the limit, and a flood that reconnected as fast as it was
+        // dropped kept the loop there: no timer, no other socket's bytes and no deferred
+        // deletion ran until it ended (every socket of it was held, hundreds of megabytes).
+        // Taken a turn later, they come in batches of at most 30 between everything else.
+        QObject::connect(
+            &server_, &QTcpServer::pendingConnectionAvailable, &server_,
+            [this] { acceptPending(); }, Qt::QueuedConnection);
     }
 
     ~QtTcpServer() override {

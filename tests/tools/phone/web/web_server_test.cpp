@@ -35,6 +35,7 @@ const std::string secretText = "TestSecret-0123456789A";
 constexpr int silenceLimitMs = KeypadServer::silenceLimitUs / 1000;
 constexpr int pingIntervalMs = KeypadServer::pingIntervalUs / 1000;
 constexpr int silentHeadMs = KeypadServer::silentHeadUs / 1000;
+constexpr int graceMs = HeadSlots::silentGraceUs / 1000;
 
 // Runs the event loop until `done`, or for 30 s at most: a guard against a hang, however busy
 // the machine.
@@ -652,33 +653,38 @@ TEST_F(WebServerTest, ClosesOnAnUnmaskedFrame) {
 TEST_F(WebServerTest, AFloodOfHeadsCannotKeepAPageOut) {
     const std::string page = "GET / HTTP/1.1\r\nHost: " + authority_ + "\r\n\r\n";
     // Another host holds more places than its share with heads that never end; one of ours
-    // waits with its head half sent.
+    // waits with its head half sent. Within their grace none makes way; past it, the next
+    // ones from that host push out its own oldest.
     RawClient ours;
     ASSERT_TRUE(ours.connect(server_->port()));
     ours.write("GET /");
     std::vector<std::unique_ptr<RawClient>> flood;
-    for (std::size_t i = 0; i < HeadSlots::defaultPerAddress + 3; ++i) {
-        flood.push_back(std::make_unique<RawClient>());
-        ASSERT_TRUE(flood.back()->connect(server_->port(), "127.0.0.2", 0, "GET /"));
-    }
+    auto floodOnce = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            flood.push_back(std::make_unique<RawClient>());
+            ASSERT_TRUE(flood.back()->connect(server_->port(), "127.0.0.2", 0, "GET /"));
+        }
+    };
+    floodOnce(HeadSlots::defaultPerAddress + 3);
+    runFor(graceMs + 100);
+    floodOnce(3);
     ASSERT_TRUE(runUntil([&] { return flood[2]->closed; })) << "the flood's oldest made way";
     EXPECT_FALSE(flood.back()->closed);
     runFor(50);
     EXPECT_FALSE(ours.closed) << "another address's flood takes only its own places";
     EXPECT_EQ(request(page).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
-
-    // Connections of ours that send nothing make way for one another, not for the one that
-    // has begun its head.
-    std::vector<std::unique_ptr<RawClient>> silentOnes;
-    for (std::size_t i = 0; i < 2 * HeadSlots::defaultPerAddress; ++i) {
-        silentOnes.push_back(std::make_unique<RawClient>());
-        ASSERT_TRUE(silentOnes.back()->connect(server_->port()));
-    }
-    ASSERT_TRUE(runUntil([&] { return silentOnes.front()->closed; }));
-    EXPECT_FALSE(ours.closed);
     ours.write(QByteArray::fromStdString(page.substr(5)));
     ASSERT_TRUE(runUntil([&] { return ours.closed; }));
     EXPECT_TRUE(ours.received.startsWith("HTTP/1.1 200 OK\r\n"));
+
+    // Connections of ours that send nothing keep no page out, and go.
+    std::vector<std::unique_ptr<RawClient>> silentOnes;
+    for (std::size_t i = 0; i < 4 * HeadSlots::defaultPerAddress; ++i) {
+        silentOnes.push_back(std::make_unique<RawClient>());
+        ASSERT_TRUE(silentOnes.back()->connect(server_->port()));
+    }
+    EXPECT_EQ(request(page).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+    ASSERT_TRUE(runUntil([&] { return silentOnes.front()->closed; }));
 
     // A connection that sends nothing is closed after about a second, once the system has
     // handed it over (it holds one that has sent nothing for about a second first).
