@@ -69,8 +69,9 @@ check "deskcar shows" wait_for 30 window_viewable deskcar
 sleep 0.5
 shot "$work/before.png"
 
-# The list shows eight rows; the keyboard reaches the ninth, COM9 (lib/x11.sh).
 pick_smartphone_entry "$work/list.png"
+check "the open list shows all its rows, down to the fifteenth" \
+    not same_area "$work/before.png" "$work/list.png" "$last_list_row"
 shot "$work/picked.png"
 xdotool mousemove "${go_at[@]}" click 1
 

@@ -154,24 +154,18 @@ pick_port() { # ROW, 0 for COM1
 }
 go_at=(444 424)
 
-# deskcar's smartphone entry, COM9, the ninth row, reached by the keyboard on the closed
-# selector once its list was opened (so that it says what each name leads to): one down so that
-# a row is picked (none is on a first start; a Wine prefix with a port of its own picks COM1),
-# up to the first row, then down eight. LIST, when given, receives a shot of the open list.
+# deskcar's smartphone entry, COM9, clicked in the open list as a user would: the list shows
+# all fifteen rows, so the ninth is there without scrolling. LIST, when given, receives a shot of
+# the open list.
 pick_smartphone_entry() { # [LIST]
     xdotool mousemove "${combo_at[@]}" click 1
     sleep 0.5
     if [[ -n ${1:-} ]]; then shot "$1"; fi
-    # Closed by a second click (Esc would end deskcar on Windows, where the form sees it first).
-    xdotool mousemove "${combo_at[@]}" click 1
-    sleep 0.3
-    local key
-    for key in Down Up Up Up Up Up Up Up Up Up Up Up Up Down Down Down Down Down Down Down Down; do
-        xdotool key "$key"
-        sleep 0.05
-    done
+    xdotool mousemove 400 $((list_row_y + 15 * 8)) click 1
     sleep 0.3
 }
+# The open list's fifteenth row, the last.
+last_list_row=100x11+368+$((list_row_y + 15 * 14 - 5))
 # What the first QR code in a screenshot says, read as a phone's camera reads it.
 qr_text() { zbarimg -q --raw "$1" 2>/dev/null | head -n1; }
 # A screenshot into FILE that shows a QR code.

@@ -41,6 +41,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRawFont>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QTimer>
@@ -262,6 +263,25 @@ TEST_F(ComboBoxTest, OpeningTheListLetsTheControlRefreshItsItemsFirst) {
     EXPECT_EQ(widget.itemText(1), QString::fromUtf8("COM2 \u2014 phone"));
     EXPECT_TRUE(widget.view()->isVisible());
     widget.hidePopup();
+}
+
+// The open list shows as many rows as the control asks for before it scrolls.
+TEST_F(ComboBoxTest, TheOpenListShowsTheControlsRowsBeforeItScrolls) {
+    auto& widget = widgetOf<ComboBoxPeer>(*combo);
+    std::vector<std::string> items;
+    for (int i = 1; i <= 15; ++i)
+        items.push_back("COM" + std::to_string(i));
+    combo->SetItems(items);
+    for (const int rows : {8, 15}) {
+        combo->SetDropDownCount(rows);
+        widget.showPopup();
+        QCoreApplication::processEvents();
+        const QRect last = widget.view()->visualRect(widget.model()->index(14, 0));
+        const bool lastShows = widget.view()->viewport()->rect().contains(last);
+        EXPECT_EQ(lastShows, rows == 15) << rows;
+        EXPECT_EQ(widget.view()->verticalScrollBar()->isVisible(), rows < 15) << rows;
+        widget.hidePopup();
+    }
 }
 
 // With nothing picked yet, the first Down in the open list is the first item, as it is in the

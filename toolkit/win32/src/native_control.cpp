@@ -5,6 +5,8 @@
 
 #include <toolkit/failures.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
 
 namespace toolkit::win32 {
@@ -93,9 +95,11 @@ bool ComboBoxPeer::owns(HWND hwnd) const {
 }
 
 int ComboBoxPeer::windowHeight() const {
-    // The list drops below the box, eight rows of the design's item height.
+    // A list without common controls 6 drops as far as its window reaches: the control's
+    // rows of its item height below the box. Windows moves it above the box, or shortens it,
+    // where the screen has no room below.
     const auto* combo = static_cast<const ComboBox*>(control_);
-    return combo->Height() + 8 * combo->ItemHeight() + 2;
+    return combo->Height() + combo->DropDownCount() * combo->ItemHeight() + 2;
 }
 
 void ComboBoxPeer::syncContent() {
@@ -108,6 +112,8 @@ void ComboBoxPeer::syncContent() {
             SendMessageW(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(item).c_str()));
         SendMessageW(hwnd_, CB_SETITEMHEIGHT, 0, itemHeight_);
     }
+    // With common controls 6 the list's rows are set by message, not by the window's height.
+    SendMessageW(hwnd_, CB_SETMINVISIBLE, static_cast<WPARAM>(combo->DropDownCount()), 0);
     // The box's field is as high as the design's box, less its 3-pixel frame above and below,
     // not as high as its font would make it.
     const int fieldHeight = std::max(1, combo->Height() - 6);
