@@ -166,6 +166,50 @@ pick_smartphone_entry() { # [LIST]
 }
 # The open list's fifteenth row, the last.
 last_list_row=100x11+368+$((list_row_y + 15 * 14 - 5))
+# "Go !!" as the selector shows it.
+go_area=41x17+424+416
+no_box() { [[ -z $(deskcar_box) ]]; }
+# Return on deskcar's box, given the keyboard as a window manager would.
+close_deskcar_box() {
+    xdotool windowfocus --sync "$(deskcar_box)" key Return || true
+    wait_for 10 no_box
+}
+# The open list has Enter and Esc, as every list on the desktop has: Esc closes it and ends
+# nothing, Enter closes it with the row it showed lit picked (COM2) and starts nothing. Then the
+# next Enter, the form's, goes: a box, or the selector gone. START: a shot of the pane before.
+check_list_keys() { # START
+    xdotool mousemove "${combo_at[@]}" click 1
+    sleep 0.5
+    shot "$work/list-open.png"
+    check "the open list shows all fifteen rows" \
+        not same_area "$1" "$work/list-open.png" "$last_list_row"
+    xdotool key Escape
+    sleep 0.5
+    shot "$work/list-escape.png"
+    check "Esc closes the open list" same_area "$1" "$work/list-escape.png" "$last_list_row"
+    check "and ends nothing" not ended "$deskcar_pid"
+    xdotool mousemove "${combo_at[@]}" click 1
+    sleep 0.5
+    xdotool key Down
+    sleep 0.1
+    xdotool key Down
+    sleep 0.1
+    xdotool key Return
+    sleep 0.5
+    shot "$work/list-enter.png"
+    check "Enter closes the open list" same_area "$1" "$work/list-enter.png" "$last_list_row"
+    check "and starts nothing: no box, \"Go !!\" still there" \
+        list_started_nothing "$1" "$work/list-enter.png"
+    check "with COM2 picked" not same_area "$1" "$work/list-enter.png" 80x17+366+391
+    xdotool key Return
+    check "the next Enter goes" wait_for 10 list_went "$1"
+}
+list_started_nothing() { no_box && same_area "$1" "$2" "$go_area"; } # START NOW
+list_went() { # START
+    [[ -n $(deskcar_box) ]] && return 0
+    shot "$work/list-went.png"
+    not same_area "$1" "$work/list-went.png" "$go_area"
+}
 # What the first QR code in a screenshot says, read as a phone's camera reads it.
 qr_text() { zbarimg -q --raw "$1" 2>/dev/null | head -n1; }
 # A screenshot into FILE that shows a QR code.

@@ -1,6 +1,7 @@
 // The Win32 backend under Wine on a private X server (with_xvfb.sh): its loops, timers, boxes
 // and closing, in real time.
 #include <toolkit/application.h>
+#include <toolkit/combo_box.h>
 #include <toolkit/form.h>
 #include <toolkit/image.h>
 #include <toolkit/timer.h>
@@ -10,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -221,6 +223,51 @@ TEST_F(Win32Toolkit, PaintsOfEveryShapeShowThePicturePixelForPixel) {
 
 // Values kept from run to run: in %APPDATA%\deskcar, replaced whole, and read only from a
 // small plain file.
+// The keys go through the program's own loop, as the keyboard's do: an open list takes them
+// before the form's preview, a closed one does not.
+TEST_F(Win32Toolkit, AnOpenListHasEnterAndEscapeTheFormOnlyOnceItIsClosed) {
+    auto* combo = form->Create<toolkit::ComboBox>(form);
+    combo->SetBounds(10, 10, 100, 23);
+    combo->SetItems({"COM1", "COM2", "COM3"});
+    std::vector<toolkit::KeyCode> previewed;
+    form->OnKeyDown = [&](Object*, toolkit::KeyCode& key, toolkit::ShiftState) {
+        previewed.push_back(key);
+        key = 0;
+    };
+    int picks = 0;
+    combo->OnChange = [&](Object*) { ++picks; };
+    timer(50, [&](Object* sender) {
+        static_cast<toolkit::Timer*>(sender)->SetEnabled(false);
+        const HWND window = FindWindowW(L"DeskcarContainer", nullptr);
+        const HWND list = FindWindowExW(window, nullptr, L"COMBOBOX", nullptr);
+        ASSERT_NE(list, nullptr);
+        const auto type = [&](std::initializer_list<WPARAM> keys) {
+            for (const WPARAM key : keys)
+                PostMessageW(list, WM_KEYDOWN, key, 1);
+            app.ProcessMessages();
+        };
+        const auto open = [&] { return SendMessageW(list, CB_GETDROPPEDSTATE, 0, 0) != 0; };
+        SetFocus(list);
+
+        SendMessageW(list, CB_SHOWDROPDOWN, TRUE, 0);
+        ASSERT_TRUE(open());
+        type({VK_DOWN, VK_DOWN, VK_RETURN});
+        EXPECT_FALSE(open()) << "Enter closes the list";
+        EXPECT_EQ(combo->ItemIndex(), 1) << "with the row it showed lit picked";
+        EXPECT_EQ(picks, 1);
+
+        SendMessageW(list, CB_SHOWDROPDOWN, TRUE, 0);
+        type({VK_ESCAPE});
+        EXPECT_FALSE(open()) << "Esc closes the list";
+        EXPECT_TRUE(previewed.empty()) << "the form saw none of the list's keys";
+
+        type({VK_RETURN, VK_ESCAPE});
+        EXPECT_EQ(previewed, (std::vector<toolkit::KeyCode>{toolkit::vkReturn, toolkit::vkEscape}));
+        app.Terminate();
+    });
+    app.Run();
+}
+
 TEST_F(Win32Toolkit, KeptValuesLieInTheUsersAppDataFolder) {
     wchar_t temp[MAX_PATH];
     ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);

@@ -94,6 +94,10 @@ bool ComboBoxPeer::owns(HWND hwnd) const {
     return hwnd != nullptr && (hwnd == hwnd_ || hwnd == list_);
 }
 
+bool ComboBoxPeer::listOpen() const {
+    return hwnd_ != nullptr && SendMessageW(hwnd_, CB_GETDROPPEDSTATE, 0, 0) != 0;
+}
+
 int ComboBoxPeer::windowHeight() const {
     // A list without common controls 6 drops as far as its window reaches: the control's
     // rows of its item height below the box. Windows moves it above the box, or shortens it,
