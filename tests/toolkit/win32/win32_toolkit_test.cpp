@@ -223,6 +223,47 @@ TEST_F(Win32Toolkit, PaintsOfEveryShapeShowThePicturePixelForPixel) {
 
 // Values kept from run to run: in %APPDATA%\deskcar, replaced whole, and read only from a
 // small plain file.
+// The open list shows the rows the control asks for, and its longest item whole.
+TEST_F(Win32Toolkit, TheOpenListShowsItsRowsAndItsLongestItemWhole) {
+    form->SetBounds(0, 0, 640, 480);
+    auto* combo = form->Create<toolkit::ComboBox>(form);
+    combo->SetBounds(10, 10, 105, 23);
+    combo->SetFont(toolkit::Font{"Arial", -12, false, toolkit::clLime});
+    combo->SetItemHeight(15);
+    combo->SetDropDownCount(10);
+    std::vector<std::string> items;
+    for (int i = 1; i <= 10; ++i)
+        items.push_back("COM" + std::to_string(i));
+    items[8] += " \u2014 Any smartphone (keypad page)";
+    combo->SetItems(items);
+    timer(50, [&](Object* sender) {
+        static_cast<toolkit::Timer*>(sender)->SetEnabled(false);
+        const HWND window = FindWindowW(L"DeskcarContainer", nullptr);
+        const HWND box = FindWindowExW(window, nullptr, L"COMBOBOX", nullptr);
+        ASSERT_NE(box, nullptr);
+        SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);
+        COMBOBOXINFO info{};
+        info.cbSize = sizeof info;
+        ASSERT_TRUE(GetComboBoxInfo(box, &info));
+        RECT list{};
+        GetClientRect(info.hwndList, &list);
+        EXPECT_GE(list.bottom - list.top, 10 * 15) << "every row, none scrolled away";
+
+        HDC dc = GetDC(box);
+        HGDIOBJ old =
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)));
+        const std::wstring longest = L"COM9 \u2014 Any smartphone (keypad page)";
+        SIZE text{};
+        GetTextExtentPoint32W(dc, longest.c_str(), static_cast<int>(longest.size()), &text);
+        SelectObject(dc, old);
+        ReleaseDC(box, dc);
+        EXPECT_GE(list.right - list.left, text.cx + 2) << "the longest item whole";
+        SendMessageW(box, CB_SHOWDROPDOWN, FALSE, 0);
+        app.Terminate();
+    });
+    app.Run();
+}
+
 // The keys go through the program's own loop, as the keyboard's do: an open list takes them
 // before the form's preview, a closed one does not.
 TEST_F(Win32Toolkit, AnOpenListHasEnterAndEscapeTheFormOnlyOnceItIsClosed) {
