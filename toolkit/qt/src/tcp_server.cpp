@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace toolkit::qt {
 
@@ -89,6 +90,10 @@ public:
             socket->abort();
             socket->deleteLater();
         });
+        closing_.emplace_back(socket);
+        // Into the system's buffer now, not at the loop's next turn: the program may be
+        // closing, and the loop may not turn again.
+        socket->flush();
         socket->disconnectFromHost();
     }
 
@@ -97,6 +102,16 @@ public:
         QObject::disconnect(socket, nullptr, nullptr, nullptr);
         socket->abort();
         socket->deleteLater();
+    }
+
+    void stopListening() override { server_.close(); }
+
+    std::size_t closing() const override {
+        // A socket whose peer has taken everything deletes itself.
+        std::erase_if(closing_, [](const QPointer<QTcpSocket>& socket) {
+            return socket.isNull() || socket->state() == QAbstractSocket::UnconnectedState;
+        });
+        return closing_.size();
     }
 
 private:
@@ -210,6 +225,7 @@ private:
     Events events_;
     QTcpServer server_;
     std::map<ConnectionId, Connection> connections_;
+    mutable std::vector<QPointer<QTcpSocket>> closing_;
     ConnectionId nextId_ = 1;
     int depth_ = 0;
 };
