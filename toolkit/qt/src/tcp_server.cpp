@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
-#include <vector>
+#include <utility>
 
 namespace toolkit::qt {
 
@@ -90,7 +90,15 @@ public:
             socket->abort();
             socket->deleteLater();
         });
-        closing_.emplace_back(socket);
+        // Counted until its peer has taken everything, or the wait is over; the count may
+        // outlive this server, as the socket does.
+        ++*closing_;
+        const auto done = [count = closing_, counted = std::make_shared<bool>(true)] {
+            if (std::exchange(*counted, false))
+                --*count;
+        };
+        QObject::connect(socket, &QTcpSocket::disconnected, done);
+        QObject::connect(socket, &QObject::destroyed, done);
         // Into the system's buffer now, not at the loop's next turn: the program may be
         // closing, and the loop may not turn again.
         socket->flush();
@@ -106,13 +114,7 @@ public:
 
     void stopListening() override { server_.close(); }
 
-    std::size_t closing() const override {
-        // A socket whose peer has taken everything deletes itself.
-        std::erase_if(closing_, [](const QPointer<QTcpSocket>& socket) {
-            return socket.isNull() || socket->state() == QAbstractSocket::UnconnectedState;
-        });
-        return closing_.size();
-    }
+    std::size_t closing() const override { return *closing_; }
 
 private:
     struct Connection {
@@ -225,7 +227,7 @@ private:
     Events events_;
     QTcpServer server_;
     std::map<ConnectionId, Connection> connections_;
-    mutable std::vector<QPointer<QTcpSocket>> closing_;
+    std::shared_ptr<std::size_t> closing_ = std::make_shared<std::size_t>(0);
     ConnectionId nextId_ = 1;
     int depth_ = 0;
 };
