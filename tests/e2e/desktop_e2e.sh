@@ -154,10 +154,12 @@ list_start_shown() {
 wait_for 30 list_start_shown || true
 focus_deskcar
 check_list_keys "$work/list-start.png"
-# A box that says why COM2 did not open, or "Connecting...": Return closes the one, Ctrl+Q
-# ends either.
+# A box that says why COM2 did not open, or, once COM2 opened, that nothing answered there: a
+# click on OK closes it (a box that the form's own Enter opened does not take Return under Qt).
+wait_for 30 not no_box || true
 if [[ -n $(deskcar_box) ]]; then
-    check "Return closes the box" close_deskcar_box
+    click_box_ok
+    check "OK closes the box" wait_for 30 no_box
 fi
 focus_deskcar
 xdotool key ctrl+q

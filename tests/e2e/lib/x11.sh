@@ -169,10 +169,22 @@ last_list_row=100x11+368+$((list_row_y + 15 * 14 - 5))
 # "Go !!" as the selector shows it.
 go_area=41x17+424+416
 no_box() { [[ -z $(deskcar_box) ]]; }
-# Return on deskcar's box, given the keyboard as a window manager would.
+# Return on deskcar's box, given the keyboard as a window manager would, once the box has had
+# a moment to take it: a Return that comes as the box is still being shown is lost.
 close_deskcar_box() {
-    xdotool windowfocus --sync "$(deskcar_box)" key Return || true
-    wait_for 10 no_box
+    sleep 1
+    # --sync waits for the focus for ever if it never comes.
+    timeout 10 xdotool windowfocus --sync "$(deskcar_box)" || true
+    xdotool key Return
+    wait_for 30 no_box
+}
+# A click on the OK button of deskcar's box, which sits at the middle of its foot.
+click_box_ok() {
+    local box X Y WIDTH HEIGHT SCREEN WINDOW
+    box=$(deskcar_box)
+    [[ -n $box ]] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 20)) click 1
 }
 # The open list has Enter and Esc, as every list on the desktop has: Esc closes it and ends
 # nothing, Enter closes it with the row it showed lit picked (COM2) and starts nothing. Then the

@@ -57,8 +57,10 @@ check "the placeholder is drawn in lime on black" \
     test "$(bright_green "$work/start.png" "$text_area")" -gt 40
 
 check_list_keys "$work/start.png"
-# A box that says why COM2 did not open, or "Connecting...". Under Wine with no window manager,
-# a click on the bare pane gives the main window back the activation after a box.
+# A box that says why COM2 did not open, or, once COM2 opened, that nothing answered there.
+# Under Wine with no window manager, a click on the bare pane gives the main window back the
+# activation after a box.
+wait_for 30 not no_box || true
 if [[ -n $(deskcar_box) ]]; then
     check "Return closes the box" close_deskcar_box
     xdotool mousemove 900 900 click 1
