@@ -145,7 +145,10 @@ const std::array controls1{
                   .caption = texts::source(texts::Id::ChoosePortPlaceholder),
                   .color = clBlack,
                   .font = &comboFont,
-                  .itemHeight = 15},
+                  .itemHeight = 15,
+                  // Every port at once: the smartphone's entry, COM9 on most computers, must
+                  // not hide one row past the end of a list that first-time users open.
+                  .dropDownCount = 15},
     ControlDesign{.name = "btnConnect",
                   .kind = Kind::Button,
                   .parent = {},

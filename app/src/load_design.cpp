@@ -115,6 +115,7 @@ void TForm1::buildFromDesign(serial::SerialPorts& ports) {
             combo->SetItems({design::portItems().begin(), design::portItems().end()});
             combo->SetText(App().Translate(std::string(d.caption)));
             combo->SetItemHeight(d.itemHeight);
+            combo->SetDropDownCount(d.dropDownCount);
         }
         byName[d.name] = control;
     }

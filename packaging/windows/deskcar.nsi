@@ -29,12 +29,26 @@ VIAddVersionKey "LegalCopyright" "MIT License"
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
-!define MUI_FINISHPAGE_RUN "$INSTDIR\deskcar.exe"
+; "Run deskcar" starts it once the installer's window has gone, not from the Finish page:
+; deskcar freezes the desktop as it starts, and the page would stay in its picture.
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_FUNCTION RunOnceClosed
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "TradChinese"
+
+Var runOnceClosed
+
+Function RunOnceClosed
+    StrCpy $runOnceClosed 1
+FunctionEnd
+
+Function .onGUIEnd
+    StrCmp $runOnceClosed 1 0 +2
+    Exec '"$INSTDIR\deskcar.exe"'
+FunctionEnd
 
 Section "deskcar"
     SetOutPath "$INSTDIR"

@@ -8,6 +8,13 @@
 
 namespace smartphone {
 
+namespace {
+
+// How often the servers of earlier opens are looked at, while their close frames go out.
+constexpr unsigned closingCheckMs = 50;
+
+} // namespace
+
 // The engine's view of the toolkit's server. It remembers the connections the engine still
 // holds, so that one whose peer has closed and that the engine leaves open is let go.
 class SmartphoneKeypad::Sockets final : public phone_web::KeypadServer::Sockets {
@@ -47,6 +54,10 @@ SmartphoneKeypad::SmartphoneKeypad(toolkit::Application& app, InsidePhone& phone
     timer_ = app_.Create<toolkit::Timer>();
     timer_->SetEnabled(false);
     timer_->OnTimer = [this](toolkit::Object*) { settle(); };
+    closingTimer_ = app_.Create<toolkit::Timer>();
+    closingTimer_->SetEnabled(false);
+    closingTimer_->SetInterval(closingCheckMs);
+    closingTimer_->OnTimer = [this](toolkit::Object*) { letClosedGo(); };
     phone_.changed = [this] { phoneChanged(); };
     phoneChanged();
 }
@@ -57,6 +68,8 @@ SmartphoneKeypad::~SmartphoneKeypad() {
     phone_.changed = nullptr;
     timer_->OnTimer = nullptr;
     timer_->SetEnabled(false);
+    closingTimer_->OnTimer = nullptr;
+    closingTimer_->SetEnabled(false);
     if (engine_)
         engine_->closeAll();
 }
@@ -143,8 +156,24 @@ void SmartphoneKeypad::stop() {
     sockets_->engine = nullptr;
     sockets_->open.clear();
     sockets_->tcp = nullptr;
-    tcp_.reset();
+    if (tcp_) {
+        // Nothing is served from here on, but the pages' "going away" frames still have to
+        // reach them: the server goes once they have, within the backend's close wait.
+        tcp_->stopListening();
+        if (tcp_->closing() > 0) {
+            closingServers_.push_back(std::move(tcp_));
+            closingTimer_->SetEnabled(true);
+        }
+        tcp_.reset();
+    }
     setState({});
+}
+
+void SmartphoneKeypad::letClosedGo() {
+    std::erase_if(closingServers_, [](const std::unique_ptr<toolkit::TcpServer>& server) {
+        return server->closing() == 0;
+    });
+    closingTimer_->SetEnabled(!closingServers_.empty());
 }
 
 void SmartphoneKeypad::settle() {

@@ -11,7 +11,9 @@
 #     font is found); for anyone else it is another (the English) text;
 #   - with Xft.dpi 192 the selector is drawn as at 96 dpi, its placeholder whole;
 #   - a click on "Exit" ends the program with status 0, and so do Esc and Ctrl+Q; Space right
-#     after start does not.
+#     after start does not;
+#   - the open list shows all its rows and has Enter and Esc: Esc closes it and ends nothing,
+#     Enter closes it with the row picked and starts nothing; the next Enter goes.
 # Usage: desktop_e2e.sh PATH_TO_deskcar PATH_TO_render_first_frame [FOLDER_FOR_SCREENSHOTS]
 set -euo pipefail
 
@@ -142,6 +144,27 @@ xdotool key ctrl+q
 check "Ctrl+Q ends it" wait_for 30 ended "$deskcar_pid"
 check "with status 0 too" exits_with 0 "$deskcar_pid"
 
+# --- The open list's keys ---------------------------------------------------------------------
+start_deskcar LANGUAGE=en LANG=C.UTF-8
+check "once more the window appears" wait_for 30 window_viewable "$title"
+list_start_shown() {
+    shot "$work/list-start.png"
+    same_pixel "$work/list-start.png" "$work/frame.png" 512 384
+}
+wait_for 30 list_start_shown || true
+focus_deskcar
+check_list_keys "$work/list-start.png"
+# A box that says why COM2 did not open, or, once COM2 opened, that nothing answered there: a
+# click on OK closes it (a box that the form's own Enter opened does not take Return under Qt).
+wait_for 30 not no_box || true
+if [[ -n $(deskcar_box) ]]; then
+    click_box_ok
+    check "OK closes the box" wait_for 30 no_box
+fi
+focus_deskcar
+xdotool key ctrl+q
+check "Ctrl+Q ends that one too" wait_for 30 ended "$deskcar_pid"
+
 # --- A desktop of 192 dots per inch ----------------------------------------------------------
 # The pane is laid out in device pixels: the selector is drawn as at 96, its placeholder whole.
 xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t192\n')"
@@ -163,6 +186,8 @@ if [[ -n $keep ]]; then
     mkdir -p "$keep"
     cp "$work/start.png" "$keep/desktop-start.png"
     cp "$work/frame.png" "$keep/desktop-headless-frame.png"
+    cp "$work/list-open.png" "$keep/desktop-list-open.png"
+    cp "$work/list-enter.png" "$keep/desktop-list-after-enter.png"
     convert "$work/start.png" -crop 160x60+340+380 +repage -scale 400% "$keep/desktop-combo.png"
     [[ -f $work/no-cjk.png ]] &&
         convert "$work/no-cjk.png" -crop 160x60+340+380 +repage -scale 400% \

@@ -3,6 +3,8 @@
 (lib/keypad_client.py), while deskcar drives under Xvfb:
 
     smartphone_driver.py ADDRESS WORK
+    smartphone_driver.py --hear-close ADDRESS    holds the keypad and prints "joined", then the
+                                                 code of deskcar's close frame ("none": none came)
 
   joined.png   the X screen once this device holds the keypad
   leg-1.png    after 1 was held for 0.3 s
@@ -68,5 +70,18 @@ def main():
     return 1 if failures else 0
 
 
+def hear_close(address):
+    client = KeypadClient(address)
+    if not client.join():
+        print("not joined", flush=True)
+        return 1
+    print("joined", flush=True)
+    code = client.close_code(20.0)
+    print("close " + ("none" if code is None else str(code)), flush=True)
+    return 0
+
+
 if __name__ == "__main__":
+    if sys.argv[1] == "--hear-close":
+        sys.exit(hear_close(sys.argv[2]))
     sys.exit(main())

@@ -6,7 +6,8 @@
 # clear of the car's start. A device that proves the secret (smartphone_driver.py) holds the
 # keypad: the code gives way to its name, a second device is turned away, holding 1 drives the
 # car, a device gone quiet holding 1 and 2 has the car stop within 1.5 s; when it leaves, the
-# code comes back. "Exit" ends deskcar and its page with it. With --wine, the same of
+# code comes back. "Exit" ends deskcar and its page with it, and a device holding the keypad
+# then hears "going away" (1001). With --wine, the same of
 # deskcar.exe under Wine (WINEPREFIX set by ctest). With --browser, the device is the keypad
 # page itself in headless chromium at a phone's size, touched as a user would
 # (web_page_driver.py): the phone's screen on the page, the car driven forward by 1, a second
@@ -69,8 +70,9 @@ check "deskcar shows" wait_for 30 window_viewable deskcar
 sleep 0.5
 shot "$work/before.png"
 
-# The list shows eight rows; the keyboard reaches the ninth, COM9 (lib/x11.sh).
 pick_smartphone_entry "$work/list.png"
+check "the open list shows all its rows, down to the fifteenth" \
+    not same_area "$work/before.png" "$work/list.png" "$last_list_row"
 shot "$work/picked.png"
 xdotool mousemove "${go_at[@]}" click 1
 
@@ -103,8 +105,17 @@ check "once a device holds the keypad the code gives way" no_code "$work/joined.
 check "the car drove away from its start while 1 was held" moved 60x124+482+322
 check "when the device leaves, the code comes back" test "$(qr_text "$work/left.png")" == "$address"
 
+# A device that holds the keypad as deskcar ends hears it going away, rather than a dropped
+# connection.
+/usr/bin/python3 "$here/smartphone_driver.py" --hear-close "$address" >"$work/hear-close.txt" &
+hearer=$!
+pids+=("$hearer")
+check "another device holds the keypad" wait_for 10 grep -q '^joined' "$work/hear-close.txt"
 xdotool mousemove 36 20 click 1
 check "deskcar ends" wait_for 30 ended "$deskcar_pid"
+wait "$hearer" || true
+echo "the device heard: $(tail -n1 "$work/hear-close.txt")"
+check "the device heard \"going away\" (1001)" grep -qx 'close 1001' "$work/hear-close.txt"
 if [[ $wine -eq 1 ]]; then stop_wine_session; fi
 authority=${address#http://}
 authority=${authority%%/*}

@@ -44,6 +44,27 @@ std::vector<std::string> textFrames(const std::string& sent) {
     return texts;
 }
 
+// The close codes among the frames in `frames`, which starts at a frame.
+std::vector<int> closeCodes(const std::string& frames) {
+    std::vector<int> codes;
+    std::size_t at = 0;
+    while (at + 2 <= frames.size()) {
+        const int opcode = frames[at] & 0x0F;
+        std::size_t length = static_cast<std::uint8_t>(frames[at + 1]) & 0x7F;
+        at += 2;
+        if (length == 126) {
+            length = static_cast<std::uint8_t>(frames[at]) << 8 |
+                     static_cast<std::uint8_t>(frames[at + 1]);
+            at += 2;
+        }
+        if (opcode == 0x8 && length >= 2)
+            codes.push_back(static_cast<std::uint8_t>(frames[at]) << 8 |
+                            static_cast<std::uint8_t>(frames[at + 1]));
+        at += length;
+    }
+    return codes;
+}
+
 void write(serial::SerialDevice& line, const std::string& bytes) {
     std::uint32_t written = 0;
     line.write(reinterpret_cast<const unsigned char*>(bytes.data()),
@@ -160,6 +181,30 @@ TEST_F(SmartphoneKeypadTest, AProvenPageHoldsTheKeypadAndItsKeysAreThePhonesRepo
     platform.advance(10);
     EXPECT_TRUE(keypad.state().controllerDevice.empty());
     EXPECT_TRUE(client->closed());
+}
+
+// The port closes while the page is slow to read what it is sent: its "going away" still
+// reaches it, then the connection closes; nothing listens at the address any more.
+TEST_F(SmartphoneKeypadTest, APageHearsGoingAwayWhenThePortCloses) {
+    std::unique_ptr<serial::SerialDevice> line = phone.open();
+    phone_web::testing::PageSide page(secret());
+    auto client = join(page, "127.0.0.2");
+    ASSERT_FALSE(keypad.state().controllerDevice.empty());
+    client->takeReceived();
+    const toolkit::SocketAddress at = *keypad.listening();
+
+    client->setReading(false);
+    line->close();
+    EXPECT_FALSE(keypad.listening());
+    EXPECT_FALSE(platform.connectTcp("127.0.0.3", at));
+    platform.advance(1000);
+    EXPECT_FALSE(client->closed());
+
+    client->setReading(true);
+    platform.processMessages();
+    EXPECT_EQ(closeCodes(client->takeReceived()), std::vector<int>{1001});
+    EXPECT_TRUE(client->closed());
+    EXPECT_FALSE(client->dropped());
 }
 
 TEST_F(SmartphoneKeypadTest, AListenThatFailsIsSaidAndTriedAgainAtTheNextOpen) {

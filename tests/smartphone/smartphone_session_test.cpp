@@ -11,6 +11,8 @@
 #include <smartphone/smartphone_ports.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 using phone_tool::PhoneKey;
 
@@ -35,6 +37,21 @@ struct SmartphoneSession : ::testing::Test {
         Form1 = nullptr;
     }
 };
+
+// Wherever the entry lands (COM9, or COM15 when a device has COM9), the open list shows it
+// without scrolling: a newcomer who opens the list sees every row.
+TEST_F(SmartphoneSession, TheOpenListShowsEveryRowTheEntryAmongThem) {
+    for (const bool com9Taken : {false, true}) {
+        if (com9Taken)
+            wired.port("COM9").description = {serial::Description::Kind::Device, "/dev/ttyUSB0"};
+        platform.dropDown(*form->ComboPort);
+        const std::vector<std::string>& items = form->ComboPort->Items();
+        const std::size_t entry = com9Taken ? 14 : 8;
+        ASSERT_LT(entry, items.size());
+        EXPECT_NE(items[entry].find("Any smartphone"), std::string::npos) << items[entry];
+        EXPECT_LE(items.size(), static_cast<std::size_t>(form->ComboPort->DropDownCount()));
+    }
+}
 
 TEST_F(SmartphoneSession, GoOnTheEntryPlaysTheHandshakeAndThePagesKeysDriveTheCar) {
     platform.dropDown(*form->ComboPort);

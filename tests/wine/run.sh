@@ -50,4 +50,7 @@ packaging/windows/build.sh build/windows-package >build/windows-package.txt
 mapfile -t packages <build/windows-package.txt
 WINEPREFIX=$PWD/$prefix env -u DISPLAY -u WAYLAND_DISPLAY \
     tests/package/windows/installer_test.sh "${packages[1]}" "${packages[0]}"
+# Through its pages as a user goes, on a private X server: deskcar started from the last one.
+WINEPREFIX=$PWD/$prefix env -u DISPLAY -u WAYLAND_DISPLAY \
+    tests/package/windows/finish_page_e2e.sh "${packages[1]}"
 echo "windows: built and tested in $(($(date +%s) - started)) s"

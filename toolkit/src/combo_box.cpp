@@ -1,5 +1,7 @@
 #include <toolkit/combo_box.h>
 
+#include <algorithm>
+
 namespace toolkit {
 
 ComboBox::ComboBox(Component* Owner, Control* Parent) : Control(Owner, Parent, true) {}
@@ -38,6 +40,14 @@ void ComboBox::SetItemHeight(int value) {
     if (value == itemHeight_)
         return;
     itemHeight_ = value;
+    changed();
+}
+
+void ComboBox::SetDropDownCount(int value) {
+    value = std::max(value, 1);
+    if (value == dropDownCount_)
+        return;
+    dropDownCount_ = value;
     changed();
 }
 

@@ -30,6 +30,7 @@ struct ControlDesign {
     bool transparent = false;
     int bevelWidth = 0;
     int itemHeight = 0;
+    int dropDownCount = 8;         // a combo box's rows shown before its list scrolls
     std::string_view onClick = {}; // name of the handler, as the design records it
 };
 

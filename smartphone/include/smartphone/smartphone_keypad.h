@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace toolkit {
 class Application;
@@ -48,6 +49,8 @@ private:
     void stop();
     // After every event: what the engine has due, and the timer for the next.
     void settle();
+    // Lets go of the servers of earlier opens whose last frames have gone out.
+    void letClosedGo();
     void setState(State state);
     std::int64_t nowUs() const;
 
@@ -60,6 +63,10 @@ private:
     std::optional<phone_web::WebSecret> secret_;
     std::unique_ptr<Sockets> sockets_;
     std::unique_ptr<toolkit::TcpServer> tcp_;
+    // Servers of earlier opens, kept while their pages' close frames are on their way, so that
+    // a page hears "going away" rather than a dropped connection.
+    std::vector<std::unique_ptr<toolkit::TcpServer>> closingServers_;
+    toolkit::Timer* closingTimer_ = nullptr;
     std::unique_ptr<phone_web::KeypadServer> engine_;
     toolkit::Timer* timer_ = nullptr;
     State state_;

@@ -144,6 +144,20 @@ class KeypadClient:
             pass
         self.sock.close()
 
+    def close_code(self, seconds):
+        """The code of the close frame deskcar sends within SECONDS, answering its pings
+        meanwhile; None when the connection ends without one."""
+        self.sock.settimeout(seconds)
+        try:
+            while True:
+                opcode, payload = self._frame()
+                if opcode == 0x9:
+                    self._send(payload, 0xA)
+                elif opcode == 0x8:
+                    return struct.unpack("!H", payload[:2])[0] if len(payload) >= 2 else None
+        except (ConnectionError, OSError):
+            return None
+
     def text(self):
         while True:
             opcode, payload = self._frame()

@@ -154,23 +154,73 @@ pick_port() { # ROW, 0 for COM1
 }
 go_at=(444 424)
 
-# deskcar's smartphone entry, COM9, the ninth row, reached by the keyboard on the closed
-# selector once its list was opened (so that it says what each name leads to): one down so that
-# a row is picked (none is on a first start; a Wine prefix with a port of its own picks COM1),
-# up to the first row, then down eight. LIST, when given, receives a shot of the open list.
+# deskcar's smartphone entry, COM9, clicked in the open list as a user would: the list shows
+# all fifteen rows, so the ninth is there without scrolling. LIST, when given, receives a shot of
+# the open list.
 pick_smartphone_entry() { # [LIST]
     xdotool mousemove "${combo_at[@]}" click 1
     sleep 0.5
     if [[ -n ${1:-} ]]; then shot "$1"; fi
-    # Closed by a second click (Esc would end deskcar on Windows, where the form sees it first).
+    xdotool mousemove 400 $((list_row_y + 15 * 8)) click 1
+    sleep 0.3
+}
+# The open list's fifteenth row, the last.
+last_list_row=100x11+368+$((list_row_y + 15 * 14 - 5))
+# "Go !!" as the selector shows it.
+go_area=41x17+424+416
+no_box() { [[ -z $(deskcar_box) ]]; }
+# Return on deskcar's box, given the keyboard as a window manager would, once the box has had
+# a moment to take it: a Return that comes as the box is still being shown is lost.
+close_deskcar_box() {
+    sleep 1
+    # --sync waits for the focus for ever if it never comes.
+    timeout 10 xdotool windowfocus --sync "$(deskcar_box)" || true
+    xdotool key Return
+    wait_for 30 no_box
+}
+# A click on the OK button of deskcar's box, which sits at the middle of its foot.
+click_box_ok() {
+    local box X Y WIDTH HEIGHT SCREEN WINDOW
+    box=$(deskcar_box)
+    [[ -n $box ]] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 20)) click 1
+}
+# The open list has Enter and Esc, as every list on the desktop has: Esc closes it and ends
+# nothing, Enter closes it with the row it showed lit picked (COM2) and starts nothing. Then the
+# next Enter, the form's, goes: a box, or the selector gone. START: a shot of the pane before.
+check_list_keys() { # START
     xdotool mousemove "${combo_at[@]}" click 1
-    sleep 0.3
-    local key
-    for key in Down Up Up Up Up Up Up Up Up Up Up Up Up Down Down Down Down Down Down Down Down; do
-        xdotool key "$key"
-        sleep 0.05
-    done
-    sleep 0.3
+    sleep 0.5
+    shot "$work/list-open.png"
+    check "the open list shows all fifteen rows" \
+        not same_area "$1" "$work/list-open.png" "$last_list_row"
+    xdotool key Escape
+    sleep 0.5
+    shot "$work/list-escape.png"
+    check "Esc closes the open list" same_area "$1" "$work/list-escape.png" "$last_list_row"
+    check "and ends nothing" not ended "$deskcar_pid"
+    xdotool mousemove "${combo_at[@]}" click 1
+    sleep 0.5
+    xdotool key Down
+    sleep 0.1
+    xdotool key Down
+    sleep 0.1
+    xdotool key Return
+    sleep 0.5
+    shot "$work/list-enter.png"
+    check "Enter closes the open list" same_area "$1" "$work/list-enter.png" "$last_list_row"
+    check "and starts nothing: no box, \"Go !!\" still there" \
+        list_started_nothing "$1" "$work/list-enter.png"
+    check "with COM2 picked" not same_area "$1" "$work/list-enter.png" 80x17+366+391
+    xdotool key Return
+    check "the next Enter goes" wait_for 10 list_went "$1"
+}
+list_started_nothing() { no_box && same_area "$1" "$2" "$go_area"; } # START NOW
+list_went() { # START
+    [[ -n $(deskcar_box) ]] && return 0
+    shot "$work/list-went.png"
+    not same_area "$1" "$work/list-went.png" "$go_area"
 }
 # What the first QR code in a screenshot says, read as a phone's camera reads it.
 qr_text() { zbarimg -q --raw "$1" 2>/dev/null | head -n1; }

@@ -7,6 +7,9 @@
 #     and run under Wine too);
 #   - the legend shows pixel for pixel around "Exit", and the controls are drawn over the pane;
 #   - the selector's Chinese placeholder is drawn in lime;
+#   - the open list shows all its rows and has Enter and Esc, as Windows' own lists do: Esc
+#     closes it and ends nothing, Enter closes it with the row picked and starts nothing; the
+#     next Enter goes;
 #   - a click on "Exit" ends the program with status 0.
 # Usage: desktop_e2e.sh deskcar.exe render_first_frame.exe   (WINEPREFIX set by ctest)
 set -euo pipefail
@@ -53,6 +56,17 @@ bright_green() { # FILE geometry
 check "the placeholder is drawn in lime on black" \
     test "$(bright_green "$work/start.png" "$text_area")" -gt 40
 
+check_list_keys "$work/start.png"
+# A box that says why COM2 did not open, or, once COM2 opened, that nothing answered there.
+# Under Wine with no window manager, a click on the bare pane gives the main window back the
+# activation after a box.
+wait_for 30 not no_box || true
+if [[ -n $(deskcar_box) ]]; then
+    check "Return closes the box" close_deskcar_box
+    xdotool mousemove 900 900 click 1
+    sleep 0.3
+fi
+
 xdotool mousemove 44 28 click 1
 check "\"Exit\" ends the program" wait_for 30 ended "$deskcar_pid"
 check "with status 0" exits_with 0 "$deskcar_pid"
@@ -61,6 +75,8 @@ if [[ -n ${DESKCAR_E2E_KEEP:-} ]]; then
     mkdir -p "$DESKCAR_E2E_KEEP"
     cp "$work/start.png" "$DESKCAR_E2E_KEEP/windows-desktop-start.png"
     cp "$work/frame.png" "$DESKCAR_E2E_KEEP/windows-desktop-headless-frame.png"
+    cp "$work/list-open.png" "$DESKCAR_E2E_KEEP/windows-list-open.png"
+    cp "$work/list-enter.png" "$DESKCAR_E2E_KEEP/windows-list-after-enter.png"
 fi
 stop_wine_session
 stop_x

@@ -153,8 +153,8 @@ unopenable_port() {
     shot "$work/after-box.png"
     check "the selector is still there" \
         not same_area "$work/after-box.png" "$work/background.png" $selector_area
-    # The list opens scrolled to the item picked last, as Windows' own lists do: Home brings
-    # COM1 back to its first row.
+    # The list opens with the item picked last lit, as Windows' own lists do; Home lights COM1,
+    # its first row, which the click picks.
     xdotool mousemove "${combo_at[@]}" click 1
     sleep 0.5
     xdotool key Home

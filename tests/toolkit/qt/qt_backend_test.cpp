@@ -41,12 +41,14 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRawFont>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QTimer>
 #include <QTranslator>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -304,6 +306,25 @@ TEST_F(ComboBoxTest, OpeningTheListLetsTheControlRefreshItsItemsFirst) {
     widget.hidePopup();
 }
 
+// The open list shows as many rows as the control asks for before it scrolls.
+TEST_F(ComboBoxTest, TheOpenListShowsTheControlsRowsBeforeItScrolls) {
+    auto& widget = widgetOf<ComboBoxPeer>(*combo);
+    std::vector<std::string> items;
+    for (int i = 1; i <= 15; ++i)
+        items.push_back("COM" + std::to_string(i));
+    combo->SetItems(items);
+    for (const int rows : {8, 15}) {
+        combo->SetDropDownCount(rows);
+        widget.showPopup();
+        QCoreApplication::processEvents();
+        const QRect last = widget.view()->visualRect(widget.model()->index(14, 0));
+        const bool lastShows = widget.view()->viewport()->rect().contains(last);
+        EXPECT_EQ(lastShows, rows == 15) << rows;
+        EXPECT_EQ(widget.view()->verticalScrollBar()->isVisible(), rows < 15) << rows;
+        widget.hidePopup();
+    }
+}
+
 // With nothing picked yet, the first Down in the open list is the first item, as it is in the
 // closed box.
 TEST_F(ComboBoxTest, TheFirstDownInTheOpenListPicksTheFirstItem) {
@@ -380,6 +401,43 @@ TEST_F(KeyTest, TheFormPreviewsKeysForTheFocusedWidget) {
         form->OnKeyDown = [](Object*, KeyCode& key, ShiftState) { key = 0; };
         press(buttonWidget, Qt::Key_Space);
         EXPECT_EQ(clicks, 1);
+    });
+}
+
+// An open list has Enter and Esc: Enter picks the row it shows lit, Esc closes it, and the
+// form sees neither; once the list is closed they are the form's again.
+TEST_F(KeyTest, AnOpenListHasEnterAndEscapeTheFormOnlyOnceItIsClosed) {
+    form->SetActiveControl(combo);
+    runLoop([this] {
+        auto& window = widgetOf<FormWindow>(*form);
+        window.activateWindow();
+        QApplication::processEvents();
+        auto& comboWidget = widgetOf<ComboBoxPeer>(*combo);
+        const auto typeInList = [&](std::initializer_list<int> keys) {
+            for (const int key : keys) {
+                QWidget* focused = QApplication::focusWidget();
+                ASSERT_NE(focused, nullptr);
+                press(*focused, key);
+            }
+            QApplication::processEvents();
+        };
+
+        comboWidget.showPopup();
+        QApplication::processEvents();
+        ASSERT_TRUE(comboWidget.view()->isVisible());
+        typeInList({Qt::Key_Down, Qt::Key_Down, Qt::Key_Return});
+        EXPECT_FALSE(comboWidget.view()->isVisible()) << "Enter closes the list";
+        EXPECT_EQ(combo->ItemIndex(), 1) << "with the row it showed lit picked";
+
+        comboWidget.showPopup();
+        QApplication::processEvents();
+        typeInList({Qt::Key_Escape});
+        EXPECT_FALSE(comboWidget.view()->isVisible()) << "Esc closes the list";
+        EXPECT_TRUE(previewed.empty()) << "the form saw none of the list's keys";
+
+        typeInList({Qt::Key_Return, Qt::Key_Escape});
+        EXPECT_EQ(previewed,
+                  (std::vector<std::pair<KeyCode, ShiftState>>{{vkReturn, {}}, {vkEscape, {}}}));
     });
 }
 

@@ -162,6 +162,25 @@ TEST_F(QtTcpServer, ConnectionsAreTakenInBoundedBatchesBetweenTheLoopsOtherWork)
         ::close(fd);
 }
 
+// A close's last bytes are in the system before the call returns, with no turn of the loop
+// (the program may be ending); a server that stops listening refuses newcomers and keeps
+// closing what it had.
+TEST_F(QtTcpServer, ACloseSendsAtOnceAndAServerThatStopsListeningFinishesItsClosings) {
+    QTcpSocket client;
+    connect(client);
+    const quint16 port = server->address().port;
+    server->send(accepted, "going away");
+    server->closeAfterSending(accepted);
+    ASSERT_TRUE(client.waitForReadyRead(5000));
+    EXPECT_EQ(client.readAll(), "going away");
+
+    server->stopListening();
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_FALSE(late.waitForConnected(2000));
+    EXPECT_TRUE(waitUntil([&] { return server->closing() == 0; }));
+}
+
 // The address phones reach, chosen without listening there: tests listen on the loopback
 // address only.
 TEST(QtTcpListen, TheDefaultAddressIsANumericIPv4OneAndABadAddressIsRefused) {

@@ -8,6 +8,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -137,6 +138,40 @@ TEST_F(Win32Tcp, CloseAfterSendingDeliversWhatIsQueuedAndDropEndsIt) {
     char byte;
     EXPECT_LE(recv(second, &byte, 1, 0), 0);
     closesocket(second);
+}
+
+// More than the system takes at once, to a peer that is not reading yet: the close waits on
+// it and is counted; a server that stops listening refuses newcomers and still finishes it.
+TEST_F(Win32Tcp, AServerThatStopsListeningFinishesTheClosingsItHas) {
+    SOCKET client = connectClient();
+    const std::string reply(16 * 1000 * 1000, 'r');
+    server->send(accepted, reply);
+    server->closeAfterSending(accepted);
+    EXPECT_EQ(server->closing(), 1u);
+
+    const std::uint16_t port = server->address().port;
+    server->stopListening();
+    SOCKET late = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    InetPtonA(AF_INET, "127.0.0.1", &to.sin_addr);
+    EXPECT_NE(connect(late, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+    closesocket(late);
+
+    std::size_t received = 0;
+    u_long nonBlocking = 1;
+    ioctlsocket(client, FIONBIO, &nonBlocking);
+    ASSERT_TRUE(waitUntil([&] {
+        char buffer[65536];
+        int n;
+        while ((n = recv(client, buffer, sizeof buffer, 0)) > 0)
+            received += static_cast<std::size_t>(n);
+        return n == 0;
+    }));
+    EXPECT_EQ(received, reply.size());
+    EXPECT_EQ(server->closing(), 0u);
+    closesocket(client);
 }
 
 } // namespace

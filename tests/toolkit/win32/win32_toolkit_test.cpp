@@ -1,6 +1,7 @@
 // The Win32 backend under Wine on a private X server (with_xvfb.sh): its loops, timers, boxes
 // and closing, in real time.
 #include <toolkit/application.h>
+#include <toolkit/combo_box.h>
 #include <toolkit/form.h>
 #include <toolkit/image.h>
 #include <toolkit/timer.h>
@@ -10,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -221,6 +223,92 @@ TEST_F(Win32Toolkit, PaintsOfEveryShapeShowThePicturePixelForPixel) {
 
 // Values kept from run to run: in %APPDATA%\deskcar, replaced whole, and read only from a
 // small plain file.
+// The open list shows the rows the control asks for, and its longest item whole.
+TEST_F(Win32Toolkit, TheOpenListShowsItsRowsAndItsLongestItemWhole) {
+    form->SetBounds(0, 0, 640, 480);
+    auto* combo = form->Create<toolkit::ComboBox>(form);
+    combo->SetBounds(10, 10, 105, 23);
+    combo->SetFont(toolkit::Font{"Arial", -12, false, toolkit::clLime});
+    combo->SetItemHeight(15);
+    combo->SetDropDownCount(10);
+    std::vector<std::string> items;
+    for (int i = 1; i <= 10; ++i)
+        items.push_back("COM" + std::to_string(i));
+    items[8] += " \u2014 Any smartphone (keypad page)";
+    combo->SetItems(items);
+    timer(50, [&](Object* sender) {
+        static_cast<toolkit::Timer*>(sender)->SetEnabled(false);
+        const HWND window = FindWindowW(L"DeskcarContainer", nullptr);
+        const HWND box = FindWindowExW(window, nullptr, L"COMBOBOX", nullptr);
+        ASSERT_NE(box, nullptr);
+        SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);
+        COMBOBOXINFO info{};
+        info.cbSize = sizeof info;
+        ASSERT_TRUE(GetComboBoxInfo(box, &info));
+        RECT list{};
+        GetClientRect(info.hwndList, &list);
+        EXPECT_GE(list.bottom - list.top, 10 * 15) << "every row, none scrolled away";
+
+        HDC dc = GetDC(box);
+        HGDIOBJ old =
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)));
+        const std::wstring longest = L"COM9 \u2014 Any smartphone (keypad page)";
+        SIZE text{};
+        GetTextExtentPoint32W(dc, longest.c_str(), static_cast<int>(longest.size()), &text);
+        SelectObject(dc, old);
+        ReleaseDC(box, dc);
+        EXPECT_GE(list.right - list.left, text.cx + 2) << "the longest item whole";
+        SendMessageW(box, CB_SHOWDROPDOWN, FALSE, 0);
+        app.Terminate();
+    });
+    app.Run();
+}
+
+// The keys go through the program's own loop, as the keyboard's do: an open list takes them
+// before the form's preview, a closed one does not.
+TEST_F(Win32Toolkit, AnOpenListHasEnterAndEscapeTheFormOnlyOnceItIsClosed) {
+    auto* combo = form->Create<toolkit::ComboBox>(form);
+    combo->SetBounds(10, 10, 100, 23);
+    combo->SetItems({"COM1", "COM2", "COM3"});
+    std::vector<toolkit::KeyCode> previewed;
+    form->OnKeyDown = [&](Object*, toolkit::KeyCode& key, toolkit::ShiftState) {
+        previewed.push_back(key);
+        key = 0;
+    };
+    int picks = 0;
+    combo->OnChange = [&](Object*) { ++picks; };
+    timer(50, [&](Object* sender) {
+        static_cast<toolkit::Timer*>(sender)->SetEnabled(false);
+        const HWND window = FindWindowW(L"DeskcarContainer", nullptr);
+        const HWND list = FindWindowExW(window, nullptr, L"COMBOBOX", nullptr);
+        ASSERT_NE(list, nullptr);
+        const auto type = [&](std::initializer_list<WPARAM> keys) {
+            for (const WPARAM key : keys)
+                PostMessageW(list, WM_KEYDOWN, key, 1);
+            app.ProcessMessages();
+        };
+        const auto open = [&] { return SendMessageW(list, CB_GETDROPPEDSTATE, 0, 0) != 0; };
+        SetFocus(list);
+
+        SendMessageW(list, CB_SHOWDROPDOWN, TRUE, 0);
+        ASSERT_TRUE(open());
+        type({VK_DOWN, VK_DOWN, VK_RETURN});
+        EXPECT_FALSE(open()) << "Enter closes the list";
+        EXPECT_EQ(combo->ItemIndex(), 1) << "with the row it showed lit picked";
+        EXPECT_EQ(picks, 1);
+
+        SendMessageW(list, CB_SHOWDROPDOWN, TRUE, 0);
+        type({VK_ESCAPE});
+        EXPECT_FALSE(open()) << "Esc closes the list";
+        EXPECT_TRUE(previewed.empty()) << "the form saw none of the list's keys";
+
+        type({VK_RETURN, VK_ESCAPE});
+        EXPECT_EQ(previewed, (std::vector<toolkit::KeyCode>{toolkit::vkReturn, toolkit::vkEscape}));
+        app.Terminate();
+    });
+    app.Run();
+}
+
 TEST_F(Win32Toolkit, KeptValuesLieInTheUsersAppDataFolder) {
     wchar_t temp[MAX_PATH];
     ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);

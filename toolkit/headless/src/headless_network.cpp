@@ -21,6 +21,7 @@ struct HeadlessNetwork : std::enable_shared_from_this<HeadlessNetwork> {
         TcpServer::Events events;
         std::map<ConnectionId, Connection> connections;
         ConnectionId nextId = 1;
+        bool listening = true;
     };
 
     explicit HeadlessNetwork(HeadlessPlatform& p) : platform(p) {}
@@ -52,6 +53,11 @@ struct HeadlessNetwork : std::enable_shared_from_this<HeadlessNetwork> {
             return;
         c->turnPending = false;
         const auto events = servers.at(server).events;
+        // A closing connection's bytes are read by no one: its id is no longer the owner's.
+        if (c->closing) {
+            c->inbox.clear();
+            return;
+        }
         if (!c->inbox.empty()) {
             if (events.readable)
                 events.readable(id);
@@ -159,6 +165,15 @@ public:
         network_->end(key_, id, true);
     }
 
+    void stopListening() override { network_->servers.at(key_).listening = false; }
+
+    std::size_t closing() const override {
+        std::size_t count = 0;
+        for (const auto& [id, connection] : network_->servers.at(key_).connections)
+            count += connection.closing ? 1 : 0;
+        return count;
+    }
+
 private:
     HeadlessNetwork::Connection& connection(ConnectionId id) const {
         HeadlessNetwork::Connection* c = network_->find(key_, id);
@@ -215,11 +230,11 @@ ListenResult HeadlessPlatform::listenTcp(const ListenOn& where, TcpServer::Event
     SocketAddress address{where.address.empty() ? network_->defaultRoute : where.address,
                           where.port != 0 ? where.port : network_->nextPort++};
     for (const auto& [key, server] : network_->servers) {
-        if (server.address == address)
+        if (server.listening && server.address == address)
             return {nullptr, "Address already in use"};
     }
     const std::uint64_t key = network_->nextServer++;
-    network_->servers[key] = HeadlessNetwork::Server{address, std::move(events), {}, 1};
+    network_->servers[key] = HeadlessNetwork::Server{address, std::move(events), {}, 1, true};
     return {std::make_unique<HeadlessTcpServer>(network_, key), {}};
 }
 
@@ -230,7 +245,7 @@ std::shared_ptr<TcpClient> HeadlessPlatform::connectTcp(const std::string& fromA
     for (auto& entry : network_->servers) {
         const std::uint64_t key = entry.first;
         HeadlessNetwork::Server& listening = entry.second;
-        if (listening.address != server)
+        if (!listening.listening || listening.address != server)
             continue;
         auto client = std::make_shared<TcpClient>();
         client->network_ = network_;
@@ -243,6 +258,12 @@ std::shared_ptr<TcpClient> HeadlessPlatform::connectTcp(const std::string& fromA
             auto network = weak.lock();
             if (!network || !network->find(key, id))
                 return;
+            // Still in the backlog when the server stopped listening: refused, as a system's
+            // would be.
+            if (!network->servers.at(key).listening) {
+                network->end(key, id, true);
+                return;
+            }
             if (const auto accepted = network->servers.at(key).events.accepted)
                 accepted(id, peer, local);
             network->schedule(key, id);

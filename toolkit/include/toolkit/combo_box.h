@@ -26,6 +26,11 @@ public:
     int ItemHeight() const { return itemHeight_; }
     void SetItemHeight(int value);
 
+    // How many rows the open list shows before it scrolls (as many as fit on the screen, if
+    // fewer do).
+    int DropDownCount() const { return dropDownCount_; }
+    void SetDropDownCount(int value);
+
     // Called after the user picks an item.
     NotifyEvent OnChange;
     // What the user's pick of item `index` does.
@@ -42,6 +47,7 @@ private:
     int itemIndex_ = -1;
     std::string text_;
     int itemHeight_ = 13;
+    int dropDownCount_ = 8;
 };
 
 } // namespace toolkit

@@ -59,6 +59,13 @@ public:
     virtual void closeAfterSending(ConnectionId id) = 0;
     // Closes at once, dropping what is queued.
     virtual void drop(ConnectionId id) = 0;
+
+    // Takes no more connections, and frees the port; the connections it has go on.
+    virtual void stopListening() = 0;
+    // Connections closed after sending whose peers have not taken everything yet. Each goes
+    // once its peer has, or closeWaitMs after its close. Destroying the server may cut them
+    // short: an owner that wants them to end well keeps the server until none is left.
+    virtual std::size_t closing() const = 0;
 };
 
 // Where to listen. An empty address: the address of the interface the default route leaves

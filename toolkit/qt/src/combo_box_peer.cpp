@@ -57,8 +57,6 @@ ComboBoxPeer::ComboBoxPeer(ComboBox& combo, QWidget* parent, CoreGuard& guard)
     lineEdit()->setReadOnly(true);
     lineEdit()->installEventFilter(this);
     setInsertPolicy(QComboBox::NoInsert);
-    // As many rows as the program's toolkit shows before the list scrolls.
-    setMaxVisibleItems(8);
     connect(this, &QComboBox::activated, this, [this, &guard](int index) {
         guard.call([this, index] {
             if (control_ != nullptr)
@@ -77,6 +75,8 @@ void ComboBoxPeer::controlChanged(Control&) {
     syncFont(*this, *control_, {QPalette::Text});
     syncBackground(*this, *control_, QPalette::Base);
     view()->setPalette(palette());
+    // Qt shortens the list itself where the screen has no room for all of it.
+    setMaxVisibleItems(control_->DropDownCount());
 
     if (control_->Items() != items_ || control_->ItemHeight() != itemHeight_) {
         items_ = control_->Items();

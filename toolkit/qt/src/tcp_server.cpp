@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace toolkit::qt {
 
@@ -96,6 +97,18 @@ public:
             socket->abort();
             socket->deleteLater();
         });
+        // Counted until its peer has taken everything, or the wait is over; the count may
+        // outlive this server, as the socket does.
+        ++*closing_;
+        const auto done = [count = closing_, counted = std::make_shared<bool>(true)] {
+            if (std::exchange(*counted, false))
+                --*count;
+        };
+        QObject::connect(socket, &QTcpSocket::disconnected, done);
+        QObject::connect(socket, &QObject::destroyed, done);
+        // Into the system's buffer now, not at the loop's next turn: the program may be
+        // closing, and the loop may not turn again.
+        socket->flush();
         socket->disconnectFromHost();
     }
 
@@ -105,6 +118,10 @@ public:
         socket->abort();
         socket->deleteLater();
     }
+
+    void stopListening() override { server_.close(); }
+
+    std::size_t closing() const override { return *closing_; }
 
 private:
     struct Connection {
@@ -217,6 +234,7 @@ private:
     Events events_;
     QTcpServer server_;
     std::map<ConnectionId, Connection> connections_;
+    std::shared_ptr<std::size_t> closing_ = std::make_shared<std::size_t>(0);
     ConnectionId nextId_ = 1;
     int depth_ = 0;
 };

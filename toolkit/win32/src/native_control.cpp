@@ -5,6 +5,8 @@
 
 #include <toolkit/failures.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
 
 namespace toolkit::win32 {
@@ -38,12 +40,14 @@ int NativeControl::windowHeight() const {
 void NativeControl::controlChanged(Control&) {
     if (control_ == nullptr || hwnd_ == nullptr)
         return;
-    const Rect b = control_->BoundsRect();
-    SetWindowPos(hwnd_, nullptr, b.left, b.top, b.width(), windowHeight(),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.handle(control_->Font())),
                  FALSE);
     syncContent();
+    // After the content: a drop-down list takes its dropped height from the window's, less its
+    // box's, as the box is when the window is sized.
+    const Rect b = control_->BoundsRect();
+    SetWindowPos(hwnd_, nullptr, b.left, b.top, b.width(), windowHeight(),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     EnableWindow(hwnd_, control_->Enabled());
     ShowWindow(hwnd_, control_->Visible() ? SW_SHOWNA : SW_HIDE);
     InvalidateRect(hwnd_, nullptr, TRUE);
@@ -92,10 +96,16 @@ bool ComboBoxPeer::owns(HWND hwnd) const {
     return hwnd != nullptr && (hwnd == hwnd_ || hwnd == list_);
 }
 
+bool ComboBoxPeer::listOpen() const {
+    return hwnd_ != nullptr && SendMessageW(hwnd_, CB_GETDROPPEDSTATE, 0, 0) != 0;
+}
+
 int ComboBoxPeer::windowHeight() const {
-    // The list drops below the box, eight rows of the design's item height.
+    // A list without common controls 6 drops as far as its window reaches: the control's
+    // rows of its item height below the box. Windows moves it above the box, or shortens it,
+    // where the screen has no room below.
     const auto* combo = static_cast<const ComboBox*>(control_);
-    return combo->Height() + 8 * combo->ItemHeight() + 2;
+    return combo->Height() + combo->DropDownCount() * combo->ItemHeight() + 2;
 }
 
 void ComboBoxPeer::syncContent() {
@@ -107,7 +117,29 @@ void ComboBoxPeer::syncContent() {
         for (const std::string& item : items_)
             SendMessageW(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(item).c_str()));
         SendMessageW(hwnd_, CB_SETITEMHEIGHT, 0, itemHeight_);
+        // Items may be wider than the box: the list grows to show them whole ("COM9 — Any
+        // smartphone (keypad page)"), and the box keeps the size the design gave it.
+        int widest = 0;
+        if (HDC dc = GetDC(hwnd_); dc != nullptr) {
+            HGDIOBJ old = SelectObject(dc, font_.handle(combo->Font()));
+            for (const std::string& item : items_) {
+                const std::wstring shown = wide(item);
+                SIZE size{};
+                if (GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size))
+                    widest = std::max(widest, static_cast<int>(size.cx));
+            }
+            SelectObject(dc, old);
+            ReleaseDC(hwnd_, dc);
+        }
+        // The text's 2-pixel inset of drawItem, a margin, the frame, and a scroll bar should the
+        // screen be too short for every row.
+        const int wanted =
+            widest + 2 + 6 + 2 * GetSystemMetrics(SM_CXBORDER) + GetSystemMetrics(SM_CXVSCROLL);
+        SendMessageW(hwnd_, CB_SETDROPPEDWIDTH,
+                     static_cast<WPARAM>(std::max(wanted, combo->Width())), 0);
     }
+    // With common controls 6 the list's rows are set by message, not by the window's height.
+    SendMessageW(hwnd_, CB_SETMINVISIBLE, static_cast<WPARAM>(combo->DropDownCount()), 0);
     // The box's field is as high as the design's box, less its 3-pixel frame above and below,
     // not as high as its font would make it.
     const int fieldHeight = std::max(1, combo->Height() - 6);

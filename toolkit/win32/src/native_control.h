@@ -38,6 +38,8 @@ public:
     virtual HBRUSH colors(HDC) { return nullptr; }
     // Draws an item of an owner-drawn control (WM_DRAWITEM).
     virtual void drawItem(const DRAWITEMSTRUCT&) {}
+    // Whether the control's drop-down list is open.
+    virtual bool listOpen() const { return false; }
 
     HWND hwnd() const { return hwnd_; }
     Control* control() const { return control_; }
@@ -78,6 +80,7 @@ public:
     bool tookFocus(UINT code) const override { return code == CBN_SETFOCUS; }
     HBRUSH colors(HDC dc) override;
     void drawItem(const DRAWITEMSTRUCT& item) override;
+    bool listOpen() const override;
 
 private:
     void syncContent() override;

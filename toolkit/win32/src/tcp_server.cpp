@@ -167,6 +167,14 @@ public:
 
     void drop(ConnectionId id) override { reset(take(id).socket); }
 
+    void stopListening() override {
+        if (listener_ != INVALID_SOCKET)
+            closesocket(listener_);
+        listener_ = INVALID_SOCKET;
+    }
+
+    std::size_t closing() const override { return closing_.size(); }
+
 private:
     struct Connection {
         SOCKET socket = INVALID_SOCKET;

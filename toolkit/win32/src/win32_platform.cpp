@@ -185,6 +185,12 @@ struct Win32Platform::Impl {
     bool keyGoesOn(const MSG& msg) {
         if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)
             return true;
+        // An open drop-down list has the keys, as every list on Windows does: Enter picks the
+        // row it shows lit and Esc closes it, neither of them the form's.
+        for (const auto& native : natives) {
+            if (native && native->owns(msg.hwnd) && native->listOpen())
+                return true;
+        }
         const HWND root = GetAncestor(msg.hwnd, GA_ROOT);
         for (const auto& container : containers) {
             if (!container || container->hwnd() != root)
