@@ -181,6 +181,43 @@ TEST_F(QtTcpServer, ACloseSendsAtOnceAndAServerThatStopsListeningFinishesItsClos
     EXPECT_TRUE(waitUntil([&] { return server->closing() == 0; }));
 }
 
+// Peers that never take what they are sent are cut when their waits are over: each wait as
+// long as the others, in the order the closes began, the later one not cut with the earlier.
+TEST_F(QtTcpServer, ClosesWhosePeersNeverReadEndWhenTheirOwnWaitsAreOver) {
+    const std::string more(16 * 1024 * 1024, 'x');
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<int> peers;
+    std::vector<qint64> begun;
+    for (int i = 0; i < 2; ++i) {
+        if (i > 0)
+            waitUntil([] { return false; }, 1000);
+        accepted = 0;
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(server->address().port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+        peers.push_back(fd);
+        ASSERT_TRUE(waitUntil([&] { return accepted != 0; }));
+        server->send(accepted, more);
+        server->closeAfterSending(accepted);
+        begun.push_back(clock.elapsed());
+    }
+    EXPECT_EQ(server->closing(), 2u);
+    const qint64 leastWait = TcpServer::closeWaitMs * 9 / 10;
+    ASSERT_TRUE(waitUntil([&] { return server->closing() < 2; }, 20000));
+    EXPECT_GE(clock.elapsed() - begun[0], leastWait);
+    EXPECT_EQ(server->closing(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return server->closing() == 0; }, 20000));
+    EXPECT_GE(clock.elapsed() - begun[1], leastWait);
+    for (int fd : peers)
+        ::close(fd);
+}
+
 // The address phones reach, chosen without listening there: tests listen on the loopback
 // address only.
 TEST(QtTcpListen, TheDefaultAddressIsANumericIPv4OneAndABadAddressIsRefused) {

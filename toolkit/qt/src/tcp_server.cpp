@@ -1,11 +1,14 @@
 #include "tcp_server.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
+#include <algorithm>
+#include <deque>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -48,11 +51,21 @@ public:
         QObject::connect(
             &server_, &QTcpServer::pendingConnectionAvailable, &server_,
             [this] { acceptPending(); }, Qt::QueuedConnection);
+        clock_.start();
+        closeWait_.setSingleShot(true);
+        QObject::connect(&closeWait_, &QTimer::timeout, [this] { closeWaitOver(); });
     }
 
     ~QtTcpServer() override {
         for (auto& [id, connection] : connections_)
             delete connection.socket.data();
+        // Closings outlive the server, each with the rest of its wait.
+        for (const Closing& closing : closings_) {
+            if (QTcpSocket* socket = closing.socket) {
+                const qint64 left = std::max<qint64>(0, closing.dueMs - clock_.elapsed());
+                QTimer::singleShot(static_cast<int>(left), socket, [socket] { endWait(socket); });
+            }
+        }
     }
 
     bool listen(const QHostAddress& address, quint16 port) { return server_.listen(address, port); }
@@ -93,10 +106,12 @@ public:
         // Whatever the peer still sends is read and thrown away, so that a peer that keeps
         // sending cannot fill our buffer and stall its own close.
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
-        QTimer::singleShot(closeWaitMs, socket, [socket] {
-            socket->abort();
-            socket->deleteLater();
-        });
+        // One timer for every close wait, not one each: Qt keeps its timers in a sorted list,
+        // and a flood of turned-away connections closed 14,000 a second held 70,000 of them,
+        // each insertion a walk along that list.
+        closings_.push_back({socket, clock_.elapsed() + closeWaitMs});
+        if (!closeWait_.isActive())
+            closeWait_.start(static_cast<int>(closeWaitMs));
         // Counted until its peer has taken everything, or the wait is over; the count may
         // outlive this server, as the socket does.
         ++*closing_;
@@ -124,6 +139,30 @@ public:
     std::size_t closing() const override { return *closing_; }
 
 private:
+    struct Closing {
+        QPointer<QTcpSocket> socket;
+        qint64 dueMs;
+    };
+
+    static void endWait(QTcpSocket* socket) {
+        socket->abort();
+        socket->deleteLater();
+    }
+
+    // Closings are queued in the order they began and all wait as long, so the oldest is
+    // always the next to end.
+    void closeWaitOver() {
+        const qint64 now = clock_.elapsed();
+        while (!closings_.empty() &&
+               (!closings_.front().socket || closings_.front().dueMs <= now)) {
+            if (QTcpSocket* socket = closings_.front().socket)
+                endWait(socket);
+            closings_.pop_front();
+        }
+        if (!closings_.empty())
+            closeWait_.start(static_cast<int>(closings_.front().dueMs - now));
+    }
+
     struct Connection {
         QPointer<QTcpSocket> socket;
         bool peerGone = false;
@@ -234,6 +273,9 @@ private:
     Events events_;
     QTcpServer server_;
     std::map<ConnectionId, Connection> connections_;
+    std::deque<Closing> closings_;
+    QTimer closeWait_;
+    QElapsedTimer clock_;
     std::shared_ptr<std::size_t> closing_ = std::make_shared<std::size_t>(0);
     ConnectionId nextId_ = 1;
     int depth_ = 0;
