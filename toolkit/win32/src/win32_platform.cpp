@@ -105,6 +105,7 @@ struct Win32Platform::Impl {
         context.instance = GetModuleHandleW(nullptr);
         context.guard = &guard;
         context.paintBuffer = &paintBuffer;
+        context.paintAsked = &paintAsked;
         ContainerWindow::registerClass(context.instance);
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
@@ -263,20 +264,27 @@ struct Win32Platform::Impl {
     // there is one wait per wake and no look at an empty queue: while messages were being
     // taken, the wait ends at once on any left (MWMO_INPUTAVAILABLE); after a look that found
     // none, only on new ones, as GetMessage's own wait does (a queue that says it holds input
-    // but yields none would otherwise wake it again and again).
+    // but yields none would otherwise wake it again and again). After ticks that asked for a
+    // paint (a frame), the queue is looked at straight away: the paint waits there.
     void loop() {
         bool taking = true;
+        bool look = false;
         while (!terminated && !guard.pending()) {
-            const DWORD limit = waitLimit();
-            const DWORD woke = MsgWaitForMultipleObjectsEx(0, nullptr, limit, QS_ALLINPUT,
-                                                           taking ? MWMO_INPUTAVAILABLE : 0);
-            if (woke == WAIT_TIMEOUT) {
-                queueSeenEmpty = Clock::now();
-                ++loopTicks;
-                runDueTimers();
-                --loopTicks;
-                continue;
+            if (!look) {
+                const DWORD limit = waitLimit();
+                const DWORD woke = MsgWaitForMultipleObjectsEx(0, nullptr, limit, QS_ALLINPUT,
+                                                               taking ? MWMO_INPUTAVAILABLE : 0);
+                if (woke == WAIT_TIMEOUT) {
+                    queueSeenEmpty = Clock::now();
+                    paintAsked = false;
+                    ++loopTicks;
+                    runDueTimers();
+                    --loopTicks;
+                    look = paintAsked;
+                    continue;
+                }
             }
+            look = false;
             MSG msg;
             if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 taking = false;
@@ -399,6 +407,7 @@ struct Win32Platform::Impl {
     UINT_PTR nextTimerId = 1;
     int boxesOpen = 0;
     int loopTicks = 0;
+    bool paintAsked = false;
     std::optional<Clock::time_point> queueSeenEmpty;
     std::vector<std::unique_ptr<ContainerWindow>> containers;
     std::vector<std::unique_ptr<GraphicPeer>> graphics;
