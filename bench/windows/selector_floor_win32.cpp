@@ -8,11 +8,17 @@
 // deskcar's faces. Nothing of deskcar's own is linked in: no toolkit, no serial ports, no
 // sockets.
 //
-// Usage: selector_floor_win32.exe
+// With "winmm" it also loads the system's multimedia timers and asks for a 1 ms timer
+// resolution, as deskcar must for its 10 and 20 ms timers; with "ws2_32" it also loads
+// Winsock, which deskcar links for its keypad page: what each costs the floor's start and
+// memory, figures of what deskcar pays beyond it.
+//
+// Usage: selector_floor_win32.exe [winmm] [ws2_32]
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -117,9 +123,29 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+// Loaded by name at run time, so that the floor itself links neither.
+HMODULE loadSystemDll(const wchar_t* name) {
+    return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+void askForFineTimers() {
+    if (HMODULE winmm = loadSystemDll(L"winmm.dll")) {
+        using BeginPeriod = UINT(WINAPI*)(UINT);
+        if (auto begin = reinterpret_cast<BeginPeriod>(
+                reinterpret_cast<void (*)()>(GetProcAddress(winmm, "timeBeginPeriod"))))
+            begin(1);
+    }
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "winmm") == 0)
+            askForFineTimers();
+        else if (std::strcmp(argv[i], "ws2_32") == 0)
+            loadSystemDll(L"ws2_32.dll");
+    }
     // The picture must not show the window, so it is taken before the window exists.
     picture.take();
     labelFont = arial(-12, true);

@@ -15,12 +15,14 @@
 #   - start to first frame, warm: bench/first_frame_watch.cpp spawns the program and polls a
 #     rectangle of the screen until it shows the first frame; one cold run first, then RUNS,
 #     in each of ROUNDS rounds that take the programs in turn; the job's floor beside it (the
-#     goal: within 1.1x), and the idle window, with one push button too, for what showing any
-#     text costs;
+#     goal: within 1.1x), and the job's floor with each DLL deskcar loads beyond it (winmm, for
+#     the 1 ms timer resolution; Winsock), for what each costs; the idle window, with one push
+#     button too, for what showing any text costs;
 #   - the real intervals of the 10 and 20 ms timers, p50 and p99 (timer_intervals);
 #   - peak memory: VmHWM of the process after the drive (under Wine: the process that runs
 #     the program, its working set and Wine's own libraries together), beside the job's floor
-#     (the goal: within 1.1x) and the idle window after SAMPLE_SECONDS shown;
+#     (the goal: within 1.1x), its variants with winmm and Winsock, and the idle window, each
+#     after SAMPLE_SECONDS shown;
 #   - with SERVER_CALLS=1, the wineserver's requests a second while deskcar.exe drives and
 #     while the floor runs, after the CPU samples of each turn: its read() calls under strace
 #     over SAMPLE_SECONDS (each request is one read of the client's pipe; strace slows the
@@ -167,12 +169,18 @@ floor_server_cpu=$(medians "${turns_floor_server[@]}")
 # The idle window and the job's floor, under Wine.
 idle_window_rss selector_floor_win32_window "$root/tests/wine/wine_run.sh" "$job_floor"
 job_floor_rss=$idle_rss
+idle_window_rss selector_floor_win32_window "$root/tests/wine/wine_run.sh" "$job_floor" winmm
+winmm_rss=$idle_rss
+idle_window_rss selector_floor_win32_window "$root/tests/wine/wine_run.sh" "$job_floor" ws2_32
+ws2_32_rss=$idle_rss
 idle_window_rss idle_win32_window "$root/tests/wine/wine_run.sh" "$baseline" idle
 
 for ((round = 0; round < rounds; ++round)); do
     watch_starts "$work/start-linux.txt" "$linux_deskcar"
     watch_starts "$work/start-wine.txt" "$root/tests/wine/wine_run.sh" "$exe"
     watch_starts "$work/start-floor.txt" "$root/tests/wine/wine_run.sh" "$job_floor"
+    watch_starts "$work/start-winmm.txt" "$root/tests/wine/wine_run.sh" "$job_floor" winmm
+    watch_starts "$work/start-ws2_32.txt" "$root/tests/wine/wine_run.sh" "$job_floor" ws2_32
     watch_starts "$work/start-idle.txt" "$root/tests/wine/wine_run.sh" "$baseline" idle
     watch_starts "$work/start-button.txt" "$root/tests/wine/wine_run.sh" "$baseline" button
 done
@@ -217,12 +225,21 @@ fi
 row "start to first frame, warm median, ms" "<= 1.1x" "$wine_start" "$floor_start" \
     "$(ratio "$wine_start" "$floor_start")" "$idle_start" "$(ratio "$wine_start" "$idle_start")" \
     "$linux_start" "$(ratio "$wine_start" "$linux_start")"
+for dll in winmm ws2_32; do
+    with=$(start_median "$work/start-$dll.txt")
+    row "  the floor with $dll loaded, ms" - "$with" "$floor_start" \
+        "$(ratio "$with" "$floor_start")" - - - -
+done
 button_start=$(start_median "$work/start-button.txt")
 row "  the idle window with one button, ms" - "$button_start" - - "$idle_start" \
     "$(ratio "$button_start" "$idle_start")" - -
 row "peak memory, VmHWM, MB" "<= 1.1x" "$(mb "$wine_rss")" "$(mb "$job_floor_rss")" \
     "$(ratio "$wine_rss" "$job_floor_rss")" "$(mb "$idle_rss")" "$(ratio "$wine_rss" "$idle_rss")" \
     "$(mb "$linux_rss")" "$(ratio "$wine_rss" "$linux_rss")"
+row "  the floor with winmm loaded, MB" - "$(mb "$winmm_rss")" "$(mb "$job_floor_rss")" \
+    "$(ratio "$winmm_rss" "$job_floor_rss")" - - - -
+row "  the floor with ws2_32 loaded, MB" - "$(mb "$ws2_32_rss")" "$(mb "$job_floor_rss")" \
+    "$(ratio "$ws2_32_rss" "$job_floor_rss")" - - - -
 for interval in 10 20; do
     for p in p50 p99; do
         w=$(read_timer "$work/timers-wine.txt" $interval $p)
