@@ -48,8 +48,7 @@ SmartphoneKeypad::SmartphoneKeypad(toolkit::Application& app, InsidePhone& phone
                                    const phone_web::KeypadPage& page, phone_web::HmacSha256 hmac,
                                    phone_web::Sha1 sha1, phone_web::RandomBytes random)
     : app_(app), phone_(phone), page_(page), hmac_(std::move(hmac)), sha1_(std::move(sha1)),
-      random_(std::move(random)), secret_(phone_web::WebSecret::generate(random_)),
-      sockets_(std::make_unique<Sockets>()) {
+      random_(std::move(random)), sockets_(std::make_unique<Sockets>()) {
     sockets_->nowUs = [this] { return nowUs(); };
     timer_ = app_.Create<toolkit::Timer>();
     timer_->SetEnabled(false);
@@ -96,6 +95,11 @@ void SmartphoneKeypad::phoneChanged() {
 }
 
 void SmartphoneKeypad::start() {
+    // Made at the first start, not with the program: the system's random source can cost a
+    // start that never serves the page (under Wine, BCrypt brings GnuTLS in), and it is kept
+    // for the next start, so the address once shown stays good.
+    if (!secret_)
+        secret_ = phone_web::WebSecret::generate(random_);
     if (!secret_) {
         setState({{}, "no random bytes for the page's secret", {}});
         return;

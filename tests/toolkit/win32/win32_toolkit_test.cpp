@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <stdexcept>
@@ -171,6 +172,57 @@ TEST_F(Win32Toolkit, ProcessMessagesRunsDueTicksNestedInAHandler) {
     app.Run();
     EXPECT_EQ(outer, 1);
     EXPECT_GE(nested, 5);
+}
+
+TEST_F(Win32Toolkit, ATimerOnAnotherOnesBeatTicksInItsTurnAndNeverBeforeItsInterval) {
+    using Clock = std::chrono::steady_clock;
+    int polls = 0;
+    int frames = 0;
+    int framesInThePollsTurn = 0;
+    double firstWaitMs = 0;
+    Clock::time_point enabled;
+    toolkit::Timer* frame = nullptr;
+    timer(10, [&](Object*) {
+        // Taken by the loop as soon as the turn of timers ends: a frame that still finds it
+        // waiting ticked in the same turn.
+        PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0);
+        if (++polls == 3) {
+            enabled = Clock::now();
+            frame->SetEnabled(true);
+        }
+    });
+    frame = timer(20, [&](Object*) {
+        if (frames++ == 0)
+            firstWaitMs = std::chrono::duration<double, std::milli>(Clock::now() - enabled).count();
+        MSG waiting;
+        if (PeekMessageW(&waiting, nullptr, WM_APP, WM_APP, PM_NOREMOVE))
+            ++framesInThePollsTurn;
+        if (frames == 10)
+            app.Terminate();
+    });
+    frame->SetEnabled(false);
+    app.Run();
+    EXPECT_EQ(framesInThePollsTurn, 10);
+    EXPECT_GE(firstWaitMs, 20.0);
+}
+
+TEST_F(Win32Toolkit, TheLoopTicksTheTimersAgainOnceABoxHasClosed) {
+    bool boxClosed = false;
+    int ticksAfter = 0;
+    timer(10, [&](Object*) {
+        if (HWND box = openBox())
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        if (boxClosed && ++ticksAfter == 5)
+            app.Terminate();
+    });
+    toolkit::Timer* opener = nullptr;
+    opener = timer(30, [&](Object*) {
+        opener->SetEnabled(false);
+        app.ShowMessage("closed by the other timer");
+        boxClosed = true;
+    });
+    app.Run();
+    EXPECT_EQ(ticksAfter, 5);
 }
 
 TEST_F(Win32Toolkit, PaintsOfEveryShapeShowThePicturePixelForPixel) {

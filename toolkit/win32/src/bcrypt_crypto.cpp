@@ -23,12 +23,54 @@ namespace {
     std::abort();
 }
 
+// BCrypt, loaded at its first use rather than with the program: only the keypad page needs
+// it, and under Wine loading it loads GnuTLS and its libraries too (about 2 MB, and their
+// start-up). From the system folder only, so that no DLL of that name beside the program or
+// in the working folder stands in for it.
+struct Bcrypt {
+    decltype(&BCryptOpenAlgorithmProvider) openAlgorithmProvider = nullptr;
+    decltype(&BCryptCreateHash) createHash = nullptr;
+    decltype(&BCryptHashData) hashData = nullptr;
+    decltype(&BCryptFinishHash) finishHash = nullptr;
+    decltype(&BCryptDestroyHash) destroyHash = nullptr;
+    decltype(&BCryptGenRandom) genRandom = nullptr;
+
+    bool loaded() const {
+        return openAlgorithmProvider != nullptr && createHash != nullptr && hashData != nullptr &&
+               finishHash != nullptr && destroyHash != nullptr && genRandom != nullptr;
+    }
+};
+
+template <typename Function> void find(HMODULE module, const char* name, Function& function) {
+    // The cast through a generic function pointer is how GetProcAddress's result is typed.
+    function =
+        reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+const Bcrypt& bcrypt() {
+    static const Bcrypt loaded = [] {
+        Bcrypt functions;
+        HMODULE module = LoadLibraryExW(L"bcrypt.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (module == nullptr)
+            return functions;
+        find(module, "BCryptOpenAlgorithmProvider", functions.openAlgorithmProvider);
+        find(module, "BCryptCreateHash", functions.createHash);
+        find(module, "BCryptHashData", functions.hashData);
+        find(module, "BCryptFinishHash", functions.finishHash);
+        find(module, "BCryptDestroyHash", functions.destroyHash);
+        find(module, "BCryptGenRandom", functions.genRandom);
+        return functions;
+    }();
+    return loaded;
+}
+
 // Opened once: the provider is the costly part, and it is safe to keep for the process.
 BCRYPT_ALG_HANDLE hmacProvider() {
     static BCRYPT_ALG_HANDLE provider = [] {
         BCRYPT_ALG_HANDLE opened = nullptr;
-        if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&opened, BCRYPT_SHA256_ALGORITHM, nullptr,
-                                                        BCRYPT_ALG_HANDLE_HMAC_FLAG))) {
+        if (!bcrypt().loaded() ||
+            !BCRYPT_SUCCESS(bcrypt().openAlgorithmProvider(&opened, BCRYPT_SHA256_ALGORITHM,
+                                                           nullptr, BCRYPT_ALG_HANDLE_HMAC_FLAG))) {
             hmacFailed();
         }
         return opened;
@@ -39,8 +81,8 @@ BCRYPT_ALG_HANDLE hmacProvider() {
 BCRYPT_ALG_HANDLE sha1Provider() {
     static BCRYPT_ALG_HANDLE provider = [] {
         BCRYPT_ALG_HANDLE opened = nullptr;
-        if (!BCRYPT_SUCCESS(
-                BCryptOpenAlgorithmProvider(&opened, BCRYPT_SHA1_ALGORITHM, nullptr, 0))) {
+        if (!bcrypt().loaded() || !BCRYPT_SUCCESS(bcrypt().openAlgorithmProvider(
+                                      &opened, BCRYPT_SHA1_ALGORITHM, nullptr, 0))) {
             sha1Failed();
         }
         return opened;
@@ -61,15 +103,15 @@ std::array<std::uint8_t, 32> hmacSha256(std::string_view key, std::string_view m
     }
     std::array<std::uint8_t, 32> mac{};
     BCRYPT_HASH_HANDLE hash = nullptr;
-    if (!BCRYPT_SUCCESS(BCryptCreateHash(hmacProvider(), &hash, nullptr, 0, bytesOf(key),
-                                         static_cast<ULONG>(key.size()), 0))) {
+    if (!BCRYPT_SUCCESS(bcrypt().createHash(hmacProvider(), &hash, nullptr, 0, bytesOf(key),
+                                            static_cast<ULONG>(key.size()), 0))) {
         hmacFailed();
     }
     const bool done =
         BCRYPT_SUCCESS(
-            BCryptHashData(hash, bytesOf(message), static_cast<ULONG>(message.size()), 0)) &&
-        BCRYPT_SUCCESS(BCryptFinishHash(hash, mac.data(), static_cast<ULONG>(mac.size()), 0));
-    BCryptDestroyHash(hash);
+            bcrypt().hashData(hash, bytesOf(message), static_cast<ULONG>(message.size()), 0)) &&
+        BCRYPT_SUCCESS(bcrypt().finishHash(hash, mac.data(), static_cast<ULONG>(mac.size()), 0));
+    bcrypt().destroyHash(hash);
     if (!done) {
         hmacFailed();
     }
@@ -83,14 +125,14 @@ std::array<std::uint8_t, 20> sha1(std::string_view message) {
     std::array<std::uint8_t, 20> digest{};
     // Created, fed and finished rather than BCryptHash, which Windows gained only with 10.
     BCRYPT_HASH_HANDLE hash = nullptr;
-    if (!BCRYPT_SUCCESS(BCryptCreateHash(sha1Provider(), &hash, nullptr, 0, nullptr, 0, 0))) {
+    if (!BCRYPT_SUCCESS(bcrypt().createHash(sha1Provider(), &hash, nullptr, 0, nullptr, 0, 0))) {
         sha1Failed();
     }
-    const bool done =
-        BCRYPT_SUCCESS(
-            BCryptHashData(hash, bytesOf(message), static_cast<ULONG>(message.size()), 0)) &&
-        BCRYPT_SUCCESS(BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0));
-    BCryptDestroyHash(hash);
+    const bool done = BCRYPT_SUCCESS(bcrypt().hashData(hash, bytesOf(message),
+                                                       static_cast<ULONG>(message.size()), 0)) &&
+                      BCRYPT_SUCCESS(bcrypt().finishHash(hash, digest.data(),
+                                                         static_cast<ULONG>(digest.size()), 0));
+    bcrypt().destroyHash(hash);
     if (!done) {
         sha1Failed();
     }
@@ -98,10 +140,12 @@ std::array<std::uint8_t, 20> sha1(std::string_view message) {
 }
 
 bool randomBytes(std::span<std::uint8_t> out) {
+    if (!bcrypt().loaded())
+        return false;
     while (!out.empty()) {
         const ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(out.size(), ULONG_MAX));
         if (!BCRYPT_SUCCESS(
-                BCryptGenRandom(nullptr, out.data(), chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+                bcrypt().genRandom(nullptr, out.data(), chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
             return false;
         }
         out = out.subspan(chunk);

@@ -73,6 +73,8 @@ void ContainerWindow::invalidate(const Rect& area) {
         return;
     const RECT r{area.left, area.top, area.right, area.bottom};
     InvalidateRect(hwnd_, &r, FALSE);
+    if (context_.paintAsked != nullptr)
+        *context_.paintAsked = true;
 }
 
 void ContainerWindow::syncState() {

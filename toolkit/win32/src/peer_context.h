@@ -13,6 +13,8 @@ struct PeerContext {
     HINSTANCE instance = nullptr;
     CoreGuard* guard = nullptr;
     PaintBuffer* paintBuffer = nullptr;
+    // Set when a window is told to repaint part of itself: the loop then knows a paint waits.
+    bool* paintAsked = nullptr;
 };
 
 } // namespace toolkit::win32

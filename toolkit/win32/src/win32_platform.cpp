@@ -19,16 +19,24 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace toolkit::win32 {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr wchar_t timerClassName[] = L"DeskcarTimers";
 constexpr wchar_t boxTitle[] = L"deskcar";
+// How long after a look that found the queue empty another look, from a tick the main loop
+// runs, is left to that loop: long enough for a tick's own work, short enough that a handler
+// that spins on processing messages still sees them every millisecond.
+constexpr auto queueLookRest = std::chrono::milliseconds(1);
 
 // The pixels under the pane, as the screen's device context holds them before any window of
 // the program is shown: the virtual screen, whatever monitors lie there, black where none
@@ -97,6 +105,7 @@ struct Win32Platform::Impl {
         context.instance = GetModuleHandleW(nullptr);
         context.guard = &guard;
         context.paintBuffer = &paintBuffer;
+        context.paintAsked = &paintAsked;
         ContainerWindow::registerClass(context.instance);
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
@@ -126,13 +135,176 @@ struct Win32Platform::Impl {
         auto* self = reinterpret_cast<Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
         if (self != nullptr && message == WM_TIMER) {
             const auto found = self->timers.find(wParam);
-            if (found != self->timers.end()) {
-                Timer* timer = found->second;
+            if (self->boxesOpen > 0 && found != self->timers.end()) {
+                Timer* timer = found->second.timer;
                 self->guard.call([timer] { timer->Tick(); });
             }
             return 0;
         }
         return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+
+    // A timer's ticks are the loops' own business, not the window system's: a window timer's
+    // tick costs a wake of its own and a message, each a round trip to Wine's server, where a
+    // wait that ends when the next tick is due costs one for all the ticks due then.
+    struct Scheduled {
+        Timer* timer = nullptr;
+        bool armed = false;
+        Clock::time_point due{};
+        Clock::duration interval{};
+    };
+
+    // The first tick of a timer armed now. A timer whose interval is a multiple of a running
+    // one's (or the other way round) ticks on that one's beat: its first tick comes up to one
+    // beat later than a full interval, never earlier, and from then on the two wake the loop
+    // together (the serial link's 10 ms poll and a drive's 20 ms frames).
+    Clock::time_point firstDue(UINT_PTR id, Clock::duration interval) const {
+        Clock::time_point due = Clock::now() + interval;
+        const Scheduled* partner = nullptr;
+        Clock::duration beat{};
+        for (const auto& [otherId, other] : timers) {
+            if (otherId == id || !other.armed)
+                continue;
+            const Clock::duration shorter = std::min(interval, other.interval);
+            const Clock::duration longer = std::max(interval, other.interval);
+            if (longer % shorter == Clock::duration::zero() && shorter > beat) {
+                partner = &other;
+                beat = shorter;
+            }
+        }
+        if (partner != nullptr) {
+            Clock::duration behind = (due - partner->due) % beat;
+            if (behind < Clock::duration::zero())
+                behind += beat;
+            if (behind > Clock::duration::zero())
+                due += beat - behind;
+        }
+        return due;
+    }
+
+    void arm(UINT_PTR id, Scheduled& entry) {
+        entry.armed = entry.timer->Enabled() && entry.timer->Interval() > 0;
+        if (!entry.armed) {
+            if (boxesOpen > 0)
+                KillTimer(timerWindow, id);
+            return;
+        }
+        entry.interval = std::chrono::milliseconds(entry.timer->Interval());
+        entry.due = firstDue(id, entry.interval);
+        // SetTimer on a running timer starts it over with a full interval.
+        if (boxesOpen > 0)
+            SetTimer(timerWindow, id, entry.timer->Interval(), nullptr);
+    }
+
+    // Each timer that is due ticks once, the earliest first: one that is late does not tick
+    // again to catch up, and one whose tick outlasts its interval cannot keep the loop from
+    // its messages.
+    void runDueTimers() {
+        if (boxesOpen > 0)
+            return;
+        const Clock::time_point now = Clock::now();
+        std::vector<std::pair<Clock::time_point, UINT_PTR>> due;
+        for (const auto& [id, entry] : timers) {
+            if (entry.armed && entry.due <= now)
+                due.emplace_back(entry.due, id);
+        }
+        std::sort(due.begin(), due.end());
+        for (const auto& [when, id] : due) {
+            // A tick before this one may have changed or destroyed it, or opened a box.
+            const auto found = timers.find(id);
+            if (guard.pending() || boxesOpen > 0 || found == timers.end() || !found->second.armed ||
+                found->second.due != when)
+                continue;
+            Scheduled& entry = found->second;
+            entry.due += entry.interval * ((now - entry.due) / entry.interval + 1);
+            Timer* timer = entry.timer;
+            guard.call([timer] { timer->Tick(); });
+        }
+    }
+
+    // How long the loop may wait for messages before a timer is due, in whole milliseconds,
+    // rounded up so that it never wakes before.
+    DWORD waitLimit() const {
+        std::optional<Clock::time_point> next;
+        for (const auto& [id, entry] : timers) {
+            if (entry.armed && (!next || entry.due < *next))
+                next = entry.due;
+        }
+        if (!next)
+            return INFINITE;
+        const auto left = *next - Clock::now();
+        if (left <= Clock::duration::zero())
+            return 0;
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        return static_cast<DWORD>(std::min<long long>(ms, INFINITE - 1));
+    }
+
+    // A message box runs a loop of its own, which knows nothing of the timers: while one is
+    // open they are window timers, whose ticks reach any loop.
+    void messageBox(const std::wstring& text, UINT flags) {
+        if (boxesOpen++ == 0) {
+            for (const auto& [id, entry] : timers) {
+                if (entry.armed)
+                    SetTimer(timerWindow, id, entry.timer->Interval(), nullptr);
+            }
+        }
+        MessageBoxW(boxOwner(), text.c_str(), boxTitle, flags);
+        if (--boxesOpen == 0) {
+            for (auto& [id, entry] : timers) {
+                if (entry.armed) {
+                    KillTimer(timerWindow, id);
+                    entry.due = firstDue(id, entry.interval);
+                }
+            }
+        }
+    }
+
+    // The main loop: messages first, then the timers that are due, then a wait for whichever
+    // comes first. Every look at the queue and every wait is a round trip to Wine's server, so
+    // there is one wait per wake and no look at an empty queue: while messages were being
+    // taken, the wait ends at once on any left (MWMO_INPUTAVAILABLE); after a look that found
+    // none, only on new ones, as GetMessage's own wait does (a queue that says it holds input
+    // but yields none would otherwise wake it again and again). After ticks that asked for a
+    // paint (a frame), the queue is looked at straight away: the paint waits there.
+    void loop() {
+        bool taking = true;
+        bool look = false;
+        while (!terminated && !guard.pending()) {
+            if (!look) {
+                const DWORD limit = waitLimit();
+                const DWORD woke = MsgWaitForMultipleObjectsEx(0, nullptr, limit, QS_ALLINPUT,
+                                                               taking ? MWMO_INPUTAVAILABLE : 0);
+                if (woke == WAIT_TIMEOUT) {
+                    queueSeenEmpty = Clock::now();
+                    paintAsked = false;
+                    ++loopTicks;
+                    runDueTimers();
+                    --loopTicks;
+                    look = paintAsked;
+                    continue;
+                }
+            }
+            look = false;
+            MSG msg;
+            if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                taking = false;
+                queueSeenEmpty = Clock::now();
+                continue;
+            }
+            taking = true;
+            queueSeenEmpty.reset();
+            if (msg.message == WM_QUIT)
+                break;
+            dispatch(msg);
+        }
+    }
+
+    // True when a look at the queue now may be left to the main loop: asked from a tick that
+    // the loop runs, just after the loop found the queue empty. The loop looks again as soon
+    // as the tick returns.
+    bool lookLeftToLoop() const {
+        return loopTicks > 0 && boxesOpen == 0 && queueSeenEmpty &&
+               Clock::now() - *queueSeenEmpty < queueLookRest;
     }
 
     void createGraphic(Control& child, ContainerWindow& container) {
@@ -237,8 +409,12 @@ struct Win32Platform::Impl {
     // pending(), the main one.
     CoreGuard guard{[] { PostQuitMessage(1); }};
     HWND timerWindow = nullptr;
-    std::map<UINT_PTR, Timer*> timers;
+    std::map<UINT_PTR, Scheduled> timers;
     UINT_PTR nextTimerId = 1;
+    int boxesOpen = 0;
+    int loopTicks = 0;
+    bool paintAsked = false;
+    std::optional<Clock::time_point> queueSeenEmpty;
     std::vector<std::unique_ptr<ContainerWindow>> containers;
     std::vector<std::unique_ptr<GraphicPeer>> graphics;
     std::vector<std::unique_ptr<NativeControl>> natives;
@@ -255,35 +431,40 @@ void Win32Platform::timerChanged(Timer& timer) {
     if (id == 0) {
         id = impl_->nextTimerId++;
         timer.backendData = reinterpret_cast<void*>(id);
-        impl_->timers[id] = &timer;
+        impl_->timers[id].timer = &timer;
     }
-    // SetTimer on a running timer starts it over with a full interval. An interval of 0 never
-    // ticks.
-    if (timer.Enabled() && timer.Interval() > 0)
-        SetTimer(impl_->timerWindow, id, timer.Interval(), nullptr);
-    else
-        KillTimer(impl_->timerWindow, id);
+    // A change starts the timer over with a full interval. An interval of 0 never ticks.
+    impl_->arm(id, impl_->timers[id]);
 }
 
 void Win32Platform::timerDestroyed(Timer& timer) {
     const auto id = reinterpret_cast<UINT_PTR>(timer.backendData);
     if (id != 0) {
-        KillTimer(impl_->timerWindow, id);
+        if (impl_->boxesOpen > 0)
+            KillTimer(impl_->timerWindow, id);
         impl_->timers.erase(id);
     }
     timer.backendData = nullptr;
 }
 
 void Win32Platform::processMessages() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            // Not ours to end: the loop that runs the program sees it again.
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            break;
+    if (!impl_->lookLeftToLoop()) {
+        MSG msg;
+        bool quit = false;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            impl_->queueSeenEmpty.reset();
+            if (msg.message == WM_QUIT) {
+                // Not ours to end: the loop that runs the program sees it again.
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                quit = true;
+                break;
+            }
+            impl_->dispatch(msg);
         }
-        impl_->dispatch(msg);
+        if (!quit)
+            impl_->queueSeenEmpty = Clock::now();
     }
+    impl_->runDueTimers();
     impl_->guard.rethrowPending();
 }
 
@@ -294,9 +475,7 @@ void Win32Platform::run(Form& mainForm) {
     mainForm.SetVisible(true);
     window.controlChanged(mainForm);
     UpdateWindow(window.hwnd());
-    MSG msg;
-    while (!impl_->terminated && !impl_->guard.pending() && GetMessageW(&msg, nullptr, 0, 0) > 0)
-        impl_->dispatch(msg);
+    impl_->loop();
     // A terminate ends the run it comes in, or the next one if it comes before.
     impl_->terminated = false;
     // The quit message that an exception posted, if the loop ended before it came: left in the
@@ -316,7 +495,7 @@ void Win32Platform::showMessage(const std::string& text, MessageKind kind) {
     const UINT icon = kind == MessageKind::Error     ? MB_ICONERROR
                       : kind == MessageKind::Warning ? MB_ICONWARNING
                                                      : MB_ICONINFORMATION;
-    MessageBoxW(impl_->boxOwner(), wide(text).c_str(), boxTitle, MB_OK | icon);
+    impl_->messageBox(wide(text), MB_OK | icon);
     impl_->guard.rethrowPending();
 }
 
@@ -324,7 +503,7 @@ void Win32Platform::showException(const std::string& text) {
     // The exception has ended the program's run: none of its handlers runs again.
     impl_->guard.stop();
     impl_->dropQuit();
-    MessageBoxW(impl_->boxOwner(), wide(text).c_str(), boxTitle, MB_OK | MB_ICONERROR);
+    impl_->messageBox(wide(text), MB_OK | MB_ICONERROR);
 }
 
 Platform::DesktopShot Win32Platform::takeDesktop() {

@@ -12,10 +12,15 @@ namespace toolkit::win32 {
 // The toolkit on plain Win32 and GDI. The program's entry point holds one for the whole run,
 // created before the application object and destroyed after it.
 //
-// Timers are window timers, so their ticks arrive as messages in every loop, a modal box's
-// included, and a tick can run nested in a handler that processes messages. While the platform
-// lives the system timer runs at 1 ms resolution, so the program's 10 and 20 ms timers keep
-// their intervals instead of rounding up to Windows' default 15.6 ms tick.
+// Timers are kept by the platform's own loops: the main loop waits for messages until the next
+// tick is due and runs the ticks due then, once the queue is empty, as window timers' ticks
+// come; processMessages runs the due ones too, so a tick can run nested in a handler that
+// processes messages. While a message box is open, whose loop is Windows' own, they are window
+// timers, whose ticks reach it. A timer whose interval is a multiple of a running timer's (or
+// divides it) ticks on that timer's beat: its first tick may come up to one beat after its
+// full interval, never before, and the two then wake the program once between them. While the
+// platform lives the system timer runs at 1 ms resolution, so the program's 10 and 20 ms timers
+// keep their intervals instead of rounding up to Windows' default 15.6 ms tick.
 class Win32Platform : public Platform {
 public:
     Win32Platform();
