@@ -51,6 +51,8 @@ WebServer::WebServer(phone_tool::VirtualPhone& phone, std::string portName, WebS
     logTimer_.setSingleShot(true);
     logTimer_.setInterval(static_cast<int>(RepeatedLines::windowMs));
     connect(&logTimer_, &QTimer::timeout, this, &WebServer::logSums);
+    closingLimit_.setSingleShot(true);
+    connect(&closingLimit_, &QTimer::timeout, this, &WebServer::closingLimitReached);
     connect(&phone_, &phone_tool::VirtualPhone::changed, this, &WebServer::updateScreen);
 }
 
@@ -84,12 +86,13 @@ void WebServer::close() {
     engine_.closeAll();
     due_.stop();
     // The phone is about to end: hand the close frames to the system before the sockets go.
-    for (const QPointer<QTcpSocket>& socket : closing_) {
-        if (socket) {
-            socket->flush();
+    for (const Closing& closing : closing_) {
+        if (closing.socket) {
+            closing.socket->flush();
         }
     }
     closing_.clear();
+    closingLimit_.stop();
     logTimer_.stop();
     writeSums(std::numeric_limits<std::int64_t>::max());
 }
@@ -181,13 +184,29 @@ void WebServer::closeAfterSending(ConnectionId id) {
     socket->readAll();
     connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    // A peer that never takes what was sent would keep the socket for ever.
-    QTimer::singleShot(closingLimitMs, socket, [socket] { socket->abort(); });
-    closing_.erase(std::remove_if(closing_.begin(), closing_.end(),
-                                  [](const QPointer<QTcpSocket>& s) { return s.isNull(); }),
-                   closing_.end());
-    closing_.push_back(socket);
+    // A peer that never takes what was sent would keep the socket for ever. One timer for
+    // every closing, not one each: Qt keeps its timers in a sorted list, and a flood of
+    // turned-away connections held tens of thousands of them.
+    closing_.push_back({socket, clock_.elapsed() + closingLimitMs});
+    if (!closingLimit_.isActive()) {
+        closingLimit_.start(closingLimitMs);
+    }
     socket->disconnectFromHost();
+}
+
+// Closings are queued in the order they began and all wait as long, so the oldest is always
+// the next to end.
+void WebServer::closingLimitReached() {
+    const qint64 now = clock_.elapsed();
+    while (!closing_.empty() && (!closing_.front().socket || closing_.front().dueMs <= now)) {
+        if (QTcpSocket* socket = closing_.front().socket) {
+            socket->abort();
+        }
+        closing_.pop_front();
+    }
+    if (!closing_.empty()) {
+        closingLimit_.start(static_cast<int>(closing_.front().dueMs - now));
+    }
 }
 
 void WebServer::drop(ConnectionId id) {

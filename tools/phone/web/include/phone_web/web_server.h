@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -78,6 +79,7 @@ private:
     void writeRepeated(const std::string& kind, std::initializer_list<phone_tool::JsonLog::Field>);
     // Each second: the sums of repeated lines, and the refusals' totals when they changed.
     void logSums();
+    void closingLimitReached();
     void writeSums(std::int64_t nowMs);
     std::int64_t nowUs() const { return clock_.nsecsElapsed() / 1000; }
 
@@ -88,7 +90,12 @@ private:
     QTimer due_;
     std::map<ConnectionId, QTcpSocket*> sockets_;
     // Those closing after sending, to be flushed when the phone ends.
-    std::vector<QPointer<QTcpSocket>> closing_;
+    struct Closing {
+        QPointer<QTcpSocket> socket;
+        qint64 dueMs;
+    };
+    std::deque<Closing> closing_;
+    QTimer closingLimit_;
     ConnectionId nextConnection_ = 0;
     RepeatedLines repeated_;
     KeypadServer::Status logged_;
