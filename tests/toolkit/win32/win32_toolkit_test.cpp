@@ -334,10 +334,16 @@ TEST_F(Win32Toolkit, AnOpenListHasEnterAndEscapeTheFormOnlyOnceItIsClosed) {
         const HWND window = FindWindowW(L"DeskcarContainer", nullptr);
         const HWND list = FindWindowExW(window, nullptr, L"COMBOBOX", nullptr);
         ASSERT_NE(list, nullptr);
+        // A look at the queue from a tick just after the loop's own may be left to the
+        // loop, so the keys are looked for until the queue holds none of them, as a handler
+        // that waits on messages does.
         const auto type = [&](std::initializer_list<WPARAM> keys) {
             for (const WPARAM key : keys)
                 PostMessageW(list, WM_KEYDOWN, key, 1);
-            app.ProcessMessages();
+            const ULONGLONG until = GetTickCount64() + 2000;
+            do
+                app.ProcessMessages();
+            while (HIWORD(GetQueueStatus(QS_POSTMESSAGE)) != 0 && GetTickCount64() < until);
         };
         const auto open = [&] { return SendMessageW(list, CB_GETDROPPEDSTATE, 0, 0) != 0; };
         SetFocus(list);
