@@ -5,8 +5,8 @@
 #include "form_window.h"
 #include "held_keys.h"
 #include "kept_values.h"
+#include "network_module.h"
 #include "signal_closer.h"
-#include "tcp_server.h"
 #include "timer_binding.h"
 #include "user_language.h"
 
@@ -278,7 +278,7 @@ bool QtPlatform::remember(const std::string& name, const std::string& value) {
 }
 
 ListenResult QtPlatform::listenTcp(const ListenOn& where, TcpServer::Events events) {
-    return qt::listenTcp(where, guardedEvents(impl_->guard, std::move(events)));
+    return qt::listenTcpThroughModule(where, guardedEvents(impl_->guard, std::move(events)));
 }
 
 std::string QtPlatform::translate(const std::string& source) {
