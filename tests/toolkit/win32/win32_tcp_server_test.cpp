@@ -174,4 +174,39 @@ TEST_F(Win32Tcp, AServerThatStopsListeningFinishesTheClosingsItHas) {
     closesocket(client);
 }
 
+// Peers that never take what they are sent are cut when their waits are over: each wait as
+// long as the others, in the order the closes began, the later one not cut with the earlier.
+TEST_F(Win32Tcp, ClosesWhosePeersNeverReadEndWhenTheirOwnWaitsAreOver) {
+    const std::string more(16 * 1024 * 1024, 'x');
+    std::vector<SOCKET> peers;
+    std::vector<ULONGLONG> begun;
+    for (int i = 0; i < 2; ++i) {
+        if (i > 0)
+            waitUntil([] { return false; }, 1000);
+        accepted = 0;
+        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        const int small = 4096;
+        setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&small), sizeof small);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(server->address().port);
+        InetPtonA(AF_INET, "127.0.0.1", &to.sin_addr);
+        ASSERT_EQ(connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+        peers.push_back(s);
+        ASSERT_TRUE(waitUntil([&] { return accepted != 0; }));
+        server->send(accepted, more);
+        server->closeAfterSending(accepted);
+        begun.push_back(GetTickCount64());
+    }
+    EXPECT_EQ(server->closing(), 2u);
+    const ULONGLONG leastWait = toolkit::TcpServer::closeWaitMs * 9 / 10;
+    ASSERT_TRUE(waitUntil([&] { return server->closing() < 2; }));
+    EXPECT_GE(GetTickCount64() - begun[0], leastWait);
+    EXPECT_EQ(server->closing(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return server->closing() == 0; }));
+    EXPECT_GE(GetTickCount64() - begun[1], leastWait);
+    for (SOCKET s : peers)
+        closesocket(s);
+}
+
 } // namespace

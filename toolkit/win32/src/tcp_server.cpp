@@ -3,6 +3,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -18,6 +20,13 @@ constexpr UINT connectionMessage = WM_APP + 2;
 // A connection's turn, posted by the server itself: a read that left bytes, or a peer that
 // closed with bytes still unread.
 constexpr UINT turnMessage = WM_APP + 3;
+// The window's timers: one for every closing's wait, and one that accepts again while a flood
+// lasts.
+constexpr UINT_PTR closeWaitTimer = 1;
+constexpr UINT_PTR acceptAgainTimer = 2;
+// Short enough that a page waiting in the backlog is taken well within a browser's patience,
+// long enough that a steady flood costs Wine's server only a few requests a second.
+constexpr UINT acceptAgainMs = 100;
 
 std::string systemWords(int error) {
     wchar_t* text = nullptr;
@@ -91,8 +100,8 @@ public:
     ~Win32TcpServer() override {
         for (auto& [id, c] : connections_)
             reset(c.socket);
-        for (auto& [timer, c] : closing_)
-            reset(c.socket);
+        for (auto& [s, closing] : closing_)
+            reset(s);
         if (listener_ != INVALID_SOCKET)
             closesocket(listener_);
         DestroyWindow(window_);
@@ -159,10 +168,14 @@ public:
             closesocket(c.socket);
             return;
         }
-        // Written out as the peer takes it, for closeWaitMs at most.
-        const UINT_PTR timer = nextTimer_++;
-        closing_[timer] = std::move(c);
-        SetTimer(window_, timer, static_cast<UINT>(closeWaitMs), nullptr);
+        // Written out as the peer takes it, for closeWaitMs at most. One timer for every
+        // wait, not one each: a flood of turned-away connections closes thousands a second.
+        const SOCKET s = c.socket;
+        const std::uint64_t serial = nextClosing_++;
+        closing_[s] = Closing{std::move(c), serial};
+        closingOrder_.push_back({s, serial, GetTickCount64() + closeWaitMs});
+        if (closingOrder_.size() == 1)
+            SetTimer(window_, closeWaitTimer, static_cast<UINT>(closeWaitMs), nullptr);
     }
 
     void drop(ConnectionId id) override { reset(take(id).socket); }
@@ -171,6 +184,7 @@ public:
         if (listener_ != INVALID_SOCKET)
             closesocket(listener_);
         listener_ = INVALID_SOCKET;
+        KillTimer(window_, acceptAgainTimer);
     }
 
     std::size_t closing() const override { return closing_.size(); }
@@ -183,6 +197,18 @@ private:
         bool peerGone = false;
         bool peerClosedTold = false;
         bool turnPending = false;
+    };
+
+    struct Closing {
+        Connection connection;
+        // Tells this closing from a later one whose socket got the same handle.
+        std::uint64_t serial = 0;
+    };
+
+    struct ClosingWait {
+        SOCKET socket;
+        std::uint64_t serial;
+        ULONGLONG dueMs;
     };
 
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -200,7 +226,10 @@ private:
             self->turn(static_cast<ConnectionId>(wParam));
             return 0;
         case WM_TIMER:
-            self->closeWaitOver(wParam);
+            if (wParam == closeWaitTimer)
+                self->closeWaitOver();
+            else if (wParam == acceptAgainTimer)
+                self->acceptAgain();
             return 0;
         default:
             return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -231,13 +260,30 @@ private:
         }
     }
 
-    void acceptPending() {
+    // Takes the whole backlog. FD_ACCEPT comes again only after a call to accept(), and is
+    // posted only once for what is queued then: a batch that ends with connections still
+    // queued (one reset while it waited, or no handle or buffer left for it) would leave them
+    // waiting for ever. So a reset connection does not end the batch, and while connections
+    // keep coming a timer takes the backlog again, in case a message went missing or the
+    // system had no room for one. Returns whether more may be waiting.
+    bool acceptPending() {
+        if (listener_ == INVALID_SOCKET)
+            return false;
+        bool more = false;
         for (;;) {
             sockaddr_in peer{};
             int size = sizeof peer;
             SOCKET s = accept(listener_, reinterpret_cast<sockaddr*>(&peer), &size);
-            if (s == INVALID_SOCKET)
-                return;
+            if (s == INVALID_SOCKET) {
+                const int error = WSAGetLastError();
+                if (error == WSAECONNRESET || error == WSAECONNABORTED || error == WSAEINTR)
+                    continue;
+                // Out of handles or buffers: no FD_ACCEPT will come for what is queued.
+                if (error != WSAEWOULDBLOCK)
+                    more = true;
+                break;
+            }
+            more = true;
             sockaddr_in local{};
             size = sizeof local;
             getsockname(s, reinterpret_cast<sockaddr*>(&local), &size);
@@ -247,21 +293,30 @@ private:
             bySocket_[s] = id;
             if (events_.accepted)
                 events_.accepted(id, fromSockaddr(peer), fromSockaddr(local));
+            if (listener_ == INVALID_SOCKET)
+                return true;
         }
+        if (more)
+            SetTimer(window_, acceptAgainTimer, acceptAgainMs, nullptr);
+        return more;
+    }
+
+    void acceptAgain() {
+        if (!acceptPending())
+            KillTimer(window_, acceptAgainTimer);
     }
 
     void socketEvent(SOCKET s, WORD event) {
-        for (auto& [timer, c] : closing_) {
-            if (c.socket != s)
-                continue;
+        if (const auto closing = closing_.find(s); closing != closing_.end()) {
             if (event == FD_READ) {
                 // A closing connection's bytes are thrown away unread by anyone.
                 char sink[4096];
                 recv(s, sink, sizeof sink, 0);
             }
+            Connection& c = closing->second.connection;
             flush(c);
             if (c.queued.empty() || event == FD_CLOSE)
-                finishClosing(timer);
+                finishClosing(closing);
             return;
         }
         const auto found = bySocket_.find(s);
@@ -307,20 +362,34 @@ private:
         }
     }
 
-    void finishClosing(UINT_PTR timer) {
-        KillTimer(window_, timer);
-        const SOCKET s = closing_.at(timer).socket;
+    void finishClosing(std::map<SOCKET, Closing>::iterator closing) {
+        const SOCKET s = closing->first;
         shutdown(s, SD_SEND);
         closesocket(s);
-        closing_.erase(timer);
+        closing_.erase(closing);
     }
 
-    void closeWaitOver(UINT_PTR timer) {
-        KillTimer(window_, timer);
-        if (const auto found = closing_.find(timer); found != closing_.end()) {
-            reset(found->second.socket);
-            closing_.erase(found);
+    // Closings are queued in the order they began and all wait as long, so the oldest is
+    // always the next to end.
+    void closeWaitOver() {
+        const ULONGLONG now = GetTickCount64();
+        while (!closingOrder_.empty()) {
+            const ClosingWait& wait = closingOrder_.front();
+            const auto found = closing_.find(wait.socket);
+            const bool ended = found == closing_.end() || found->second.serial != wait.serial;
+            if (!ended && wait.dueMs > now)
+                break;
+            if (!ended) {
+                reset(wait.socket);
+                closing_.erase(found);
+            }
+            closingOrder_.pop_front();
         }
+        if (closingOrder_.empty())
+            KillTimer(window_, closeWaitTimer);
+        else
+            SetTimer(window_, closeWaitTimer, static_cast<UINT>(closingOrder_.front().dueMs - now),
+                     nullptr);
     }
 
     Events events_;
@@ -330,9 +399,10 @@ private:
     sockaddr_in bound_{};
     std::map<ConnectionId, Connection> connections_;
     std::map<SOCKET, ConnectionId> bySocket_;
-    std::map<UINT_PTR, Connection> closing_;
+    std::map<SOCKET, Closing> closing_;
+    std::deque<ClosingWait> closingOrder_;
     ConnectionId nextId_ = 1;
-    UINT_PTR nextTimer_ = 1;
+    std::uint64_t nextClosing_ = 1;
 };
 
 } // namespace
