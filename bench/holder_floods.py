@@ -30,10 +30,6 @@ Then a fresh connection from the page's address loads the page (GET /, the whole
 0.1 s. The flood's rate is what its sockets' writes took (most of it into the system's buffers,
 thrown away when the server ends the connection) and the proofs it answered, a second.
 """
-import base64
-import hashlib
-import hmac
-import json
 import math
 import multiprocessing
 import os
@@ -46,7 +42,8 @@ from urllib.parse import urlparse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "e2e", "lib"))
-from keypad_client import KeypadClient  # noqa: E402
+from keypad_client import (KeypadClient, challenge_in, proof_text, unb64u,  # noqa: E402
+                           upgrade_request)
 
 LET_GO_GOAL_S = 1.5
 LOAD_LIMIT_S = 3.0
@@ -73,7 +70,7 @@ URL = urlparse(ADDRESS)
 HOST, PORT = URL.hostname, URL.port
 assert HOST == "127.0.0.1", "loopback only"
 AUTHORITY = f"{HOST}:{PORT}"
-SECRET = base64.urlsafe_b64decode(URL.fragment + "=" * (-len(URL.fragment) % 4))
+SECRET = unb64u(URL.fragment)
 FLOOD_SOURCE = "127.0.0.1" if FLOOD_FROM == "same" else "127.0.0.2"
 
 
@@ -116,29 +113,6 @@ def flood_start(name):
     return masked(0x1, b"", fin=False) if name == "continuations" else b""
 
 
-def upgrade_request():
-    key = base64.b64encode(os.urandom(16)).decode()
-    return (f"GET /keys HTTP/1.1\r\nHost: {AUTHORITY}\r\nUpgrade: websocket\r\n"
-            f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n"
-            f"Origin: http://{AUTHORITY}\r\n\r\n").encode()
-
-
-def challenge_in(data):
-    """The challenge that follows the upgrade's answer in `data`, once it is all there."""
-    if b"\r\n\r\n" not in data:
-        return None
-    at = data.index(b"\r\n\r\n") + 4
-    if len(data) < at + 2 or len(data) < at + 2 + data[at + 1]:
-        return None
-    return json.loads(data[at + 2:at + 2 + data[at + 1]])["challenge"]
-
-
-def proof(challenge):
-    tag = hmac.new(SECRET, b"deskcar-keypad proof\n" + challenge.encode(), hashlib.sha256)
-    text = base64.urlsafe_b64encode(tag.digest()).rstrip(b"=").decode()
-    return masked(0x1, json.dumps({"proof": text}).encode())
-
-
 def flooding_socket(name, stop_at, sent, connections):
     chunk, start = flood_bytes(name), flood_start(name)
     while time.time() < stop_at:
@@ -149,7 +123,7 @@ def flooding_socket(name, stop_at, sent, connections):
         try:
             s.bind((FLOOD_SOURCE, 0))
             s.connect((HOST, PORT))
-            s.sendall(upgrade_request())
+            s.sendall(upgrade_request(AUTHORITY))
             data = b""
             while challenge_in(data) is None:
                 piece = s.recv(4096)
@@ -158,7 +132,7 @@ def flooding_socket(name, stop_at, sent, connections):
                 data += piece
             with connections.get_lock():
                 connections.value += 1
-            s.sendall(proof(challenge_in(data)) + start)
+            s.sendall(masked(0x1, proof_text(SECRET, challenge_in(data)).encode()) + start)
             while time.time() < stop_at:
                 s.sendall(chunk)
                 written += len(chunk)

@@ -19,10 +19,6 @@ long as the tries). TRIES: page loads and joins tried under the floods (default 
 Prints the phone's RSS before and after each, its CPU time, and loads and joins out of TRIES.
 """
 import asyncio
-import base64
-import hashlib
-import hmac
-import json
 import multiprocessing
 import os
 import resource
@@ -31,6 +27,10 @@ import sys
 import threading
 import time
 from urllib.parse import urlparse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "e2e", "lib"))
+from keypad_client import challenge_in, proof_text, unb64u, upgrade_request  # noqa: E402
 
 address = sys.argv[1]
 pid = int(sys.argv[2])
@@ -41,7 +41,7 @@ url = urlparse(address)
 host, port = url.hostname, url.port
 assert host == "127.0.0.1", "loopback only"
 authority = f"{host}:{port}"
-secret = base64.urlsafe_b64decode(url.fragment + "=" * (-len(url.fragment) % 4))
+secret = unb64u(url.fragment)
 RECONNECTORS, SLOW = 16, 1000
 PROCESSES = 4  # the reconnecting sockets' processes
 PLAIN_S = 3.0  # how long the plain loops are timed alone
@@ -75,28 +75,9 @@ def frame(opcode, payload):
     return head + bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
 
 
-def handshake():
-    key = base64.b64encode(os.urandom(16)).decode()
-    return (f"GET /keys HTTP/1.1\r\nHost: {authority}\r\nUpgrade: websocket\r\n"
-            f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n"
-            f"Origin: http://{authority}\r\n\r\n").encode()
-
-
-def challenge_in(data):
-    """The challenge that follows the handshake's answer in `data`, once it is all there."""
-    if b"\r\n\r\n" not in data:
-        return None
-    at = data.index(b"\r\n\r\n") + 4
-    if len(data) < at + 2 or len(data) < at + 2 + data[at + 1]:
-        return None
-    return json.loads(data[at + 2:at + 2 + data[at + 1]])["challenge"]
-
-
 def proof(challenge):
     """The answer to `challenge`, as the page makes it with the secret from the fragment."""
-    tag = hmac.new(secret, b"deskcar-keypad proof\n" + challenge.encode(), hashlib.sha256)
-    text = base64.urlsafe_b64encode(tag.digest()).rstrip(b"=").decode()
-    return frame(0x1, json.dumps({"proof": text}).encode())
+    return frame(0x1, proof_text(secret, challenge).encode())
 
 
 def prove(s):
@@ -125,7 +106,7 @@ def ping_flood():
             s.settimeout(1)
             try:
                 s.connect((host, port))
-                s.sendall(handshake())
+                s.sendall(upgrade_request(authority))
                 prove(s)
                 while not done.is_set():
                     s.sendall(pings)
@@ -229,7 +210,7 @@ async def load_page():
 async def join():
     try:
         reader, writer = await asyncio.wait_for(asyncio.open_connection(host, port), 5)
-        writer.write(handshake())
+        writer.write(upgrade_request(authority))
         data = b""
         deadline = time.monotonic() + 5
         proven = False
@@ -266,7 +247,6 @@ async def floods():
     stop = time.monotonic() + 2 + tries * 11
     sources = ("127.0.0.1", "127.0.0.1") if flood_from == "same" else ("127.0.0.2", "127.0.0.3")
     reconnects = multiprocessing.Value("q", 0)
-    slows = [0]
     share = RECONNECTORS // PROCESSES
     flooders = [multiprocessing.Process(target=threads_of, args=(share, sources[0], stop, reconnects),
                                         daemon=True) for _ in range(PROCESSES)]

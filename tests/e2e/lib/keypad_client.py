@@ -26,6 +26,31 @@ def unb64u(text):
     return base64.urlsafe_b64decode(text + "=" * (-len(text) % 4))
 
 
+def upgrade_request(authority, user_agent=None):
+    """The WebSocket upgrade to /keys, as a browser on the page's own origin sends it."""
+    key = base64.b64encode(os.urandom(16)).decode()
+    agent = f"User-Agent: {user_agent}\r\n" if user_agent else ""
+    return (f"GET /keys HTTP/1.1\r\nHost: {authority}\r\nUpgrade: websocket\r\n"
+            f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n"
+            f"Origin: http://{authority}\r\n{agent}\r\n").encode()
+
+
+def challenge_in(data):
+    """The challenge that follows the upgrade's answer in `data`, once it is all there."""
+    if b"\r\n\r\n" not in data:
+        return None
+    at = data.index(b"\r\n\r\n") + 4
+    if len(data) < at + 2 or len(data) < at + 2 + data[at + 1]:
+        return None
+    return json.loads(data[at + 2:at + 2 + data[at + 1]])["challenge"]
+
+
+def proof_text(secret, challenge):
+    """The page's first message: the connection's challenge signed with the secret."""
+    mac = hmac.new(secret, ("deskcar-keypad proof\n" + challenge).encode(), hashlib.sha256)
+    return json.dumps({"proof": b64u(mac.digest())})
+
+
 class KeypadClient:
     def __init__(self, address, timeout=10.0):
         url = urllib.parse.urlsplit(address)
@@ -52,11 +77,7 @@ class KeypadClient:
 
     def connect(self, user_agent="Mozilla/5.0 (Linux; Android 14) keypad_client"):
         self.sock = socket.create_connection((self.host, self.port), self.timeout)
-        key = base64.b64encode(os.urandom(16)).decode()
-        self.sock.sendall((
-            f"GET /keys HTTP/1.1\r\nHost: {self.authority}\r\nUpgrade: websocket\r\n"
-            f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n"
-            f"Origin: http://{self.authority}\r\nUser-Agent: {user_agent}\r\n\r\n").encode())
+        self.sock.sendall(upgrade_request(self.authority, user_agent))
         while b"\r\n\r\n" not in self.buffer:
             self._fill()
         head, _, self.buffer = self.buffer.partition(b"\r\n\r\n")
@@ -68,9 +89,7 @@ class KeypadClient:
         """Connects and proves the secret. True when the keypad is this client's (no in-use
         message comes within a moment)."""
         self.connect()
-        mac = hmac.new(self.key_bytes, ("deskcar-keypad proof\n" + self.challenge).encode(),
-                       hashlib.sha256).digest()
-        self._send(json.dumps({"proof": b64u(mac)}))
+        self._send(proof_text(self.key_bytes, self.challenge))
         self.sock.settimeout(0.5)
         try:
             inner = self.open(self.text())
