@@ -40,14 +40,10 @@ samples=${SAMPLES:-5}
 sample_seconds=${SAMPLE_SECONDS:-5}
 instruction_seconds=${INSTRUCTION_SECONDS:-20}
 
-if [[ $# -ge 1 ]]; then
-    build=$(cd "$1" && pwd)
-else
-    cmake --preset release >/dev/null
-    cmake --build --preset release --target deskcar deskcar-phone idle_qt_window \
-        floor_qt_window job_floor_qt_window first_frame_watch
-    build=$root/build/release
-fi
+# shellcheck source=bench/lib/measure.sh
+source "$root/bench/lib/measure.sh"
+measured_build "${1:-}" deskcar deskcar-phone idle_qt_window floor_qt_window job_floor_qt_window \
+    first_frame_watch
 deskcar=$build/app/deskcar
 phone=$build/tools/phone/deskcar-phone
 idle=$build/bench/idle_qt_window
@@ -72,8 +68,6 @@ need_tools Xvfb xdotool xwininfo "${grind_tools[@]}"
 start_work
 private_folders
 
-# shellcheck source=bench/lib/measure.sh
-source "$root/bench/lib/measure.sh"
 samples_of() { tr '\n' ' ' <"$work/cpu-$1.txt"; }
 
 start_x 1280x1024

@@ -9,20 +9,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 runs=${RUNS:-3}
-if [[ $# -ge 1 ]]; then
-    build=$(cd "$1" && pwd)
-else
-    cmake --preset release >/dev/null
-    cmake --build --preset release --target deskcar-program >/dev/null
-    build=$root/build/release
-fi
+# shellcheck source=bench/lib/measure.sh
+source "$root/bench/lib/measure.sh"
+measured_build "${1:-}" deskcar-program
 programs=("$build/app/deskcar-program")
 [[ -n ${BEFORE:-} ]] && programs+=("$(cd "$BEFORE" && pwd)/app/deskcar-program")
 
 # shellcheck source=tests/e2e/lib/x11.sh
 source "$root/tests/e2e/lib/x11.sh"
-# shellcheck source=bench/lib/measure.sh
-source "$root/bench/lib/measure.sh"
 need_tools Xvfb xwininfo
 start_work
 private_folders

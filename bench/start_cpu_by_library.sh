@@ -12,13 +12,9 @@ cd "$(dirname "$0")/.."
 root=$PWD
 starts=${STARTS:-6}
 window=${WINDOW:-0.4}
-if [[ $# -ge 1 ]]; then
-    build=$(cd "$1" && pwd)
-else
-    cmake --preset release >/dev/null
-    cmake --build --preset release --target deskcar deskcar-program job_floor_qt_window >/dev/null
-    build=$root/build/release
-fi
+# shellcheck source=bench/lib/measure.sh
+source "$root/bench/lib/measure.sh"
+measured_build "${1:-}" deskcar deskcar-program job_floor_qt_window
 
 # shellcheck source=tests/e2e/lib/x11.sh
 source "$root/tests/e2e/lib/x11.sh"

@@ -1,9 +1,21 @@
 # shellcheck shell=bash
 # What the desktop benches measure of a process, from /proc, and the baseline windows they
-# measure beside deskcar. Source after tests/e2e/lib/x11.sh and start_work; set `samples`,
-# `sample_seconds`, and for the starts `watch` and `runs`, first.
+# measure beside deskcar. What measures needs tests/e2e/lib/x11.sh sourced and start_work
+# called, and `samples`, `sample_seconds`, and for the starts `watch` and `runs`, set first.
 
 ticks_per_second=$(getconf CLK_TCK)
+# The build a bench measures, into `build`: BUILD_DIR when one is given, else the release
+# preset's, with TARGETs built first. From the source tree's root.
+measured_build() { # BUILD_DIR-or-"" TARGET...
+    if [[ -n $1 ]]; then
+        build=$(cd "$1" && pwd)
+        return
+    fi
+    shift
+    cmake --preset release >/dev/null
+    cmake --build --preset release --target "$@" >/dev/null
+    build=$PWD/build/release
+}
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; } # utime + stime, after "(comm)"
 peak_rss_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
 median() { sort -n | awk '{v[NR] = $1} END {if (NR == 0) {print "-"; exit}
